@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/vector2.h"
+
+namespace sky {
+
+// The simulator's command line.
+struct SimOptions {
+  struct Pref {
+    std::string key;
+    std::string kind;  // int, float, bool, string
+    std::string value;
+  };
+  struct Shot {
+    double time = 0.0;
+    std::string file;
+  };
+
+  std::string scene = "Menu";
+  std::string dataDir;  // empty: a fresh temporary folder
+  uint64_t seed = 1;
+  double dt = 1.0 / 60.0;
+  double seconds = 10.0;
+  Vector2 screen{1080.0f, 1920.0f};
+  std::string inputFile;  // "-" for stdin
+  int character = 0;      // 0: leave the class-wide value as it is
+  std::vector<Pref> prefs;
+  std::string dumpFile;   // "-" for stdout
+  bool offline = false;
+  std::vector<Shot> shots;
+  std::string scenesDir;  // default: the project's scenes/
+  std::string assetsDir;  // default: the project's assets/
+
+  // Throws std::invalid_argument with a message for the user.
+  static SimOptions Parse(const std::vector<std::string>& args);
+  static const char* Usage();
+};
+
+}  // namespace sky

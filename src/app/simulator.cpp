@@ -1,0 +1,146 @@
+#include "app/simulator.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "app/register_components.h"
+#include "app/world_dump.h"
+#include "platform/audio/audio_recorder.h"
+#include "platform/core/component_registry.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/prefs/prefs.h"
+#include "platform/system/system_recorder.h"
+#include "platform/ui/button.h"
+#include "platform/ui/screen_rect.h"
+#include "shell/menu_controller.h"
+
+namespace sky {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path MakeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "skyhop-sim-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data folder");
+  return pattern;
+}
+
+void WritePref(Prefs& prefs, const SimOptions::Pref& p) {
+  if (p.kind == "int") prefs.SetInt(p.key, static_cast<int32_t>(std::stol(p.value)));
+  else if (p.kind == "float") prefs.SetFloat(p.key, std::stof(p.value));
+  else if (p.kind == "bool") prefs.SetBool(p.key, p.value == "true");
+  else prefs.SetString(p.key, p.value);
+}
+
+}  // namespace
+
+fs::path Simulator::ProjectDir() {
+  if (const char* dir = std::getenv("SKYHOP_DIR")) return dir;
+  return SKYHOP_SOURCE_DIR;
+}
+
+Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
+  fs::path data = options_.dataDir;
+  if (data.empty()) data = tempData_ = MakeTempDir();
+  registry_ = std::make_unique<ComponentRegistry>();
+  RegisterComponents(*registry_);
+  prefs_ = std::make_unique<Prefs>(data);
+  for (const auto& p : options_.prefs) WritePref(*prefs_, p);
+  audio_ = std::make_unique<AudioRecorder>();
+  system_ = std::make_unique<SystemRecorder>();
+  EngineConfig config;
+  config.scenesDir = options_.scenesDir.empty() ? ProjectDir() / "scenes" : fs::path(options_.scenesDir);
+  config.assetsDir = options_.assetsDir.empty() ? ProjectDir() / "assets" : fs::path(options_.assetsDir);
+  config.seed = options_.seed;
+  config.screen = options_.screen;
+  config.echoLog = false;
+  engine_ = std::make_unique<Engine>(config, *registry_, *prefs_, *audio_, *system_);
+  if (options_.character != 0) MenuController::charactorNum = options_.character;
+}
+
+Simulator::~Simulator() {
+  engine_.reset();
+  prefs_.reset();
+  if (!tempData_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(tempData_, ignored);
+  }
+}
+
+void Simulator::Begin() { engine_->LoadSceneNow(options_.scene); }
+
+void Simulator::Run() {
+  Begin();
+  RunUntil(options_.seconds);
+}
+
+void Simulator::RunUntil(double seconds) {
+  const auto total = static_cast<long long>(std::llround(seconds / options_.dt));
+  while (frames_ < total) {
+    ApplyEventsDue();
+    engine_->Frame(static_cast<float>(options_.dt));
+    ++frames_;
+    CheckClick();
+  }
+}
+
+void Simulator::ApplyEventsDue() {
+  const double now = static_cast<double>(frames_) * options_.dt;
+  if (pendingClick_) {
+    Input& in = engine_->GetInput();
+    in.Release(in.PointerPosition());
+    pendingClick_ = nullptr;
+    clickTarget_ = nullptr;
+  }
+  const auto& events = script_.Events();
+  while (nextEvent_ < events.size() && events[nextEvent_].time <= now + 1e-9) {
+    const InputScript::Event& e = events[nextEvent_++];
+    Apply(e);
+    if (e.kind == InputScript::Event::Kind::Click) break;  // its release comes next frame
+  }
+}
+
+void Simulator::Apply(const InputScript::Event& e) {
+  Input& in = engine_->GetInput();
+  const std::string at = "input line " + std::to_string(e.line) + ": ";
+  switch (e.kind) {
+    case InputScript::Event::Kind::Press: in.Press(e.position); break;
+    case InputScript::Event::Kind::Move: in.Move(e.position); break;
+    case InputScript::Event::Kind::Release: in.Release(e.position); break;
+    case InputScript::Event::Kind::Click: {
+      SceneObject* target = engine_->Find(e.target);
+      if (!target) throw std::runtime_error(at + "no object '" + e.target + "'");
+      if (!target->button || !target->rect)
+        throw std::runtime_error(at + "'" + e.target + "' is not a button");
+      if (!target->ActiveInHierarchy())
+        throw std::runtime_error(at + "'" + e.target + "' is not active, so it cannot be tapped");
+      in.Press(ScreenRect::Resolve(*target, options_.screen).Centre());
+      pendingClick_ = &e;
+      clickTarget_ = target;
+      break;
+    }
+    case InputScript::Event::Kind::Call:
+      try {
+        engine_->Call(e.target, e.operation, e.arg);
+      } catch (const std::runtime_error& error) {
+        throw std::runtime_error(at + error.what());
+      }
+      break;
+  }
+}
+
+void Simulator::CheckClick() {
+  if (!pendingClick_ || engine_->PressedControl() == clickTarget_) return;
+  throw std::runtime_error("input line " + std::to_string(pendingClick_->line) + ": '" +
+                           pendingClick_->target + "' is covered by another control or panel");
+}
+
+nlohmann::ordered_json Simulator::Dump() const {
+  return WorldDump::Make(*engine_, *audio_, *system_);
+}
+
+}  // namespace sky

@@ -1,0 +1,63 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/input_script.h"
+#include "app/sim_options.h"
+
+namespace sky {
+
+class AudioRecorder;
+class ComponentRegistry;
+class Engine;
+class Prefs;
+class SystemRecorder;
+
+// A headless run: a fixed frame time, a seed, scripted pointer input and operation calls; it
+// follows scene loads until the time is up. Scene tests and benchmarks drive it directly.
+class Simulator {
+ public:
+  explicit Simulator(SimOptions options);
+  ~Simulator();
+
+  // Loads the first scene (throws LoadError for a broken one).
+  void Begin();
+  // Runs frames until `seconds` of simulated time have passed since the start.
+  void RunUntil(double seconds);
+  // Begin, then the whole run of the options' length.
+  void Run();
+  nlohmann::ordered_json Dump() const;
+
+  Engine& GetEngine() { return *engine_; }
+  AudioRecorder& Audio() { return *audio_; }
+  SystemRecorder& System() { return *system_; }
+  const SimOptions& Options() const { return options_; }
+  void SetScript(InputScript script) { script_ = std::move(script); }
+
+  // Where the project's scenes and assets are when no option names them.
+  static std::filesystem::path ProjectDir();
+
+ private:
+  void ApplyEventsDue();
+  void Apply(const InputScript::Event& e);
+  void CheckClick();
+
+  SimOptions options_;
+  std::filesystem::path tempData_;
+  std::unique_ptr<ComponentRegistry> registry_;
+  std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<AudioRecorder> audio_;
+  std::unique_ptr<SystemRecorder> system_;
+  std::unique_ptr<Engine> engine_;
+  InputScript script_;
+  size_t nextEvent_ = 0;
+  long long frames_ = 0;
+  // A click presses in one frame and releases in the next.
+  const InputScript::Event* pendingClick_ = nullptr;
+  SceneObject* clickTarget_ = nullptr;
+};
+
+}  // namespace sky

@@ -1,0 +1,40 @@
+#include "platform/core/component.h"
+
+#include "platform/core/engine.h"
+
+namespace sky {
+
+Engine& Component::GetEngine() const { return *object_->GetEngine(); }
+
+void Component::StartSequence(Sequence sequence) {
+  // Runs at once up to the first wait, as the caller expects its first steps to be done.
+  Engine& engine = GetEngine();
+  sequence.Resume(engine.Time(), engine.FrameCount());
+  if (!sequence.Done()) sequences_.push_back(std::move(sequence));
+}
+
+void Component::StopAllSequences() { sequences_.clear(); }
+
+float Component::DeltaTime() const { return GetEngine().DeltaTime(); }
+double Component::Time() const { return GetEngine().Time(); }
+Input& Component::GetInput() const { return GetEngine().GetInput(); }
+Prefs& Component::GetPrefs() const { return GetEngine().GetPrefs(); }
+Random& Component::GetRandom() const { return GetEngine().GetRandom(); }
+SystemServices& Component::GetSystem() const { return GetEngine().GetSystem(); }
+AudioOut& Component::GetAudio() const { return GetEngine().GetAudio(); }
+void Component::Log(const std::string& line) const { GetEngine().GetLog().Log(line); }
+SceneObject* Component::FindWithTag(const std::string& tag) const {
+  return GetEngine().FindWithTag(tag);
+}
+std::vector<SceneObject*> Component::FindAllWithTag(const std::string& tag) const {
+  return GetEngine().FindAllWithTag(tag);
+}
+SceneObject* Component::Find(const std::string& name) const { return GetEngine().Find(name); }
+SceneObject& Component::Instantiate(const SceneObject& templ, Vector2 position) const {
+  return GetEngine().Instantiate(templ, position);
+}
+void Component::LoadScene(const std::string& name) const { GetEngine().LoadScene(name); }
+const std::string& Component::ActiveSceneName() const { return GetEngine().ActiveSceneName(); }
+void Component::KeepAlive(SceneObject& object) const { GetEngine().KeepAlive(object); }
+
+}  // namespace sky

@@ -1,0 +1,81 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace sky {
+
+class SceneObject;
+
+// A sound clip named in a scene; the name is an asset under assets/sounds/.
+struct AudioClip {
+  std::string name;
+  bool IsSet() const { return !name.empty(); }
+  bool operator==(const AudioClip&) const = default;
+};
+
+// The value a control passes to an operation: nothing (buttons), a float (sliders) or a string
+// (input fields, and the simulator's `call` lines).
+using OperationArg = std::variant<std::monostate, float, std::string>;
+
+// An operation as a control or the simulator calls it, with the kind of argument it takes.
+struct OperationInfo {
+  enum class ArgKind { None, Float, String };
+  std::function<void(const OperationArg&)> call;
+  ArgKind kind = ArgKind::None;
+};
+
+// What a scene needs from the loader to bind a component's author-set fields.
+class FieldResolver {
+ public:
+  virtual ~FieldResolver() = default;
+  // The object that a field names (a name, or a path "A/B"); throws LoadError if none.
+  virtual SceneObject& ResolveObject(const std::string& field, const std::string& name) = 0;
+  virtual SceneObject& ResolveTemplate(const std::string& field, const std::string& name) = 0;
+  virtual AudioClip ResolveClip(const std::string& field, const std::string& name) = 0;
+};
+
+// Each component class declares its author-set fields and its operations in Describe(Fields&).
+// The same declaration is used to bind a scene file's values, to look up operations by name,
+// and to list references for the simulator's dump.
+class Fields {
+ public:
+  enum class Mode { Bind, Collect };
+
+  // Bind the values of `values` (the component's "fields" object of the scene file).
+  Fields(const nlohmann::json& values, FieldResolver& resolver);
+  // Collect operations and references without binding anything.
+  Fields();
+
+  void Object(const std::string& name, SceneObject*& ref);
+  void Objects(const std::string& name, std::vector<SceneObject*>& refs);
+  void Template(const std::string& name, SceneObject*& ref);
+  void Clip(const std::string& name, AudioClip& clip);
+
+  void Operation(const std::string& name, std::function<void()> op);
+  void Operation(const std::string& name, std::function<void(float)> op);
+  void Operation(const std::string& name, std::function<void(const std::string&)> op);
+
+  // Fields of the scene file that Describe did not declare (an error for the loader).
+  std::vector<std::string> Unconsumed() const;
+  const std::map<std::string, OperationInfo>& Operations() const { return operations_; }
+  // field name -> referenced object (only set references); arrays list "name[i]".
+  const std::vector<std::pair<std::string, SceneObject*>>& References() const { return references_; }
+
+ private:
+  const nlohmann::json* Value(const std::string& name);
+  SceneObject* ResolveOne(const std::string& name, const nlohmann::json& v, bool templ);
+
+  Mode mode_;
+  const nlohmann::json* values_ = nullptr;
+  FieldResolver* resolver_ = nullptr;
+  std::vector<std::string> consumed_;
+  std::map<std::string, OperationInfo> operations_;
+  std::vector<std::pair<std::string, SceneObject*>> references_;
+};
+
+}  // namespace sky

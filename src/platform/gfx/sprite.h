@@ -1,0 +1,34 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/vector2.h"
+
+namespace sky {
+
+// A world-space picture: a frame of a pixel-art sheet ("sheet:frame", or "sheet" for its first
+// frame), drawn at the object's position and scale, in sorting order (higher in front).
+class Sprite {
+ public:
+  // Scene file part: {"image": "rabbit:idle", "flipX": false, "color": [r, g, b, a], "order": 0}.
+  static std::unique_ptr<Sprite> Load(const nlohmann::json& part, const std::string& where);
+
+  const std::string& Image() const { return image_; }
+  void SetImage(std::string image) { image_ = std::move(image); }
+  bool FlipX() const { return flipX_; }
+  void SetFlipX(bool flip) { flipX_ = flip; }
+  Color GetColor() const { return color_; }
+  void SetColor(Color color) { color_ = color; }
+  int Order() const { return order_; }
+  void SetOrder(int order) { order_ = order; }
+
+ private:
+  std::string image_;
+  bool flipX_ = false;
+  Color color_;
+  int order_ = 0;
+};
+
+}  // namespace sky

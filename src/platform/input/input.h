@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/core/vector2.h"
+
+namespace sky {
+
+// The primary pointer (first touch or left mouse button) as the game reads it in a frame:
+// pressed this frame, released this frame, held, and its position in screen pixels with the
+// origin at the bottom left. The window or the simulator feeds it between frames.
+class Input {
+ public:
+  bool PointerPressed() const { return pressed_; }
+  bool PointerReleased() const { return released_; }
+  bool PointerHeld() const { return held_; }
+  Vector2 PointerPosition() const { return position_; }
+
+  // Feeding, between frames.
+  void Press(Vector2 position);
+  void Move(Vector2 position);
+  void Release(Vector2 position);
+  // Called by the engine after a frame: the pressed/released edges last one frame.
+  void EndFrame();
+
+ private:
+  bool pressed_ = false;
+  bool released_ = false;
+  bool held_ = false;
+  Vector2 position_;
+};
+
+}  // namespace sky

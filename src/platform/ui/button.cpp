@@ -1,0 +1,16 @@
+#include "platform/ui/button.h"
+
+#include "platform/core/json_reader.h"
+
+namespace sky {
+
+std::unique_ptr<Button> Button::Load(const nlohmann::json& part, const std::string& where) {
+  JsonReader r(part, where + ", button");
+  r.OnlyKeys({"onClick", "interactable"});
+  auto b = std::make_unique<Button>();
+  b->onClick_ = Binding::ParseList(r, "onClick");
+  b->interactable_ = r.Bool("interactable", true);
+  return b;
+}
+
+}  // namespace sky

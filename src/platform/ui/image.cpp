@@ -1,0 +1,16 @@
+#include "platform/ui/image.h"
+
+#include "platform/core/json_reader.h"
+
+namespace sky {
+
+std::unique_ptr<Image> Image::Load(const nlohmann::json& part, const std::string& where) {
+  JsonReader r(part, where + ", image");
+  r.OnlyKeys({"image", "color"});
+  auto i = std::make_unique<Image>();
+  i->image_ = r.String("image", "");
+  i->color_ = r.Colour("color", Color{});
+  return i;
+}
+
+}  // namespace sky

@@ -1,0 +1,39 @@
+#include "platform/ui/screen_rect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/json_reader.h"
+#include "platform/core/scene_object.h"
+
+namespace sky {
+
+std::unique_ptr<ScreenRect> ScreenRect::Load(const nlohmann::json& part,
+                                             const std::string& where) {
+  JsonReader r(part, where + ", rect");
+  r.OnlyKeys({"anchor", "size"});
+  auto rect = std::make_unique<ScreenRect>();
+  rect->anchor_ = r.Vec2("anchor", rect->anchor_);
+  rect->size_ = r.Vec2("size", rect->size_);
+  if (rect->size_.x < 0 || rect->size_.y < 0) r.Fail("size", "must not be negative");
+  return rect;
+}
+
+float ScreenRect::CanvasScale(Vector2 screen) {
+  return std::min(screen.x / kReferenceWidth, screen.y / kReferenceHeight);
+}
+
+PixelRect ScreenRect::Resolve(const SceneObject& object, Vector2 screen) {
+  PixelRect parent{0, 0, screen.x, screen.y};
+  if (object.Parent() && object.Parent()->rect) parent = Resolve(*object.Parent(), screen);
+  const float s = CanvasScale(screen);
+  const ScreenRect& r = *object.rect;
+  const Vector2 scale = object.LocalScale();
+  const Vector2 centre{parent.x + parent.w * r.anchor_.x + object.LocalPosition().x * s,
+                       parent.y + parent.h * r.anchor_.y + object.LocalPosition().y * s};
+  const float w = r.size_.x * s * std::fabs(scale.x);
+  const float h = r.size_.y * s * std::fabs(scale.y);
+  return {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+}
+
+}  // namespace sky

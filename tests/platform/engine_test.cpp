@@ -1,0 +1,353 @@
+// The engine's frame: hook order, timed sequences, scene loads and keep-alive, templates,
+// controls, and the load errors that name scene, object and field.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_harness.h"
+#include "platform/core/component.h"
+#include "platform/core/load_error.h"
+#include "platform/gfx/animator.h"
+#include "platform/gfx/sprite.h"
+#include "platform/ui/button.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/slider.h"
+
+namespace sky::test {
+namespace {
+
+std::vector<std::string> events;
+
+// Records its hooks as "name.Hook@frame".
+class Recorder : public Component {
+ public:
+  void Describe(Fields& f) override {
+    f.Object("wake", wake);
+    f.Operation("Ping", [this] { Note("Ping"); });
+    f.Operation("SetLevel", [this](float v) { Note("SetLevel " + std::to_string(v)); });
+    f.Operation("SetName", [this](const std::string& s) { Note("SetName " + s); });
+  }
+  void Start() override {
+    Note("Start");
+    if (wake) wake->SetActive(true);
+  }
+  void FixedUpdate() override { Note("Fixed"); }
+  void Update() override { Note("Update"); }
+  void Note(const std::string& what) {
+    events.push_back(Object().Name() + "." + what + "@" +
+                     std::to_string(GetEngine().FrameCount()));
+  }
+  SceneObject* wake = nullptr;
+};
+
+class Timeline : public Component {
+ public:
+  void Start() override { StartSequence(Run()); }
+  Sequence Run() {
+    Note("begin");
+    co_await NextFrame();
+    Note("next");
+    co_await Wait(0.5f);
+    Note("waited");
+    co_await Wait(0.0f);
+    Note("zero");
+  }
+  void Note(const std::string& what) {
+    events.push_back(what + "@" + std::to_string(GetEngine().FrameCount()));
+  }
+};
+
+class SceneSwitcher : public Component {
+ public:
+  void Describe(Fields& f) override { f.Object("keep", keep); }
+  void Update() override {
+    events.push_back(ActiveSceneName() + ".Update@" + std::to_string(GetEngine().FrameCount()));
+    if (GetEngine().FrameCount() == 2 && ActiveSceneName() == "A") {
+      if (keep) KeepAlive(*keep);
+      LoadScene("B");
+      events.push_back("asked");
+    }
+  }
+  SceneObject* keep = nullptr;
+};
+
+class Spawner : public Component {
+ public:
+  void Describe(Fields& f) override { f.Template("prefab", prefab); }
+  void Start() override {
+    Instantiate(*prefab, {1, 2});
+    Instantiate(*prefab, {3, 4});
+  }
+  SceneObject* prefab = nullptr;
+};
+
+class Linked : public Component {
+ public:
+  void Describe(Fields& f) override {
+    f.Object("part", part);
+    f.Object("outside", outside);
+  }
+  SceneObject* part = nullptr;
+  SceneObject* outside = nullptr;
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    events.clear();
+    h.Registry().Register<Recorder>("Recorder");
+    h.Registry().Register<Timeline>("Timeline");
+    h.Registry().Register<SceneSwitcher>("SceneSwitcher");
+    h.Registry().Register<Spawner>("Spawner");
+    h.Registry().Register<Linked>("Linked");
+  }
+  std::vector<std::string> EventsOf(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+      if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    return out;
+  }
+  EngineHarness h;
+};
+
+TEST_F(EngineTest, FrameRunsStartPhysicsUpdateInSceneOrderAndSkipsInactive) {
+  h.WriteScene("S", R"({"objects": [
+    {"name": "A", "components": [{"type": "Recorder", "fields": {"wake": "C"}}]},
+    {"name": "B", "components": [{"type": "Recorder"}]},
+    {"name": "C", "active": false, "components": [{"type": "Recorder"}]},
+    {"name": "D", "active": false, "components": [{"type": "Recorder"}]}]})");
+  h.Start("S");
+  h.E().Frame(0.02f);  // exactly one physics step
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "A.Start@1", "B.Start@1", "C.Start@1",  // C woken by A's Start
+                        "A.Fixed@1", "B.Fixed@1", "C.Fixed@1",
+                        "A.Update@1", "B.Update@1", "C.Update@1"}));
+  events.clear();
+  h.E().Frame(0.01f);  // not enough for a step: no FixedUpdate, and no second Start
+  EXPECT_EQ(events, (std::vector<std::string>{"A.Update@2", "B.Update@2", "C.Update@2"}));
+}
+
+TEST_F(EngineTest, PhysicsStepsFollowTheFrameTimeOwed) {
+  h.WriteScene("S", R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}]}]})");
+  h.Start("S");
+  h.Frames(60, 1.0f / 60.0f);
+  EXPECT_EQ(EventsOf("A.Fixed").size(), 50u);  // 1 s of 0.02 s steps
+}
+
+TEST_F(EngineTest, SequencesWaitFramesAndSecondsAndDieWithTheirObject) {
+  h.WriteScene("S", R"({"objects": [{"name": "T", "components": [{"type": "Timeline"}]}]})");
+  h.Start("S");
+  h.Frames(40, 0.1f);
+  // begin runs inside Start (frame 1); next frame 2; 0.5 s after frame 2 is frame 7; a zero
+  // wait still yields a frame.
+  EXPECT_EQ(events, (std::vector<std::string>{"begin@1", "next@2", "waited@7", "zero@8"}));
+
+  events.clear();
+  EngineHarness other;
+  other.Registry().Register<Timeline>("Timeline");
+  other.WriteScene("S", R"({"objects": [{"name": "T", "components": [{"type": "Timeline"}]}]})");
+  other.Start("S");
+  other.Frames(3, 0.1f);
+  other.E().Find("T")->SetActive(false);
+  other.Frames(3, 0.1f);
+  other.E().Find("T")->SetActive(true);
+  other.Frames(10, 0.1f);
+  EXPECT_EQ(events, (std::vector<std::string>{"begin@1", "next@2"}));
+}
+
+TEST_F(EngineTest, SceneLoadIsDeferredToTheEndOfTheFrameAndKeepAliveSurvives) {
+  h.WriteScene("A", R"({"objects": [
+    {"name": "Switch", "components": [{"type": "SceneSwitcher", "fields": {"keep": "Keeper"}}]},
+    {"name": "Keeper", "components": [{"type": "Recorder"}]},
+    {"name": "After", "components": [{"type": "Recorder"}]}]})");
+  h.WriteScene("B", R"({"objects": [{"name": "Fresh", "components": [{"type": "Recorder"}]}]})");
+  h.Start("A");
+  h.Frames(3, 0.01f);
+  // Frame 2 goes on after the request; frame 3 runs scene B with the kept object first.
+  EXPECT_EQ(EventsOf("After.Update"), (std::vector<std::string>{"After.Update@1", "After.Update@2"}));
+  EXPECT_EQ(EventsOf("Keeper.Start"), (std::vector<std::string>{"Keeper.Start@1"}));
+  EXPECT_EQ(EventsOf("Keeper.Update").back(), "Keeper.Update@3");
+  EXPECT_EQ(EventsOf("Fresh.Start"), (std::vector<std::string>{"Fresh.Start@3"}));
+  EXPECT_EQ(h.E().ActiveSceneName(), "B");
+  EXPECT_EQ(h.E().Loads(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(h.E().Find("After"), nullptr);
+  EXPECT_NE(h.E().Find("Keeper"), nullptr);
+}
+
+TEST_F(EngineTest, CopiesOfTemplatesRunAndPointAtTheirOwnParts) {
+  h.WriteScene("S", R"({"objects": [
+    {"name": "Spawn", "components": [{"type": "Spawner", "fields": {"prefab": "Thing"}}]},
+    {"name": "Anchor", "tag": "Home"},
+    {"name": "Thing", "template": true, "tag": "Home",
+     "components": [{"type": "Recorder"}, {"type": "Linked", "fields": {"part": "Arm", "outside": "Anchor"}}],
+     "children": [{"name": "Arm", "position": [0.5, 0]}]}]})");
+  h.Start("S");
+  h.Frames(2);
+  EXPECT_EQ(EventsOf("Thing.Start").size(), 2u);  // the copies, never the template
+  auto homes = h.E().FindAllWithTag("Home");
+  ASSERT_EQ(homes.size(), 3u);
+  for (SceneObject* copy : {homes[1], homes[2]}) {
+    auto* linked = copy->GetComponent<Linked>();
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->part->Parent(), copy);
+    EXPECT_EQ(linked->outside, homes[0]);
+  }
+  EXPECT_EQ(homes[2]->Position(), (Vector2{3, 4}));
+  EXPECT_EQ(homes[2]->Children()[0]->Position(), (Vector2{3.5f, 4}));
+}
+
+TEST_F(EngineTest, LookupsByTagSeeActiveObjectsAndByNameOrPath) {
+  h.WriteScene("S", R"({"objects": [
+    {"name": "Root", "children": [{"name": "Leaf", "tag": "T"}]},
+    {"name": "Other", "active": false, "tag": "T", "children": [{"name": "Leaf"}]}]})");
+  h.Start("S");
+  EXPECT_EQ(h.E().FindWithTag("T"), h.E().Find("Root/Leaf"));
+  EXPECT_EQ(h.E().FindAllWithTag("T").size(), 1u);
+  EXPECT_EQ(h.E().Find("Other/Leaf")->Parent(), h.E().Find("Other"));
+  h.E().Find("Root")->SetActive(false);
+  EXPECT_EQ(h.E().FindWithTag("T"), nullptr);
+  EXPECT_FALSE(h.E().Find("Root/Leaf")->ActiveInHierarchy());
+  EXPECT_TRUE(h.E().Find("Root/Leaf")->ActiveSelf());
+}
+
+TEST_F(EngineTest, TransformsComposeThroughParents) {
+  h.WriteScene("S", R"({"objects": [
+    {"name": "P", "position": [2, 3], "scale": [2, 2], "children": [{"name": "C", "position": [1, -1]}]},
+    {"name": "Q", "position": [10, 0]}]})");
+  h.Start("S");
+  SceneObject* c = h.E().Find("C");
+  EXPECT_EQ(c->Position(), (Vector2{4, 1}));
+  c->SetParent(h.E().Find("Q"));  // keeps its world position
+  EXPECT_EQ(c->Position(), (Vector2{4, 1}));
+  EXPECT_EQ(c->LocalPosition(), (Vector2{-6, 1}));
+  h.E().Find("Q")->SetPosition({0, 0});
+  EXPECT_EQ(c->Position(), (Vector2{-6, 1}));
+}
+
+struct BrokenScene {
+  const char* what;
+  const char* json;
+  std::vector<const char*> mentions;
+};
+
+class EngineLoadErrorTest : public ::testing::TestWithParam<BrokenScene> {};
+
+TEST_P(EngineLoadErrorTest, NamesSceneObjectAndField) {
+  EngineHarness h;
+  h.Registry().Register<Recorder>("Recorder");
+  h.Registry().Register<Spawner>("Spawner");
+  if (GetParam().json) h.WriteScene("Broken", GetParam().json);
+  try {
+    h.Start("Broken");
+    FAIL() << "loaded a broken scene: " << GetParam().what;
+  } catch (const LoadError& e) {
+    for (const char* m : GetParam().mentions)
+      EXPECT_NE(std::string(e.what()).find(m), std::string::npos) << e.what() << " lacks " << m;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineLoadErrorTest,
+    ::testing::Values(
+        BrokenScene{"unknown class", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                    {"scene 'Broken'", "object 'A'", "type", "Nope"}},
+        BrokenScene{"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fields": {"wkae": "A"}}]}]})",
+                    {"scene 'Broken'", "object 'A'", "wkae"}},
+        BrokenScene{"missing object", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fields": {"wake": "Ghost"}}]}]})",
+                    {"object 'A'", "wake", "Ghost"}},
+        BrokenScene{"not a template", R"({"objects": [{"name": "A", "components": [{"type": "Spawner", "fields": {"prefab": "A"}}]}]})",
+                    {"object 'A'", "prefab", "template"}},
+        BrokenScene{"wrong kind", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fields": {"wake": 3}}]}]})",
+                    {"object 'A'", "wake"}},
+        BrokenScene{"bad part value", R"({"objects": [{"name": "P", "children": [{"name": "A", "text": {"value": 5}, "rect": {}}]}]})",
+                    {"object 'P/A'", "text.value"}},
+        BrokenScene{"unknown part", R"({"objects": [{"name": "A", "sprtie": {}}]})", {"object 'A'", "sprtie"}},
+        BrokenScene{"missing asset", R"({"objects": [{"name": "A", "sprite": {"image": "nothing:here"}}]})",
+                    {"object 'A'", "sprite.image", "nothing"}},
+        BrokenScene{"no operation", R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}]},
+                      {"name": "B", "rect": {}, "button": {"onClick": ["A/Recorder.Pong"]}}]})",
+                    {"object 'B'", "button.onClick", "Pong"}},
+        BrokenScene{"ambiguous name", R"({"objects": [{"name": "X"}, {"name": "X"},
+                      {"name": "A", "components": [{"type": "Recorder", "fields": {"wake": "X"}}]}]})",
+                    {"object 'A'", "wake", "several"}},
+        BrokenScene{"bad json", "{\"objects\": [\n  {\"name\": \"A\",,}\n]}", {"scene 'Broken'", "Broken.json:2:"}},
+        BrokenScene{"no file", nullptr, {"scene 'Broken'"}}),
+    [](const auto& info) {
+      std::string n = info.param.what;
+      for (char& ch : n) if (ch == ' ') ch = '_';
+      return n;
+    });
+
+TEST_F(EngineTest, ControlsRunTheirOperationsFromScreenTaps) {
+  h.WriteScene("S", R"({"objects": [
+    {"name": "Target", "components": [{"type": "Recorder"}]},
+    {"name": "Go", "rect": {"anchor": [0.5, 0.5], "size": [200, 100]},
+     "button": {"onClick": ["Target/Recorder.Ping"]}},
+    {"name": "Level", "rect": {"anchor": [0.5, 0.25], "size": [1000, 50]},
+     "slider": {"min": 0, "max": 1, "value": 0, "onValueChanged": ["Target/Recorder.SetLevel"]}},
+    {"name": "Name", "rect": {"anchor": [0.5, 0.75], "size": [600, 100]},
+     "input": {"characterLimit": 3, "onValueChanged": ["Target/Recorder.SetName"], "onEndEdit": ["Target/Recorder.SetName"]}}]})");
+  h.Start("S");
+  Input& in = h.E().GetInput();
+  auto tap = [&](Vector2 down, Vector2 up) {
+    in.Press(down);
+    h.Frames(1);
+    in.Release(up);
+    h.Frames(1);
+  };
+  events.clear();
+  tap({540, 960}, {560, 970});  // inside the button: runs
+  tap({540, 960}, {540, 1200}); // released off the button: nothing
+  tap({10, 10}, {10, 10});      // nothing there
+  EXPECT_EQ(EventsOf("Target.Ping"), (std::vector<std::string>{"Target.Ping@2"}));
+
+  tap({790, 480}, {790, 480});  // three quarters along the slider
+  ASSERT_EQ(EventsOf("Target.SetLevel").size(), 1u);
+  EXPECT_FLOAT_EQ(h.E().Find("Level")->slider->Value(), 0.75f);
+
+  tap({540, 1440}, {540, 1440});
+  ASSERT_EQ(h.E().FocusedField(), h.E().Find("Name"));
+  h.E().Find("Name")->inputField->Type("名無しさん");  // cut to three characters
+  tap({10, 10}, {10, 10});                             // a press elsewhere ends the edit
+  EXPECT_EQ(EventsOf("Target.SetName"),
+            (std::vector<std::string>{"Target.SetName 名無し@10", "Target.SetName 名無し@11"}));
+}
+
+TEST_F(EngineTest, CallFindsTheSingleInstanceAndConvertsItsArgument) {
+  h.WriteScene("S", R"({"objects": [{"name": "R", "components": [{"type": "Recorder"}]}]})");
+  h.Start("S");
+  h.E().Call("Recorder", "SetLevel", "0.5");
+  h.E().Call("Recorder", "SetName", "ウサギ");
+  EXPECT_EQ(EventsOf("R.Set"), (std::vector<std::string>{"R.SetLevel 0.500000@0", "R.SetName ウサギ@0"}));
+  EXPECT_THROW(h.E().Call("Recorder", "SetLevel", "half"), std::runtime_error);
+  EXPECT_THROW(h.E().Call("Recorder", "Nope", ""), std::runtime_error);
+  EXPECT_THROW(h.E().Call("Ghost", "Ping", ""), std::runtime_error);
+}
+
+TEST_F(EngineTest, AnimatorFollowsParametersAndCountsTriggers) {
+  h.WriteScene("S", R"({"objects": [{"name": "H", "sprite": {"image": "hopper:idle"},
+                                     "animator": {"controller": "hopper"}}]})");
+  h.Start("S");
+  SceneObject* o = h.E().Find("H");
+  h.Frames(1);
+  EXPECT_EQ(o->sprite->Image(), "hopper:idle");
+  o->animator->SetBool("Grounded", false);
+  o->animator->SetTrigger("Jump");
+  h.Frames(1);
+  EXPECT_EQ(o->sprite->Image(), "hopper:jump");
+  o->animator->SetBool("Grounded", true);
+  h.Frames(1);
+  EXPECT_EQ(o->animator->State(), "Idle");
+  o->animator->SetTrigger("Hurt");
+  h.Frames(1);
+  EXPECT_EQ(o->sprite->Image(), "hopper:hurt");
+  h.Frames(30);  // a non-looping state leaves at its end
+  EXPECT_EQ(o->animator->State(), "Idle");
+  EXPECT_EQ(o->animator->TriggerCounts().at("Jump"), 1);
+  EXPECT_EQ(o->animator->TriggerCounts().at("Hurt"), 1);
+  EXPECT_THROW(o->animator->SetTrigger("Fly"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace sky::test
