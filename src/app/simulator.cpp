@@ -58,6 +58,7 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
   config.seed = options_.seed;
   config.screen = options_.screen;
   config.echoLog = false;
+  config.settings = Settings::Load(Settings::DefaultFile(ProjectDir()));
   engine_ = std::make_unique<Engine>(config, *registry_, *prefs_, *audio_, *system_);
   if (options_.character != 0) MenuController::charactorNum = options_.character;
 }

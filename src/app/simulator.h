@@ -14,6 +14,7 @@ class AudioRecorder;
 class ComponentRegistry;
 class Engine;
 class Prefs;
+class SceneObject;
 class SystemRecorder;
 
 // A headless run: a fixed frame time, a seed, scripted pointer input and operation calls; it

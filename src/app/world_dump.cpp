@@ -97,7 +97,8 @@ nlohmann::ordered_json WorldDump::Make(Engine& engine, const AudioRecorder& audi
   d["frame"] = engine.FrameCount();
   d["loads"] = engine.Loads();
   Json prefs = Json::object();
-  for (const auto& [key, value] : engine.GetPrefs().ToJson().items()) prefs[key] = value;
+  const nlohmann::json stored = engine.GetPrefs().ToJson();
+  for (const auto& [key, value] : stored.items()) prefs[key] = value;
   d["prefs"] = prefs;
   Json sounds = Json::array();
   for (const auto& p : audio.Plays())

@@ -22,6 +22,7 @@ Prefs& Component::GetPrefs() const { return GetEngine().GetPrefs(); }
 Random& Component::GetRandom() const { return GetEngine().GetRandom(); }
 SystemServices& Component::GetSystem() const { return GetEngine().GetSystem(); }
 AudioOut& Component::GetAudio() const { return GetEngine().GetAudio(); }
+const Settings& Component::GetSettings() const { return GetEngine().GetSettings(); }
 void Component::Log(const std::string& line) const { GetEngine().GetLog().Log(line); }
 SceneObject* Component::FindWithTag(const std::string& tag) const {
   return GetEngine().FindWithTag(tag);

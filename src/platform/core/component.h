@@ -15,6 +15,7 @@ class Prefs;
 class Random;
 class SystemServices;
 class AudioOut;
+class Settings;
 struct Contact;
 
 // One class per kind of scene object. The engine calls the hooks only while the object is
@@ -56,6 +57,7 @@ class Component {
   Random& GetRandom() const;
   SystemServices& GetSystem() const;
   AudioOut& GetAudio() const;
+  const Settings& GetSettings() const;
   void Log(const std::string& line) const;
   SceneObject* FindWithTag(const std::string& tag) const;
   std::vector<SceneObject*> FindAllWithTag(const std::string& tag) const;

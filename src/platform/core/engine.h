@@ -12,6 +12,7 @@
 #include "platform/core/fields.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
+#include "platform/core/settings.h"
 #include "platform/core/vector2.h"
 
 namespace sky {
@@ -34,6 +35,7 @@ struct EngineConfig {
   uint64_t seed = 1;
   Vector2 screen{1080.0f, 1920.0f};  // pixels of the screen the game logic sees
   bool echoLog = true;
+  Settings settings;
 };
 
 // Owns the running scene and every facility the components use, and runs the frame:
@@ -102,6 +104,7 @@ class Engine {
   DebugLog& GetLog() { return log_; }
   Random& GetRandom() { return random_; }
   const EngineConfig& Config() const { return config_; }
+  const Settings& GetSettings() const { return config_.settings; }
   void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
 
  private:

@@ -1,0 +1,44 @@
+#include "platform/core/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/load_error.h"
+
+namespace sky {
+
+Settings::Settings()
+    : values_{
+          {kStoreUrl, "https://skyhop.example/store"},
+      } {}
+
+std::filesystem::path Settings::DefaultFile(const std::filesystem::path& projectDir) {
+  if (const char* file = std::getenv("SKYHOP_SETTINGS")) return file;
+  return projectDir / "settings.json";
+}
+
+Settings Settings::Load(const std::filesystem::path& file) {
+  Settings s;
+  std::ifstream in(file);
+  if (!in) return s;
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  const std::string name = file.filename().string();
+  if (j.is_discarded() || !j.is_object()) throw LoadError(name + ": expected a JSON object");
+  for (const auto& [key, value] : j.items()) {
+    if (key.rfind("_", 0) == 0) continue;  // "_comment" and the like
+    if (!value.is_string()) throw LoadError(name + ": " + key + ": expected a string");
+    s.values_[key] = value.get<std::string>();
+  }
+  return s;
+}
+
+const std::string& Settings::Get(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) throw std::out_of_range("no setting '" + key + "'");
+  return it->second;
+}
+
+}  // namespace sky

@@ -1,0 +1,30 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace sky {
+
+// What is not code: the store page address, ad unit identifiers, the data store's address and
+// credentials, the room service's address and version. Read from one JSON file of string
+// values (settings.json at the project root by default, or $SKYHOP_SETTINGS); a missing key
+// takes its documented default for a local machine. Values are never logged.
+class Settings {
+ public:
+  Settings();  // the defaults only
+  // The defaults overlaid with the file's values. A missing file keeps the defaults; a broken
+  // one throws LoadError naming the file and the key.
+  static Settings Load(const std::filesystem::path& file);
+  static std::filesystem::path DefaultFile(const std::filesystem::path& projectDir);
+
+  // The value of `key`; throws std::out_of_range for a key that has no default either.
+  const std::string& Get(const std::string& key) const;
+  void Set(const std::string& key, std::string value) { values_[key] = std::move(value); }
+
+  static constexpr const char* kStoreUrl = "storeUrl";
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+}  // namespace sky
