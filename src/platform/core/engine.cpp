@@ -200,7 +200,7 @@ void Engine::ForEachActiveComponent(F&& f) {
     const auto& objects = s->Objects();
     for (size_t i = 0; i < objects.size(); ++i) {
       SceneObject& o = *objects[i];
-      if (o.IsTemplate()) continue;
+      if (o.Components().empty() || !o.ActiveInHierarchy() || o.IsTemplate()) continue;
       const auto& components = o.Components();
       for (size_t k = 0; k < components.size(); ++k) {
         if (!o.ActiveInHierarchy()) break;
@@ -307,11 +307,14 @@ void Engine::ResumeSequences() {
 }
 
 void Engine::UpdateAnimators(float dt) {
-  for (SceneObject* o : AllObjects()) {
-    if (!o->animator || o->IsTemplate() || !o->ActiveInHierarchy()) continue;
-    const std::string& frame = o->animator->Advance(dt);
-    if (o->sprite) o->sprite->SetImage(frame);
-    else if (o->image) o->image->SetPicture(frame);
+  for (const Scene* s : {kept_.get(), scene_.get()}) {
+    if (!s) continue;
+    for (const auto& o : s->Objects()) {
+      if (!o->animator || !o->ActiveInHierarchy() || o->IsTemplate()) continue;
+      const std::string& frame = o->animator->Advance(dt);
+      if (o->sprite) o->sprite->SetImage(frame);
+      else if (o->image) o->image->SetPicture(frame);
+    }
   }
 }
 

@@ -34,17 +34,17 @@ std::string SceneObject::Path() const {
   return parent_ ? parent_->Path() + "/" + name_ : name_;
 }
 
-bool SceneObject::ActiveInHierarchy() const {
-  for (const SceneObject* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+void SceneObject::RefreshActive() {
+  activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  for (SceneObject* child : children_) child->RefreshActive();
 }
 
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
-  const bool parentActive = !parent_ || parent_->ActiveInHierarchy();
+  const bool was = activeInHierarchy_;
   activeSelf_ = active;
-  if (parentActive && engine_) engine_->ObjectActiveChanged(*this);
+  RefreshActive();
+  if (was != activeInHierarchy_ && engine_) engine_->ObjectActiveChanged(*this);
 }
 
 Vector2 SceneObject::Position() const {
@@ -86,6 +86,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPosition) {
   if (parent_) parent_->children_.push_back(this);
   if (keepWorldPosition)
     localPosition_ = parent_ ? Divide(world - parent_->Position(), parent_->Scale()) : world;
+  RefreshActive();
   if (!engine_) return;
   if (wasActive != ActiveInHierarchy()) engine_->ObjectActiveChanged(*this);
   engine_->ObjectMoved(*this);

@@ -42,7 +42,7 @@ class SceneObject {
 
   // Active flag of this object alone, and whether it and all its parents are active.
   bool ActiveSelf() const { return activeSelf_; }
-  bool ActiveInHierarchy() const;
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
   // Templates are copied, never run or drawn themselves.
@@ -96,11 +96,14 @@ class SceneObject {
 
  private:
   void NotifyMoved();
+  // Keeps the cached hierarchy flag of this subtree true to its parents' flags.
+  void RefreshActive();
 
   int id_;
   std::string name_;
   std::string tag_;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // cached: per-frame loops read it for every object
   bool isTemplate_ = false;
   Vector2 localPosition_;
   Vector2 localScale_{1.0f, 1.0f};

@@ -1,0 +1,107 @@
+// Frame cost of a scene with 200 active bodies and 5,000 deactivated copies, against a bare
+// Box2D world stepping the same 200 bodies. Prints the ratio of the two at the end.
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/simulator.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics_world.h"
+
+namespace {
+
+constexpr int kActive = 200;
+constexpr int kDeactivated = 5000;
+constexpr float kStep = 0.02f;
+constexpr float kCrate = 0.4f;
+
+sky::Vector2 CratePosition(int i) {
+  return {-4.0f + static_cast<float>(i % 20) * 0.42f, 1.0f + static_cast<float>(i / 20) * 0.5f};
+}
+
+std::filesystem::path WriteScene() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "skyhop-bench-XXXXXX").string();
+  std::filesystem::path dir = mkdtemp(pattern.data());
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "Bench.json") << R"({"objects": [
+    {"name": "Ground", "position": [0, 0], "box": {"size": [20, 1]}},
+    {"name": "Crate", "template": true, "body": {"type": "dynamic", "mass": 1},
+     "box": {"size": [0.4, 0.4]}}]})";
+  return dir;
+}
+
+void EngineFrame(benchmark::State& state) {
+  const std::filesystem::path dir = WriteScene();
+  sky::SimOptions options;
+  options.scenesDir = (dir / "scenes").string();
+  options.scene = "Bench";
+  sky::Simulator sim(options);
+  sim.Begin();
+  sky::Engine& engine = sim.GetEngine();
+  const sky::SceneObject* crate = nullptr;
+  for (sky::SceneObject* o : engine.AllObjects())
+    if (o->Name() == "Crate") crate = o;
+  for (int i = 0; i < kDeactivated; ++i)
+    engine.Instantiate(*crate, {0.0f, -50.0f}).SetActive(false);
+  for (int i = 0; i < kActive; ++i) engine.Instantiate(*crate, CratePosition(i));
+  for (auto _ : state) engine.Frame(kStep);
+  state.counters["bodies"] = engine.Physics().BodyCount();
+  std::filesystem::remove_all(dir);
+}
+
+void BareWorldStep(benchmark::State& state) {
+  b2World world(b2Vec2(0.0f, -9.81f));
+  b2BodyDef groundDef;
+  b2Body* ground = world.CreateBody(&groundDef);
+  b2PolygonShape groundBox;
+  groundBox.SetAsBox(10.0f, 0.5f);
+  ground->CreateFixture(&groundBox, 0.0f);
+  b2PolygonShape box;
+  box.SetAsBox(kCrate / 2, kCrate / 2);
+  for (int i = 0; i < kActive; ++i) {
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    def.fixedRotation = true;
+    const sky::Vector2 p = CratePosition(i);
+    def.position.Set(p.x, p.y);
+    b2Body* body = world.CreateBody(&def);
+    body->CreateFixture(&box, 1.0f / (kCrate * kCrate));
+  }
+  for (auto _ : state) world.Step(kStep, 8, 3);
+  state.counters["bodies"] = world.GetBodyCount();
+}
+
+BENCHMARK(EngineFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BareWorldStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Remembers each benchmark's time per iteration so that main can print their ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto e = reporter.times.find("EngineFrame/min_time:1.000");
+  const auto b = reporter.times.find("BareWorldStep/min_time:1.000");
+  if (e != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+    std::printf("ratio engine frame / bare world step: %.2f (%d active, %d deactivated copies)\n",
+                e->second / b->second, kActive, kDeactivated);
+  benchmark::Shutdown();
+  return 0;
+}
