@@ -1,0 +1,20 @@
+#include "climb/scaffold_generator.h"
+
+#include "climb/lane_choice.h"
+#include "platform/core/random.h"
+
+namespace sky {
+
+void ScaffoldGenerator::Describe(Fields& f) {
+  f.Template("scaffoldPrefab", scaffoldPrefab_);
+  f.Operation("GenerateScaffold", [this] { GenerateScaffold(); });
+}
+
+void ScaffoldGenerator::GenerateScaffold() {
+  const int draw = GetRandom().Range(0, 2);
+  scaffoldPos_ += kStep;
+  const int lane = ChooseLane(draw, right_, left_);
+  Instantiate(*scaffoldPrefab_, {static_cast<float>(lane), static_cast<float>(scaffoldPos_)});
+}
+
+}  // namespace sky
