@@ -1,0 +1,18 @@
+#pragma once
+
+#include "climb/ta_timer.h"
+
+namespace sky {
+
+// The start of an Endless climb: the Time Attack countdown with the Endless climbers and
+// without a time limit.
+class ELTimer : public TATimer {
+ public:
+  void Describe(Fields& f) override;
+
+ protected:
+  void LookUpParts() override;
+  void StartTimeLimit() override;
+};
+
+}  // namespace sky

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/core/component.h"
+
+namespace sky {
+
+class TAPlayerController;
+
+// The operations behind the on-screen buttons of a Time Attack climb: pause, resume, restart,
+// back to the menu, share and review. It shows and hides the pause screen, the pause button,
+// the result panel and the result texts, and passes pause and resume on to the climber. The
+// run-over mark (set by the camera at the finish) makes a pause from the result screen hide the
+// result and the resume bring it back.
+//
+// Restart and BackToMenu change scene directly. A step before the scene change (an ad) belongs
+// to the scene's wiring: a control binds to that step's operation instead of these two.
+class TAButton : public Component {
+ public:
+  static constexpr const char* kShareText = "\n#ピコラン #オンライン対戦\n";
+
+  void Describe(Fields& f) override;
+  void Start() override;
+
+  void PauseGame();
+  void BackToGame();
+  void Restart();
+  void BackToMenu();
+  void Share();
+  void Review();
+  // Called by the Time Attack camera when the run is over.
+  void GameOver();
+
+  bool IsGameOver() const { return isGameOver_; }
+  const std::string& SceneName() const { return sceneName_; }
+  int32_t CharactorNum() const { return charactorNum_; }
+
+ protected:
+  // The climbers' controllers, found on both climber objects whether active or not.
+  virtual void LookUpClimbers();
+  TAPlayerController* SelectedClimber() const;
+
+  void HideResultTexts();
+  void ShowResultTexts();
+
+  SceneObject* rabbitObj_ = nullptr;
+  SceneObject* squirrelObj_ = nullptr;
+  SceneObject* pauseButtonObj_ = nullptr;
+  SceneObject* timeUpButtonObj_ = nullptr;
+  SceneObject* pauseScreenObj_ = nullptr;
+  SceneObject* scoreMessageObj_ = nullptr;
+  SceneObject* scoreObj_ = nullptr;
+  SceneObject* bestScoreMessageObj_ = nullptr;
+  SceneObject* bestScoreObj_ = nullptr;
+  SceneObject* newRecordObj_ = nullptr;
+  TAPlayerController* rabbit_ = nullptr;
+  TAPlayerController* squirrel_ = nullptr;
+  std::string sceneName_;
+  int32_t charactorNum_ = 1;
+  bool isGameOver_ = false;
+};
+
+}  // namespace sky
