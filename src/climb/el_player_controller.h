@@ -4,8 +4,6 @@
 
 namespace sky {
 
-class ELCameraController;
-
 // The Endless climber: the Time Attack climber with the Endless camera, an immediate finish
 // (the Endless camera waits on its own), a camera settle after an enemy hit, and a capture by
 // the big eagle that also resets the box offset and weakens the fall.
@@ -15,14 +13,9 @@ class ELPlayerController : public TAPlayerController {
 
  protected:
   void LookUpCamera() override;
-  void ChangeCameraPos(Vector2 position) override;
-  void MoveClearCamera(Vector2 position) override;
   void FinishRun() override;
   void AfterEnemyHit() override;
   void WhileCaught() override;
-
- private:
-  ELCameraController* cameraController_ = nullptr;
 };
 
 }  // namespace sky

@@ -59,10 +59,8 @@ class TAPlayerController : public Component {
   float SwipeLengthY() const { return swipeLength_y_; }
 
  protected:
-  // Hooks for the variants.
+  // Hooks for the variants. Which camera: the Endless camera is a TACameraController too.
   virtual void LookUpCamera();
-  virtual void ChangeCameraPos(Vector2 position);
-  virtual void MoveClearCamera(Vector2 position);
   // Step 3 of MoveCamera: how the camera's finish is started.
   virtual void FinishRun();
   // After the enemy hit's own steps.
@@ -108,6 +106,8 @@ class TAPlayerController : public Component {
 
   Vector2 Position() const;
 
+  TACameraController* cameraController_ = nullptr;  // found by LookUpCamera()
+
   SceneObject* cameraControllerObj_ = nullptr;
   SceneObject* seControllerObj_ = nullptr;
   SceneObject* scaffoldObj_ = nullptr;
@@ -132,9 +132,6 @@ class TAPlayerController : public Component {
   bool isPaused_ = false;
   bool isGameOver_ = false;
   bool touchedMob_ = false;
-
- private:
-  TACameraController* cameraController_ = nullptr;
 };
 
 }  // namespace sky
