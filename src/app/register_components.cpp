@@ -1,12 +1,22 @@
 #include "app/register_components.h"
 
+#include "climb/el_button.h"
+#include "climb/el_camera_controller.h"
+#include "climb/el_player_controller.h"
+#include "climb/el_timer.h"
 #include "climb/scaffold.h"
 #include "climb/scaffold_generator.h"
 #include "climb/scaffold_senser.h"
+#include "climb/score_controller.h"
+#include "climb/ta_button.h"
+#include "climb/ta_camera_controller.h"
+#include "climb/ta_player_controller.h"
+#include "climb/ta_timer.h"
 #include "platform/core/component_registry.h"
 #include "services/ranking_controller.h"
 #include "shell/menu_button.h"
 #include "shell/menu_controller.h"
+#include "shell/se_controller.h"
 
 namespace sky {
 
@@ -14,9 +24,19 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<MenuController>("MenuController");
   registry.Register<MenuButton>("MenuButton");
   registry.Register<RankingController>("RankingController");
+  registry.Register<TAPlayerController>("TAPlayerController");
+  registry.Register<ELPlayerController>("ELPlayerController");
   registry.Register<ScaffoldGenerator>("ScaffoldGenerator");
   registry.Register<Scaffold>("Scaffold");
   registry.Register<ScaffoldSenser>("ScaffoldSenser");
+  registry.Register<ScoreController>("ScoreController");
+  registry.Register<TACameraController>("TACameraController");
+  registry.Register<ELCameraController>("ELCameraController");
+  registry.Register<TATimer>("TATimer");
+  registry.Register<ELTimer>("ELTimer");
+  registry.Register<TAButton>("TAButton");
+  registry.Register<ELButton>("ELButton");
+  registry.Register<SEController>("SEController");
 }
 
 }  // namespace sky
