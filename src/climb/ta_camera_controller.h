@@ -16,6 +16,8 @@ class TAButton;
 // per-frame work is small steps called in a fixed order.
 class TACameraController : public Component {
  public:
+  static constexpr float kMountainDivisor = 10.0f;
+  static constexpr float kNormalSweepSpeed = 12.0f;
   static constexpr float kFollowSpeed = 12.0f;
   static constexpr float kViewOffset = 3.0f;    // the view stands at cameraPos + 3
   static constexpr float kTargetOffset = 2.0f;  // a landing at y aims the view at y + 2

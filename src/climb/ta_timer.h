@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/core/component.h"
+#include "platform/core/scene_object.h"
 
 namespace sky {
 
@@ -38,8 +39,12 @@ class TATimer : public Component {
   void CopyCharactorNum();
   void ActivateSelectedClimber();
   void LookUpCountDownTexts();
+  // The mode's climber class on both climber objects, whether active or not.
   template <class Climber>
-  void LookUpClimbers();
+  void LookUpClimbers() {
+    rabbit_ = rabbitObj_->GetComponent<Climber>();
+    squirrel_ = squirrelObj_->GetComponent<Climber>();
+  }
   TAPlayerController* SelectedClimber() const;
 
   Sequence CountDown();

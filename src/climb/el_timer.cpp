@@ -1,0 +1,23 @@
+#include "climb/el_timer.h"
+
+#include "climb/el_player_controller.h"
+
+namespace sky {
+
+void ELTimer::Describe(Fields& f) {
+  f.Object("rabbitObj", rabbitObj_);
+  f.Object("squirrelObj", squirrelObj_);
+  f.Object("countDownText1Obj", countDown1Obj_);
+  f.Object("countDownText2Obj", countDown2Obj_);
+}
+
+void ELTimer::LookUpParts() {
+  LookUpCountDownTexts();
+  LookUpClimbers<ELPlayerController>();
+}
+
+// Endless has no time limit and no time display.
+void ELTimer::StartTimeLimit() {}
+
+}  // namespace sky
+
