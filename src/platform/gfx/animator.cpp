@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/scene_object.h"
+
 namespace sky {
 
 Animator::Animator(std::shared_ptr<const AnimatorController> controller)
@@ -58,15 +60,48 @@ void Animator::Enter(const std::string& state) {
   stateTime_ = 0.0f;
 }
 
+void Animator::Attach(SceneObject& owner) {
+  if (owner_ == &owner) return;
+  owner_ = &owner;
+  origin_ = owner.LocalPosition();
+}
+
 const std::string& Animator::Advance(float dt) {
   stateTime_ += dt;
+  // The state being left shows the end of its track first, so that a slide whose state ends
+  // on time does not stop one frame short of its last key.
+  ApplyMotion();
   for (const auto& t : controller_->Transitions()) {
     if (!Holds(t)) continue;
     if (!t.trigger.empty()) triggers_[t.trigger] = false;
     Enter(t.to);
+    ApplyMotion();
     break;
   }
   return CurrentFrame();
+}
+
+void Animator::ApplyMotion() {
+  if (owner_ && !controller_->States().at(state_).motion.empty())
+    owner_->SetLocalPosition(origin_ + MotionOffset());
+}
+
+Vector2 Animator::MotionOffset() const {
+  const auto& s = controller_->States().at(state_);
+  const auto& keys = s.motion;
+  if (keys.empty()) return {};
+  float t = stateTime_;
+  const float length = keys.back().time;
+  if (s.loop && length > 0.0f) t = std::fmod(t, length);
+  if (t <= keys.front().time) return {keys.front().x, keys.front().y};
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (t > keys[i].time) continue;
+    const auto& a = keys[i - 1];
+    const auto& b = keys[i];
+    const float f = (t - a.time) / (b.time - a.time);
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
+  }
+  return {keys.back().x, keys.back().y};
 }
 
 const std::string& Animator::CurrentFrame() const {

@@ -1,5 +1,6 @@
 #include "platform/gfx/animator_controller.h"
 
+#include <cmath>
 #include <fstream>
 
 #include "platform/core/json_reader.h"
@@ -9,15 +10,38 @@ namespace sky {
 
 namespace {
 
+// Keyframes [seconds, x, y] with times from 0 up, strictly increasing.
+std::vector<AnimatorController::MotionKey> ParseMotion(const nlohmann::json& j,
+                                                      const JsonReader& r) {
+  if (!j.is_array() || j.empty()) r.Fail("motion", "expected a list of keys [seconds, x, y]");
+  std::vector<AnimatorController::MotionKey> keys;
+  for (size_t i = 0; i < j.size(); ++i) {
+    const auto& k = j[i];
+    const std::string at = "key " + std::to_string(i) + ": ";
+    if (!k.is_array() || k.size() != 3 || !k[0].is_number() || !k[1].is_number() ||
+        !k[2].is_number())
+      r.Fail("motion", at + "expected [seconds, x, y]");
+    AnimatorController::MotionKey key{k[0].get<float>(), k[1].get<float>(), k[2].get<float>()};
+    if (!std::isfinite(key.time) || !std::isfinite(key.x) || !std::isfinite(key.y))
+      r.Fail("motion", at + "numbers must be finite");
+    if (key.time < 0.0f) r.Fail("motion", at + "time must not be negative");
+    if (!keys.empty() && key.time <= keys.back().time)
+      r.Fail("motion", at + "times must increase from key to key");
+    keys.push_back(key);
+  }
+  return keys;
+}
+
 AnimatorController::State ParseState(const nlohmann::json& j, const std::string& where) {
   JsonReader r(j, where);
-  r.OnlyKeys({"frames", "fps", "loop"});
+  r.OnlyKeys({"frames", "fps", "loop", "motion"});
   AnimatorController::State s;
   s.frames = r.Strings("frames");
   if (s.frames.empty()) r.Fail("frames", "needs at least one frame");
   s.fps = r.Float("fps", 8.0f);
   if (s.fps <= 0.0f) r.Fail("fps", "must be greater than 0");
   s.loop = r.Bool("loop", true);
+  if (j.contains("motion")) s.motion = ParseMotion(j["motion"], r);
   return s;
 }
 

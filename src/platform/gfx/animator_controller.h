@@ -16,13 +16,29 @@ namespace sky {
 //    "transitions": [{"from": "any"|"Idle", "to": "Jump", "trigger": "Jump",
 //                     "when": {"Grounded": false}, "atEnd": false}, ...]}
 // Transitions are tried in file order; the first whose conditions all hold is taken.
+//
+// A state may also move its object: "motion" is a list of keyframes [seconds, x, y], the
+// object's offset from its authored local position at that time since the state was entered
+// (reference pixels for canvas objects, world units for world objects). Offsets are linear
+// between keys, the first key's before it and the last key's after it; a looping state's
+// motion repeats with the length of its last key.
+//   "Selected": {"frames": ["menu_buttons:ta"], "loop": false,
+//                "motion": [[0, 0, 0], [0.25, 0, 430]]}
+// A state without "motion" leaves the object where it is, so code may move it meanwhile.
+// Motion needs the animator to know its object (Animator::Attach).
 class AnimatorController {
  public:
   enum class ParameterKind { Bool, Trigger };
+  struct MotionKey {
+    float time = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+  };
   struct State {
     std::vector<std::string> frames;
     float fps = 8.0f;
     bool loop = true;
+    std::vector<MotionKey> motion;  // empty: the state does not move its object
   };
   struct Transition {
     std::string from;  // "any" matches every state
