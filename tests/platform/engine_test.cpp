@@ -195,6 +195,13 @@ TEST_F(EngineTest, CopiesOfTemplatesRunAndPointAtTheirOwnParts) {
   }
   EXPECT_EQ(homes[2]->Position(), (Vector2{3, 4}));
   EXPECT_EQ(homes[2]->Children()[0]->Position(), (Vector2{3.5f, 4}));
+
+  // A copy of a copy, and of a placed object, are made the same way.
+  SceneObject& again = h.E().Instantiate(*homes[2], {9, 9});
+  EXPECT_EQ(again.GetComponent<Linked>()->part->Parent(), &again);
+  EXPECT_EQ(h.E().Instantiate(*homes[0], {0, 1}).Tag(), "Home");
+  h.Frames(1);
+  EXPECT_EQ(EventsOf("Thing.Start").size(), 3u);
 }
 
 TEST_F(EngineTest, LookupsByTagSeeActiveObjectsAndByNameOrPath) {

@@ -107,7 +107,7 @@ void Engine::KeepAlive(SceneObject& object) {
   SceneObject* root = &object;
   while (root->Parent()) root = root->Parent();
   if (!scene_) return;
-  for (auto& o : scene_->Take(*root)) kept_->Add(std::move(o));
+  scene_->MoveSubtree(*root, *kept_);
 }
 
 std::vector<SceneObject*> Engine::AllObjects() const {

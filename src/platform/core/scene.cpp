@@ -23,14 +23,29 @@ std::vector<std::unique_ptr<SceneObject>> Scene::Take(SceneObject& root) {
   return taken;
 }
 
-void Scene::SetTemplateSource(const SceneObject& templ, nlohmann::json source) {
-  templateSources_.emplace_back(&templ, std::move(source));
+void Scene::KeepDocument(std::shared_ptr<const nlohmann::json> document) {
+  documents_.push_back(std::move(document));
 }
 
-const nlohmann::json* Scene::TemplateSource(const SceneObject& templ) const {
-  for (const auto& [t, source] : templateSources_)
-    if (t == &templ) return &source;
-  return nullptr;
+void Scene::SetSource(const SceneObject& object, const nlohmann::json& description) {
+  sources_[&object] = &description;
+}
+
+const nlohmann::json* Scene::Source(const SceneObject& object) const {
+  auto it = sources_.find(&object);
+  return it == sources_.end() ? nullptr : it->second;
+}
+
+}  // namespace sky
+
+namespace sky {
+
+void Scene::MoveSubtree(SceneObject& root, Scene& into) {
+  for (auto& o : Take(root)) {
+    if (const nlohmann::json* source = Source(*o)) into.SetSource(*o, *source);
+    into.Add(std::move(o));
+  }
+  for (const auto& d : documents_) into.KeepDocument(d);
 }
 
 }  // namespace sky

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,14 +22,19 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> Take(SceneObject& root);
   const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
 
-  // The file description of a template, kept to make copies from.
-  void SetTemplateSource(const SceneObject& templ, nlohmann::json source);
-  const nlohmann::json* TemplateSource(const SceneObject& templ) const;
+  // The file descriptions objects were made from, kept to make copies of any of them:
+  // placed objects, templates and copies alike. `document` keeps the description alive.
+  void KeepDocument(std::shared_ptr<const nlohmann::json> document);
+  void SetSource(const SceneObject& object, const nlohmann::json& description);
+  const nlohmann::json* Source(const SceneObject& object) const;
+  // Moves `root`'s subtree and the descriptions it was made from into `into`.
+  void MoveSubtree(SceneObject& root, Scene& into);
 
  private:
   std::string name_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
-  std::vector<std::pair<const SceneObject*, nlohmann::json>> templateSources_;
+  std::vector<std::shared_ptr<const nlohmann::json>> documents_;
+  std::unordered_map<const SceneObject*, const nlohmann::json*> sources_;
 };
 
 }  // namespace sky

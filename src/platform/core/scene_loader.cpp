@@ -150,41 +150,45 @@ std::unique_ptr<Scene> SceneLoader::Load(const std::string& name, Vector2& gravi
   const std::string what = "scene '" + name + "'";
   if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
     throw LoadError(what + ": not a scene name");
-  const nlohmann::json file = ReadJsonFile(scenesDir_ / (name + ".json"), what);
+  auto document = std::make_shared<const nlohmann::json>(
+      ReadJsonFile(scenesDir_ / (name + ".json"), what));
+  const nlohmann::json& file = *document;
   JsonReader top(file, what);
   top.OnlyKeys({"scene", "gravity", "include", "objects"});
   gravity = top.Vec2("gravity", Vector2{0.0f, -9.81f});
 
   auto scene = std::make_unique<Scene>(name);
   Build build{*scene, nextId, {}, {}, nullptr, false};
-  std::vector<nlohmann::json> includes;
+  scene->KeepDocument(document);
+  std::vector<std::shared_ptr<const nlohmann::json>> includes;
   for (const std::string& include : top.Strings("include")) {
     if (include.find("..") != std::string::npos || include.empty() || include[0] == '/')
       top.Fail("include", "'" + include + "' is not a file under scenes/");
-    includes.push_back(ReadJsonFile(scenesDir_ / include, what + ", include '" + include + "'"));
+    includes.push_back(std::make_shared<const nlohmann::json>(
+        ReadJsonFile(scenesDir_ / include, what + ", include '" + include + "'")));
+    scene->KeepDocument(includes.back());
   }
   auto createAll = [&](const nlohmann::json& holder, bool forceTemplate, const std::string& at) {
     if (!holder.contains("objects")) return;
     if (!holder["objects"].is_array()) throw LoadError(at + ".objects: expected a list");
-    for (const auto& desc : holder["objects"]) {
-      SceneObject& root = Create(build, desc, nullptr, forceTemplate, what);
-      if (root.IsTemplate()) scene->SetTemplateSource(root, desc);
-    }
+    for (const auto& desc : holder["objects"]) Create(build, desc, nullptr, forceTemplate, what);
   };
-  for (const auto& inc : includes) createAll(inc, true, what + ", include");
+  for (const auto& inc : includes) createAll(*inc, true, what + ", include");
   createAll(file, false, what);
   Bind(build);
   return scene;
 }
 
-SceneObject& SceneLoader::Copy(Scene& scene, const SceneObject& templ, int& nextId) {
-  const nlohmann::json* source = scene.TemplateSource(templ);
+SceneObject& SceneLoader::Copy(Scene& scene, const SceneObject& original, int& nextId) {
+  const nlohmann::json* source = scene.Source(original);
   if (!source)
-    throw LoadError("scene '" + scene.Name() + "': '" + templ.Path() + "' is not a template");
+    throw LoadError("scene '" + scene.Name() + "': '" + original.Path() + "' can't be copied");
   Build build{scene, nextId, {}, {}, nullptr, true};
-  nlohmann::json live = *source;
-  live.erase("template");
-  SceneObject& root = Create(build, live, nullptr, false, "scene '" + scene.Name() + "'");
+  // A copy is live even when its original is a template (or a template's child).
+  auto live = std::make_shared<nlohmann::json>(*source);
+  live->erase("template");
+  scene.KeepDocument(live);
+  SceneObject& root = Create(build, *live, nullptr, false, "scene '" + scene.Name() + "'");
   Bind(build);
   return root;
 }
@@ -206,6 +210,7 @@ SceneObject& SceneLoader::Create(Build& build, const nlohmann::json& desc, Scene
 
   auto owned = std::make_unique<SceneObject>(build.nextId++, name);
   SceneObject& object = build.scene.Add(std::move(owned));
+  build.scene.SetSource(object, desc);
   object.SetTemplate(inTemplate || r.Bool("template", false));
   object.SetTag(r.String("tag", ""));
   object.SetActive(r.Bool("active", true));

@@ -33,9 +33,10 @@ class SceneLoader {
 
   // The scene named `name`. `gravity` receives the file's world gravity.
   std::unique_ptr<Scene> Load(const std::string& name, Vector2& gravity, int& nextId);
-  // A copy of a template of `scene`, added to it as a root object. References inside the copy
-  // point to the copy's own objects first, then to the scene's.
-  SceneObject& Copy(Scene& scene, const SceneObject& templ, int& nextId);
+  // A copy of an object of `scene` (a template, a placed object or a copy), made from its file
+  // description and added as a root object; run-time changes to the original are not copied.
+  // References inside the copy point to the copy's own objects first, then to the scene's.
+  SceneObject& Copy(Scene& scene, const SceneObject& original, int& nextId);
 
  private:
   struct PendingComponent;
