@@ -1,9 +1,16 @@
 #include "app/register_components.h"
 
+#include "climb/big_eagle_controller.h"
+#include "climb/climb_carrot.h"
+#include "climb/eagle_controller.h"
+#include "climb/eagle_sensor.h"
 #include "climb/el_button.h"
 #include "climb/el_camera_controller.h"
+#include "climb/el_mob_controller.h"
 #include "climb/el_player_controller.h"
 #include "climb/el_timer.h"
+#include "climb/enemy_generator.h"
+#include "climb/mob_controller.h"
 #include "climb/scaffold.h"
 #include "climb/scaffold_generator.h"
 #include "climb/scaffold_senser.h"
@@ -16,6 +23,7 @@
 #include "services/ranking_controller.h"
 #include "shell/menu_button.h"
 #include "shell/menu_controller.h"
+#include "shell/menu_mob_controller.h"
 #include "shell/se_controller.h"
 
 namespace sky {
@@ -23,6 +31,7 @@ namespace sky {
 void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<MenuController>("MenuController");
   registry.Register<MenuButton>("MenuButton");
+  registry.Register<MenuMobController>("MenuMobController");
   registry.Register<RankingController>("RankingController");
   registry.Register<TAPlayerController>("TAPlayerController");
   registry.Register<ELPlayerController>("ELPlayerController");
@@ -37,6 +46,13 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<TAButton>("TAButton");
   registry.Register<ELButton>("ELButton");
   registry.Register<SEController>("SEController");
+  registry.Register<EnemyGenerator>("EnemyGenerator");
+  registry.Register<EagleController>("EagleController");
+  registry.Register<EagleSensor>("EagleSensor");
+  registry.Register<BigEagleController>("BigEagleController");
+  registry.Register<ClimbCarrot>("ClimbCarrot");
+  registry.Register<MobController>("MobController");
+  registry.Register<ELMobController>("ELMobController");
 }
 
 }  // namespace sky

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/core/component.h"
+
+namespace sky {
+
+// A big eagle (or big dragon, tagged "Dragon") crossing the view sideways at 1.5 units per
+// second, towards +x unless its x scale is negative. A climber that flies into it is grabbed:
+// held one unit above it (two under a dragon), carried 30 units up and held there, which ends
+// the run through the climber's CatchPlayer. A climber carrying the carrot loses the carrot
+// instead: the big eagle takes it up and away and is gone at whichever limit comes first.
+class BigEagleController : public Component {
+ public:
+  static constexpr float kSpeed = 1.5f;
+  static constexpr float kLimit = 6.0f;
+  static constexpr float kRiseSpeed = 3.5f;
+  static constexpr float kRise = 30.0f;
+  static constexpr int32_t kEagleLength = 1;
+  static constexpr int32_t kDragonLength = 2;
+  static constexpr float kCarrotHeight = 0.3f;
+  static constexpr float kDragonCarrotScale = 1.5f;
+
+  void Start() override;
+  void Update() override;
+  void OnTriggerEnter(SceneObject& other) override;
+
+  bool CatchedPlayer() const { return catchedPlayer_; }
+  bool CatchedCarrot() const { return catchedCarrot_; }
+  float LimitHigh() const { return limitHigh_; }
+  int32_t Length() const { return length_; }
+  Vector2 BigEaglePos() const { return bigEaglePos_; }
+  SceneObject* CarrotObj() const { return carrotObj_; }
+
+ private:
+  void MoveEagle();
+  void Escape();
+  void CatchCarrot();
+  // The rise that follows either grab, from the big eagle's world position.
+  void StartRise();
+  void GrabPlayer(SceneObject& player);
+  void GrabCarrot(const SceneObject& player);
+  bool IsDragon() const;
+
+  SceneObject* carrotObj_ = nullptr;
+  Vector2 bigEaglePos_;
+  float limitHigh_ = 0.0f;
+  bool catchedPlayer_ = false;
+  int32_t length_ = kEagleLength;
+  bool hasCarrot_ = false;
+  bool catchedCarrot_ = false;
+  float speed_ = kSpeed;
+};
+
+}  // namespace sky

@@ -1,0 +1,13 @@
+#pragma once
+#include "platform/core/component.h"
+
+namespace sky {
+
+// On a child of the small eagle: when the climber's body touches it, the eagle's body becomes
+// dynamic, so that gravity and pushes act on it while its flight goes on.
+class EagleSensor : public Component {
+ public:
+  void OnCollisionEnter(const Contact& contact) override;
+};
+
+}  // namespace sky

@@ -1,0 +1,76 @@
+#include "climb/enemy_generator.h"
+
+#include "platform/core/random.h"
+#include "platform/gfx/sprite.h"
+
+namespace sky {
+
+void EnemyGenerator::Describe(Fields& f) {
+  f.Template("eagleObj", eagleObj_);
+  f.Template("bigEagleObj", bigEagleObj_);
+  f.Template("dragonObj", dragonObj_);
+  f.Template("bigDragonObj", bigDragonObj_);
+  f.Object("cloneRight", cloneRight_);
+  f.Object("cloneLeft", cloneLeft_);
+}
+
+void EnemyGenerator::Update() { CountTime(); }
+
+void EnemyGenerator::CountTime() {
+  time_ += DeltaTime();
+  if (time_ <= span_) return;
+  time_ = 0.0f;
+  if (dragonNum_ != 0) GenerateEagle();
+  else GenerateDragon();
+}
+
+void EnemyGenerator::GenerateEagle() { StartSequence(GenerateBigEagle(PlaceSmall(*eagleObj_))); }
+
+void EnemyGenerator::GenerateDragon() {
+  StartSequence(GenerateBigDragon(PlaceSmall(*dragonObj_)));
+}
+
+int32_t EnemyGenerator::PlaceSmall(const SceneObject& templ) {
+  const int32_t side = GetRandom().Range(1, 3);
+  const float h = static_cast<float>(GetRandom().Range(-5, 5));
+  dragonNum_ = GetRandom().Range(0, 11);
+  SceneObject& copy = Instantiate(templ, {});
+  const bool fromLeft = side == kFromLeft;
+  // The mirror flag is the direction the copy's flight reads at its first update.
+  if (copy.sprite) copy.sprite->SetFlipX(fromLeft);
+  copy.SetParent(fromLeft ? cloneLeft_ : cloneRight_);
+  copy.SetLocalPosition({0.0f, h / 5.0f});
+  return side;
+}
+
+Sequence EnemyGenerator::GenerateBigEagle(int32_t num) {
+  return GenerateBig(bigEagleObj_, kEagleBands, num);
+}
+
+Sequence EnemyGenerator::GenerateBigDragon(int32_t num) {
+  return GenerateBig(bigDragonObj_, kDragonBands, num);
+}
+
+Sequence EnemyGenerator::GenerateBig(const SceneObject* templ, std::span<const Band> bands,
+                                     int32_t num) {
+  co_await Wait(kBigDelay);
+  int offset = GetRandom().Range(1, 10);
+  const float y = Object().Position().y;
+  for (const Band& band : bands) {
+    if (y >= band.below) continue;
+    span_ = band.span;
+    offset += band.extraOffset;
+    break;
+  }
+  const float placeY = y + static_cast<float>(offset);
+  if (num == kFromRight) {
+    Instantiate(*templ, {-kBigX, placeY});
+  } else {
+    // The small one left on the right: back from there, mirrored, flying towards -x.
+    SceneObject& copy = Instantiate(*templ, {kBigX, placeY});
+    const Vector2 scale = copy.LocalScale();
+    copy.SetLocalScale({-scale.x, scale.y});
+  }
+}
+
+}  // namespace sky

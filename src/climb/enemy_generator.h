@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "platform/core/component.h"
+
+namespace sky {
+
+// Sends the enemies of a climb across the column: a small eagle (now and then a small dragon)
+// each time the spawn interval has passed, from a random side at a random height next to that
+// side's anchor, and 8 seconds later a big eagle (big dragon) from the side where the small one
+// left. Each big enemy sets the interval from the generator's height, so the higher the climb,
+// the shorter the pause between enemies.
+class EnemyGenerator : public Component {
+ public:
+  static constexpr float kStartSpan = 6.0f;
+  static constexpr float kBigDelay = 8.0f;
+  static constexpr float kBigX = 4.0f;
+  // Side numbers: small enemies of side 1 enter from the left, those of side 2 from the right.
+  static constexpr int32_t kFromLeft = 1;
+  static constexpr int32_t kFromRight = 2;
+
+  // A height band of a big enemy: below `below` (first match wins), set the interval to `span`
+  // and add `extraOffset` to the height above the generator. Above the last band nothing
+  // changes.
+  struct Band {
+    float below;
+    float span;
+    int extraOffset;
+  };
+  static constexpr Band kEagleBands[] = {{150.0f, 2.5f, 2}, {250.0f, 2.0f, 0}, {300.0f, 1.0f, 0}};
+  static constexpr Band kDragonBands[] = {{60.0f, 2.5f, 0},  {90.0f, 2.0f, 0},  {130.0f, 2.0f, 2},
+                                          {190.0f, 1.0f, 0}, {250.0f, 0.7f, 0}};
+
+  void Describe(Fields& f) override;
+  void Update() override;
+
+  float SpawnTime() const { return time_; }
+  float Span() const { return span_; }
+  int32_t DragonNum() const { return dragonNum_; }
+
+ private:
+  void CountTime();
+  void GenerateEagle();
+  void GenerateDragon();
+  // Draws a side and a height, places a copy of `templ` at that side's anchor and returns the
+  // side; also draws the kind of the next spawn.
+  int32_t PlaceSmall(const SceneObject& templ);
+  Sequence GenerateBigEagle(int32_t num);
+  Sequence GenerateBigDragon(int32_t num);
+  Sequence GenerateBig(const SceneObject* templ, std::span<const Band> bands, int32_t num);
+
+  SceneObject* eagleObj_ = nullptr;
+  SceneObject* bigEagleObj_ = nullptr;
+  SceneObject* dragonObj_ = nullptr;
+  SceneObject* bigDragonObj_ = nullptr;
+  SceneObject* cloneRight_ = nullptr;
+  SceneObject* cloneLeft_ = nullptr;
+  float time_ = kStartSpan;
+  float span_ = kStartSpan;
+  int32_t dragonNum_ = 1;
+};
+
+}  // namespace sky
