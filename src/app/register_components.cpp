@@ -23,6 +23,7 @@
 #include "services/ranking_controller.h"
 #include "shell/menu_button.h"
 #include "shell/menu_controller.h"
+#include "shell/menu_mob_controller.h"
 #include "shell/se_controller.h"
 
 namespace sky {
@@ -30,6 +31,7 @@ namespace sky {
 void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<MenuController>("MenuController");
   registry.Register<MenuButton>("MenuButton");
+  registry.Register<MenuMobController>("MenuMobController");
   registry.Register<RankingController>("RankingController");
   registry.Register<TAPlayerController>("TAPlayerController");
   registry.Register<ELPlayerController>("ELPlayerController");
