@@ -10,8 +10,10 @@
 #include "platform/audio/audio_recorder.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
+#include "platform/gfx/renderer.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
+#include "platform/sdl/frame_shot.h"
 #include "platform/system/system_recorder.h"
 #include "platform/ui/button.h"
 #include "platform/ui/screen_rect.h"
@@ -60,11 +62,18 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
   config.echoLog = false;
   config.settings = Settings::Load(Settings::DefaultFile(ProjectDir()));
   engine_ = std::make_unique<Engine>(config, *registry_, *prefs_, *audio_, *system_);
+  if (!options_.shots.empty()) {
+    std::vector<FrameShot::Request> requests;
+    for (const auto& shot : options_.shots) requests.push_back({shot.time, shot.file});
+    shots_ = std::make_unique<FrameShot>(std::move(requests), options_.screen, config.assetsDir);
+    engine_->SetRenderer(shots_.get());
+  }
   if (options_.character != 0) MenuController::charactorNum = options_.character;
 }
 
 Simulator::~Simulator() {
   engine_.reset();
+  shots_.reset();
   prefs_.reset();
   if (!tempData_.empty()) {
     std::error_code ignored;
@@ -75,6 +84,12 @@ Simulator::~Simulator() {
 void Simulator::Begin() { engine_->LoadSceneNow(options_.scene); }
 
 void Simulator::Run() {
+  // A picture asked for after the end would silently be missing.
+  for (const auto& shot : options_.shots) {
+    if (shot.time > options_.seconds + 1e-9)
+      throw std::runtime_error("--shot " + std::to_string(shot.time) + " " + shot.file +
+                               ": the run ends at " + std::to_string(options_.seconds) + " s");
+  }
   Begin();
   RunUntil(options_.seconds);
 }

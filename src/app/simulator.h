@@ -14,6 +14,7 @@ class AudioRecorder;
 class ComponentRegistry;
 class Engine;
 class Prefs;
+class Renderer;
 class SceneObject;
 class SystemRecorder;
 
@@ -52,6 +53,7 @@ class Simulator {
   std::unique_ptr<Prefs> prefs_;
   std::unique_ptr<AudioRecorder> audio_;
   std::unique_ptr<SystemRecorder> system_;
+  std::unique_ptr<Renderer> shots_;  // pictures of --shot frames, when asked for
   std::unique_ptr<Engine> engine_;
   InputScript script_;
   size_t nextEvent_ = 0;

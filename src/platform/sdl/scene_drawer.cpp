@@ -1,0 +1,142 @@
+#include "platform/sdl/scene_drawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/scene_object.h"
+#include "platform/gfx/camera.h"
+#include "platform/gfx/sprite.h"
+#include "platform/sdl/canvas_painter.h"
+#include "platform/sdl/font_finder.h"
+#include "platform/sdl/screen_notice.h"
+#include "platform/sdl/text_painter.h"
+#include "platform/sdl/texture_cache.h"
+
+namespace sky {
+
+namespace {
+constexpr const char* kMainCameraTag = "MainCamera";
+// The notice: a dark band across the lower part of the screen, in reference pixels.
+constexpr float kNoticeTextSize = 44.0f;
+constexpr float kNoticeHeight = 120.0f;
+constexpr float kNoticeWidth = 900.0f;
+constexpr float kNoticeCentreFromBottom = 360.0f;
+
+uint8_t Channel(float v) {
+  return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+bool Drawable(const SceneObject& o) { return !o.IsTemplate() && o.ActiveInHierarchy(); }
+}  // namespace
+
+SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const std::filesystem::path& assetsDir, LogSink log)
+    : renderer_(renderer),
+      textures_(std::make_unique<TextureCache>(renderer, assetsDir / "sprites", std::move(log))),
+      text_(std::make_unique<TextPainter>(renderer, FontFinder::Find(assetsDir))),
+      canvas_(std::make_unique<CanvasPainter>(renderer, *textures_, *text_)) {}
+
+SceneDrawer::~SceneDrawer() = default;
+
+SceneObject* SceneDrawer::FindCamera(const Engine& engine) {
+  for (SceneObject* o : engine.FindAllWithTag(kMainCameraTag))
+    if (o->camera) return o;
+  for (SceneObject* o : engine.AllObjects())
+    if (o->camera && Drawable(*o)) return o;
+  return nullptr;
+}
+
+void SceneDrawer::Draw(Engine& engine, int outputWidth, int outputHeight) {
+  const Vector2 screen = engine.Config().screen;
+  view_ = Letterbox::Fit(static_cast<float>(outputWidth), static_cast<float>(outputHeight), screen).Snapped();
+  SDL_RenderSetViewport(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect viewport{static_cast<int>(view_.x), static_cast<int>(view_.y),
+                          static_cast<int>(view_.w), static_cast<int>(view_.h)};
+  SDL_RenderSetViewport(renderer_, &viewport);
+  DrawWorld(engine);
+  canvas_->Begin(screen, view_.w, engine.Time());
+  DrawCanvas(engine);
+  DrawNotice();
+  SDL_RenderSetViewport(renderer_, nullptr);
+  text_->EndFrame();
+}
+
+void SceneDrawer::DrawWorld(Engine& engine) {
+  const SceneObject* cameraObject = FindCamera(engine);
+  if (!cameraObject) return;
+  const Camera& camera = *cameraObject->camera;
+  const Color bg = camera.Background();
+  SDL_SetRenderDrawColor(renderer_, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
+  const SDL_Rect all{0, 0, static_cast<int>(view_.w), static_cast<int>(view_.h)};
+  SDL_RenderFillRect(renderer_, &all);
+  if (camera.Height() <= 0) return;
+  std::vector<const SceneObject*> sprites;
+  for (SceneObject* o : engine.AllObjects())
+    if (o->sprite && !o->rect && Drawable(*o)) sprites.push_back(o);
+  // Higher order in front; equal orders keep scene order.
+  std::stable_sort(sprites.begin(), sprites.end(), [](const SceneObject* a, const SceneObject* b) {
+    return a->sprite->Order() < b->sprite->Order();
+  });
+  const float pixelsPerUnit = view_.h / camera.Height();
+  for (const SceneObject* o : sprites) DrawSprite(*o, cameraObject->Position(), pixelsPerUnit);
+}
+
+void SceneDrawer::DrawSprite(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit) {
+  const Sprite& sprite = *object.sprite;
+  if (sprite.Image().empty()) return;
+  const SpriteFrame* frame = textures_->Frame(sprite.Image());
+  if (!frame || frame->pixelsPerUnit <= 0) return;
+  const Vector2 scale = object.Scale();
+  const Vector2 position = object.Position();
+  // A negative scale mirrors like flipX; either way the art turns about its pivot.
+  const bool flipX = sprite.FlipX() != (scale.x < 0);
+  const bool flipY = scale.y < 0;
+  const float unitX = std::fabs(scale.x) / static_cast<float>(frame->pixelsPerUnit);
+  const float unitY = std::fabs(scale.y) / static_cast<float>(frame->pixelsPerUnit);
+  const float pivotX = flipX ? static_cast<float>(frame->width) - frame->pivotX : frame->pivotX;
+  const float pivotY = flipY ? static_cast<float>(frame->height) - frame->pivotY : frame->pivotY;
+  const float left = position.x - pivotX * unitX;
+  const float top = position.y + pivotY * unitY;
+  const float x0 = (left - cameraPosition.x) * pixelsPerUnit + view_.w * 0.5f;
+  const float y0 = view_.h * 0.5f - (top - cameraPosition.y) * pixelsPerUnit;
+  const float x1 = x0 + static_cast<float>(frame->width) * unitX * pixelsPerUnit;
+  const float y1 = y0 + static_cast<float>(frame->height) * unitY * pixelsPerUnit;
+  if (x1 < 0 || y1 < 0 || x0 > view_.w || y0 > view_.h) return;
+  // Whole-pixel edges keep every art pixel the same size within a frame and neighbours seamless.
+  const SDL_Rect dst{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                     static_cast<int>(std::lround(x1) - std::lround(x0)),
+                     static_cast<int>(std::lround(y1) - std::lround(y0))};
+  const Color c = sprite.GetColor();
+  SDL_SetTextureColorMod(frame->texture, Channel(c.r), Channel(c.g), Channel(c.b));
+  SDL_SetTextureAlphaMod(frame->texture, Channel(c.a));
+  const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  SDL_RenderCopyEx(renderer_, frame->texture, nullptr, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+}
+
+void SceneDrawer::DrawCanvas(Engine& engine) {
+  const SceneObject* focused = engine.FocusedField();
+  for (SceneObject* o : engine.AllObjects()) {
+    if (!o->rect || !Drawable(*o)) continue;
+    canvas_->Draw(*o, o == focused, composition_);
+  }
+}
+
+void SceneDrawer::DrawNotice() {
+  if (!notice_) return;
+  const float opacity = notice_->Opacity();
+  if (opacity <= 0) return;
+  const float s = canvas_->ReferenceScale();
+  const SDL_FRect band{(view_.w - kNoticeWidth * s) * 0.5f,
+                       view_.h - (kNoticeCentreFromBottom + kNoticeHeight * 0.5f) * s,
+                       kNoticeWidth * s, kNoticeHeight * s};
+  canvas_->Fill(band, {20, 20, 28, Channel(0.85f * opacity)});
+  TextStyle style;
+  style.pixelSize = static_cast<int>(std::lround(kNoticeTextSize * s));
+  style.color = Color{1, 1, 1, opacity};
+  text_->Draw(notice_->Text(), band, style);
+}
+
+}  // namespace sky

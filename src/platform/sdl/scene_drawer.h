@@ -1,0 +1,65 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "platform/core/vector2.h"
+#include "platform/sdl/letterbox.h"
+
+namespace sky {
+
+class CanvasPainter;
+class Engine;
+class SceneObject;
+class ScreenNotice;
+class TextPainter;
+class TextureCache;
+
+// Draws the running scenes onto any SDL renderer: the window's, or a software one for a
+// headless picture, so both show the same frame. The game's screen is fitted into the output
+// (letterboxed); the world is seen through the main camera, then the canvas is drawn on top in
+// scene order, then any on-screen notice.
+class SceneDrawer {
+ public:
+  using LogSink = std::function<void(const std::string&)>;
+
+  // Throws std::runtime_error when the pixel font cannot be found or opened.
+  SceneDrawer(SDL_Renderer* renderer, const std::filesystem::path& assetsDir, LogSink log);
+  ~SceneDrawer();
+  SceneDrawer(const SceneDrawer&) = delete;
+  SceneDrawer& operator=(const SceneDrawer&) = delete;
+
+  // Draws a whole frame onto an output of outputWidth x outputHeight pixels.
+  void Draw(Engine& engine, int outputWidth, int outputHeight);
+  // The game view's place in the output at the last Draw.
+  const Letterbox& View() const { return view_; }
+
+  // The IME text being composed for the focused field, shown after its text.
+  void SetComposition(std::string text) { composition_ = std::move(text); }
+  void SetNotice(const ScreenNotice* notice) { notice_ = notice; }
+
+  // The object whose camera shows the world: tagged "MainCamera", else the first with a camera.
+  static SceneObject* FindCamera(const Engine& engine);
+
+  TextureCache& Textures() { return *textures_; }
+  TextPainter& Texts() { return *text_; }
+
+ private:
+  void DrawWorld(Engine& engine);
+  void DrawSprite(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit);
+  void DrawCanvas(Engine& engine);
+  void DrawNotice();
+
+  SDL_Renderer* renderer_;
+  std::unique_ptr<TextureCache> textures_;
+  std::unique_ptr<TextPainter> text_;
+  std::unique_ptr<CanvasPainter> canvas_;
+  Letterbox view_;
+  std::string composition_;
+  const ScreenNotice* notice_ = nullptr;
+};
+
+}  // namespace sky

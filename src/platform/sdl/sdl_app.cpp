@@ -1,0 +1,175 @@
+#include "platform/sdl/sdl_app.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/sdl/field_editor.h"
+#include "platform/sdl/pointer_mapper.h"
+#include "platform/sdl/scene_drawer.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/software_canvas.h"
+
+namespace sky {
+
+namespace {
+// Without vsync (some drivers, Xvfb) the loop would spin; no frame is shorter than this.
+constexpr double kMinFrameTime = 1.0 / 144.0;
+constexpr int kMinimisedWaitMs = 100;
+
+double Seconds(Uint64 ticks) {
+  return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+}  // namespace
+
+SdlApp::SdlApp(Engine& engine, SdlWindow& window, const ScreenNotice* notice, Options options)
+    : engine_(engine), window_(window), options_(std::move(options)),
+      drawer_(std::make_unique<SceneDrawer>(window.Renderer(), engine.Config().assetsDir,
+                                            [&engine](const std::string& line) { engine.GetLog().Log(line); })),
+      editor_(std::make_unique<FieldEditor>(engine)) {
+  drawer_->SetNotice(notice);
+  SDL_StopTextInput();  // SDL starts with typing on; only a focused field wants it
+}
+
+SdlApp::~SdlApp() = default;
+
+PointerMapper SdlApp::Mapper() const {
+  const SDL_Point w = window_.WindowSize();
+  return PointerMapper({static_cast<float>(w.x), static_cast<float>(w.y)}, engine_.Config().screen);
+}
+
+void SdlApp::Run() {
+  Uint64 last = SDL_GetPerformanceCounter();
+  while (running_) {
+    PumpEvents();
+    if (!running_) break;
+    if (minimised_) {
+      // Nothing is seen: wait for the window to come back instead of running frames.
+      SDL_WaitEventTimeout(nullptr, kMinimisedWaitMs);
+      last = SDL_GetPerformanceCounter();
+      continue;
+    }
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double elapsed = Seconds(now - last);
+    last = now;
+    const double dt = options_.fixedDt > 0 ? options_.fixedDt : std::clamp(elapsed, 0.0, kMaxFrameTime);
+    drawer_->SetComposition(editor_->Composition());
+    engine_.Frame(static_cast<float>(dt));
+    editor_->Sync(Mapper());
+    const double spent = Seconds(SDL_GetPerformanceCounter() - now);
+    if (options_.fixedDt <= 0 && spent < kMinFrameTime)
+      SDL_Delay(static_cast<Uint32>((kMinFrameTime - spent) * 1000.0));
+  }
+  if (!shotError_.empty()) throw std::runtime_error(shotError_);
+}
+
+void SdlApp::Render(Engine& engine) {
+  const SDL_Point out = window_.OutputSize();
+  drawer_->Draw(engine, out.x, out.y);
+  if (options_.shotFrame > 0 && engine.FrameCount() >= options_.shotFrame && running_) TakeShot();
+  window_.Present();
+}
+
+void SdlApp::TakeShot() {
+  SDL_Surface* picture = window_.ReadPixels(drawer_->View());
+  if (!picture) {
+    shotError_ = std::string("cannot read the window's picture: ") + SDL_GetError();
+  } else {
+    try {
+      SoftwareCanvas::SavePng(picture, options_.shotFile);
+    } catch (const std::exception& e) {
+      shotError_ = e.what();
+    }
+    SDL_FreeSurface(picture);
+  }
+  Quit();
+}
+
+void SdlApp::PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+void SdlApp::HandleEvent(const SDL_Event& e) {
+  if (editor_->Handle(e)) return;
+  switch (e.type) {
+    case SDL_QUIT: Quit(); break;
+    case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
+    case SDL_KEYDOWN:
+      if (e.key.keysym.sym == SDLK_F11) window_.ToggleFullscreen();
+      break;
+    default: HandlePointerEvent(e); break;
+  }
+}
+
+void SdlApp::HandlePointerEvent(const SDL_Event& e) {
+  Input& in = engine_.GetInput();
+  const PointerMapper mapper = Mapper();
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID || finger_) return;
+      mouseHeld_ = true;
+      in.Press(mapper.FromMouse(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (mouseHeld_ && e.motion.which != SDL_TOUCH_MOUSEID) in.Move(mapper.FromMouse(e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT || !mouseHeld_) return;
+      mouseHeld_ = false;
+      in.Release(mapper.FromMouse(e.button.x, e.button.y));
+      break;
+    case SDL_FINGERDOWN:
+      // The first touch is the pointer; other fingers are ignored until it lifts.
+      if (finger_ || mouseHeld_) return;
+      finger_ = e.tfinger.fingerId;
+      in.Press(mapper.FromTouch(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERMOTION:
+      if (finger_ == e.tfinger.fingerId) in.Move(mapper.FromTouch(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERUP:
+      if (finger_ != e.tfinger.fingerId) return;
+      finger_.reset();
+      in.Release(mapper.FromTouch(e.tfinger.x, e.tfinger.y));
+      break;
+    default: break;
+  }
+}
+
+void SdlApp::HandleWindowEvent(const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_MINIMIZED: SetPaused(true, focused_); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN: SetPaused(false, focused_); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: SetPaused(minimised_, false); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: SetPaused(minimised_, true); break;
+    default: break;
+  }
+}
+
+void SdlApp::SetPaused(bool minimised, bool focused) {
+  minimised_ = minimised;
+  focused_ = focused;
+  // A release that happens outside the window never arrives: let go of the pointer now.
+  if (!focused && (mouseHeld_ || finger_)) {
+    Input& in = engine_.GetInput();
+    in.Release(in.PointerPosition());
+    mouseHeld_ = false;
+    finger_.reset();
+  }
+  const bool paused = minimised || !focused;
+  if (paused == paused_) return;
+  paused_ = paused;
+  engine_.NotifyAppPaused(paused);
+}
+
+void SdlApp::Quit() {
+  if (!running_) return;
+  running_ = false;
+  engine_.NotifyAppQuit();
+}
+
+}  // namespace sky

@@ -1,0 +1,199 @@
+#include "platform/sdl/text_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <SDL_ttf.h>
+
+namespace sky {
+
+namespace {
+constexpr int kMinPixelSize = 1;
+constexpr int kMaxPixelSize = 1024;
+// Textures unused for this many frames are freed; the sweep runs every kSweepEvery frames.
+constexpr long long kForgetAfterFrames = 120;
+constexpr long long kSweepEvery = 60;
+constexpr float kShadowOpacity = 0.5f;
+constexpr float kOutlineOpacity = 0.8f;
+
+uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+uint32_t Pack(Color c) {
+  return (uint32_t{Channel(c.r)} << 24) | (uint32_t{Channel(c.g)} << 16) |
+         (uint32_t{Channel(c.b)} << 8) | Channel(c.a);
+}
+}  // namespace
+
+TextPainter::TextPainter(SDL_Renderer* renderer, std::filesystem::path fontFile)
+    : renderer_(renderer), fontFile_(std::move(fontFile)) {
+  if (!Font(16, 0)) throw std::runtime_error("cannot open the font " + fontFile_.string() + ": " + TTF_GetError());
+}
+
+TextPainter::~TextPainter() {
+  for (auto& [key, line] : lines_) SDL_DestroyTexture(line.texture);
+  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+}
+
+TTF_Font* TextPainter::Font(int pixelSize, int outline) {
+  pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
+  auto it = fonts_.find({pixelSize, outline});
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(fontFile_.string().c_str(), pixelSize);
+  if (!font) return nullptr;
+  if (outline > 0) TTF_SetFontOutline(font, outline);
+  fonts_[{pixelSize, outline}] = font;
+  return font;
+}
+
+std::vector<char32_t> TextPainter::Decode(const std::string& utf8) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len && i + k < utf8.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += static_cast<size_t>(len);
+  }
+  return out;
+}
+
+std::vector<char32_t> TextPainter::MissingGlyphs(const std::string& utf8) {
+  std::vector<char32_t> missing;
+  TTF_Font* font = Font(16, 0);
+  for (char32_t cp : Decode(utf8)) {
+    if (cp == U'\n' || cp == U' ') continue;
+    if (!TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp))) missing.push_back(cp);
+  }
+  return missing;
+}
+
+SDL_Point TextPainter::Measure(const std::string& line, int pixelSize) {
+  SDL_Point size{0, 0};
+  if (TTF_Font* font = Font(pixelSize, 0)) TTF_SizeUTF8(font, line.c_str(), &size.x, &size.y);
+  return size;
+}
+
+int TextPainter::LineHeight(int pixelSize) {
+  TTF_Font* font = Font(pixelSize, 0);
+  return font ? TTF_FontLineSkip(font) : pixelSize;
+}
+
+std::vector<std::string> TextPainter::Wrap(const std::string& line, int pixelSize, int maxWidth) {
+  if (maxWidth <= 0 || Measure(line, pixelSize).x <= maxWidth) return {line};
+  // Japanese has no spaces, so a line breaks between any two characters; a space is preferred.
+  std::vector<std::string> out;
+  std::string current;
+  size_t lastSpace = std::string::npos;
+  for (size_t i = 0; i < line.size();) {
+    size_t len = 1;
+    while (i + len < line.size() && (static_cast<unsigned char>(line[i + len]) & 0xC0) == 0x80) ++len;
+    const std::string ch = line.substr(i, len);
+    if (!current.empty() && Measure(current + ch, pixelSize).x > maxWidth) {
+      if (lastSpace != std::string::npos && lastSpace > 0) {
+        out.push_back(current.substr(0, lastSpace));
+        current = current.substr(lastSpace + 1);
+      } else {
+        out.push_back(current);
+        current.clear();
+      }
+      lastSpace = std::string::npos;
+    }
+    if (ch == " ") lastSpace = current.size();
+    current += ch;
+    i += len;
+  }
+  out.push_back(current);
+  return out;
+}
+
+std::vector<std::string> TextPainter::Layout(const std::string& utf8, int pixelSize, int maxWidth) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t end = utf8.find('\n', start);
+    for (auto& l : Wrap(utf8.substr(start, end - start), pixelSize, maxWidth)) lines.push_back(std::move(l));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+SDL_Surface* TextPainter::RenderLine(const std::string& line, int pixelSize, Color color) {
+  TTF_Font* font = Font(pixelSize, 0);
+  if (!font || line.empty()) return nullptr;
+  const SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), 255};
+  return TTF_RenderUTF8_Blended(font, line.c_str(), c);
+}
+
+const TextPainter::Line* TextPainter::Get(const std::string& text, int pixelSize, Color color,
+                                          int outline) {
+  if (text.empty()) return nullptr;
+  const LineKey key{text, pixelSize, Pack(color), outline};
+  auto it = lines_.find(key);
+  if (it == lines_.end()) {
+    TTF_Font* font = Font(pixelSize, outline);
+    if (!font) return nullptr;
+    const SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), 255};
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), c);
+    if (!surface) return nullptr;
+    Line line{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h, frame_};
+    SDL_FreeSurface(surface);
+    if (!line.texture) return nullptr;
+    SDL_SetTextureBlendMode(line.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(line.texture, Channel(color.a));
+    it = lines_.emplace(key, line).first;
+  }
+  it->second.lastUsed = frame_;
+  return &it->second;
+}
+
+void TextPainter::DrawLayer(const std::vector<std::string>& lines, const SDL_FRect& box,
+                            const TextStyle& style, Color color, int outline, float dx, float dy) {
+  const float lineHeight = static_cast<float>(LineHeight(style.pixelSize));
+  float y = box.y + (box.h - lineHeight * static_cast<float>(lines.size())) * 0.5f;
+  for (const std::string& text : lines) {
+    const SDL_Point size = Measure(text, style.pixelSize);
+    float x = box.x;
+    if (style.align == Text::Align::Center) x += (box.w - static_cast<float>(size.x)) * 0.5f;
+    else if (style.align == Text::Align::Right) x += box.w - static_cast<float>(size.x);
+    if (const Line* line = Get(text, style.pixelSize, color, outline)) {
+      // Whole pixels: the pixel font stays sharp. An outlined rendering is `outline` larger.
+      const SDL_Rect dst{static_cast<int>(std::lround(x + dx)) - outline,
+                         static_cast<int>(std::lround(y + dy)) - outline, line->width, line->height};
+      SDL_RenderCopy(renderer_, line->texture, nullptr, &dst);
+    }
+    y += lineHeight;
+  }
+}
+
+void TextPainter::Draw(const std::string& utf8, const SDL_FRect& box, const TextStyle& style) {
+  if (utf8.empty() || style.pixelSize < kMinPixelSize || style.color.a <= 0.0f) return;
+  const auto lines = Layout(utf8, style.pixelSize, static_cast<int>(std::floor(box.w)));
+  const int d = std::max(1, style.effectDistance);
+  if (style.outline) {
+    DrawLayer(lines, box, style, Color{0, 0, 0, kOutlineOpacity * style.color.a}, d, 0, 0);
+  }
+  if (style.shadow) {
+    const auto offset = static_cast<float>(d);
+    DrawLayer(lines, box, style, Color{0, 0, 0, kShadowOpacity * style.color.a}, 0, offset, offset);
+  }
+  DrawLayer(lines, box, style, style.color, 0, 0, 0);
+}
+
+void TextPainter::EndFrame() {
+  ++frame_;
+  if (frame_ % kSweepEvery != 0) return;
+  for (auto it = lines_.begin(); it != lines_.end();) {
+    if (frame_ - it->second.lastUsed > kForgetAfterFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = lines_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace sky
