@@ -266,6 +266,7 @@ void SceneLoader::LoadParts(SceneObject& object, const nlohmann::json& desc,
     const std::string name = r.String("controller", "");
     object.animator = std::make_unique<Animator>(Controller(name, where));
     object.animator->SetControllerName(name);
+    object.animator->Attach(object);
   }
   if (auto* p = part("text")) object.text = Text::Load(*p, where);
   if (auto* p = part("image")) object.image = Image::Load(*p, where);
