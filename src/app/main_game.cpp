@@ -1,21 +1,132 @@
-// skyhop: the desktop game. Until the window lands it runs the first scene headless.
+// skyhop: the desktop game in a window, and the sprite gallery.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
+#include "app/gallery.h"
+#include "app/game_options.h"
+#include "app/register_components.h"
 #include "app/simulator.h"
+#include "platform/core/component_registry.h"
+#include "platform/core/engine.h"
+#include "platform/core/load_error.h"
+#include "platform/prefs/prefs.h"
+#include "platform/sdl/sdl_app.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_system.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace fs = std::filesystem;
+using namespace sky;
+
+namespace {
+
+constexpr const char* kFirstScene = "Menu";
+
+struct Where {
+  fs::path scenes;
+  fs::path assets;
+  std::string scene;
+};
+
+// The scene to open: the one asked for, else the menu, else the first scene there is; with
+// no scenes at all the test fixture stands in, and the player is told so.
+Where ChooseScene(const GameOptions& o) {
+  const fs::path project = Simulator::ProjectDir();
+  Where w{o.scenesDir.empty() ? project / "scenes" : fs::path(o.scenesDir),
+          o.assetsDir.empty() ? project / "assets" : fs::path(o.assetsDir), o.scene};
+  if (!w.scene.empty()) return w;
+  std::error_code ec;
+  if (fs::is_regular_file(w.scenes / (std::string(kFirstScene) + ".json"), ec)) {
+    w.scene = kFirstScene;
+    return w;
+  }
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(w.scenes, ec))
+    if (e.is_regular_file() && e.path().extension() == ".json") found.push_back(e.path());
+  std::sort(found.begin(), found.end());
+  if (!found.empty()) {
+    w.scene = found.front().stem().string();
+    std::printf("skyhop: no %s scene yet; opening '%s'\n", kFirstScene, w.scene.c_str());
+    return w;
+  }
+  w = {project / "tests" / "fixtures" / "scenes", project / "tests" / "fixtures" / "assets", "Fixture"};
+  std::printf("skyhop: no scenes in %s yet; showing the test fixture scene 'Fixture'\n",
+              (project / "scenes").string().c_str());
+  return w;
+}
+
+uint64_t ClockSeed() {
+  return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+int Play(const GameOptions& o) {
+  const Where where = ChooseScene(o);
+  SdlWindow window({o.windowWidth, o.windowHeight, o.fullscreen, "skyhop"});
+  Engine* running = nullptr;
+  auto log = [&running](const std::string& line) {
+    if (running) running->GetLog().Log(line);
+    else std::fprintf(stderr, "skyhop: %s\n", line.c_str());
+  };
+  ComponentRegistry registry;
+  RegisterComponents(registry);
+  Prefs prefs(o.dataDir.empty() ? Prefs::DefaultDir() : fs::path(o.dataDir));
+  SdlAudio audio(where.assets, log);
+  SdlSystem system(log);
+  EngineConfig config;
+  config.scenesDir = where.scenes;
+  config.assetsDir = where.assets;
+  config.seed = o.seed ? *o.seed : ClockSeed();
+  config.screen = o.screen;
+  config.settings = Settings::Load(Settings::DefaultFile(Simulator::ProjectDir()));
+  Engine engine(config, registry, prefs, audio, system);
+  running = &engine;
+  SdlApp app(engine, window, &system.Notice(), {o.dt, o.windowShotFrame, o.windowShotFile});
+  engine.SetRenderer(&app);
+  engine.LoadSceneNow(where.scene);
+  app.Run();
+  engine.SetRenderer(nullptr);
+  return 0;
+}
+
+int ShowGallery(const GameOptions& o) {
+  const fs::path assets = o.assetsDir.empty() ? Simulator::ProjectDir() / "assets" : fs::path(o.assetsDir);
+  Gallery gallery(assets);
+  for (const std::string& e : gallery.Errors()) std::fprintf(stderr, "skyhop gallery: %s\n", e.c_str());
+  if (!o.shotFile.empty()) {
+    gallery.Shot(o.shotFile, o.windowWidth);
+    std::printf("skyhop gallery: %zu frames written to %s\n", gallery.Cells().size(), o.shotFile.c_str());
+    return 0;
+  }
+  gallery.RunWindow(o.windowWidth, o.windowHeight);
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  using namespace sky;
   try {
-    SimOptions options = SimOptions::Parse({argv + 1, argv + argc});
-    std::printf("skyhop: the game window is not built yet; running scene '%s' headless for %.0f s.\n",
-                options.scene.c_str(), options.seconds);
-    Simulator sim(options);
-    sim.Run();
-    std::printf("skyhop: scene '%s' ran %.1f s of game time.\n", options.scene.c_str(),
-                options.seconds);
-    return 0;
+    const GameOptions options = GameOptions::Parse({argv + 1, argv + argc});
+    switch (options.mode) {
+      case GameOptions::Mode::Help: std::fputs(GameOptions::Usage(), stdout); return 0;
+      case GameOptions::Mode::Gallery: return ShowGallery(options);
+      case GameOptions::Mode::Play: return Play(options);
+    }
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "skyhop: %s\n%s", e.what(), GameOptions::Usage());
+    return 2;
+  } catch (const NoDisplayError& e) {
+    std::fprintf(stderr,
+                 "skyhop: there is no display to open the window on (%s).\n"
+                 "  Run it under a virtual display:  xvfb-run -a ./skyhop play\n"
+                 "  or headless, without a window:   ./skyhop sim --scene NAME --shot 1 frame.png\n",
+                 e.what());
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "skyhop: %s\n", e.what());
     return 1;
   }
+  return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
+#include <cstdlib>
+
 #include "platform/sdl/sdl_library.h"
 
 namespace sky {
@@ -24,6 +26,13 @@ SdlWindow::SdlWindow(const Options& options) {
   } catch (const std::runtime_error& e) {
     // Without video there is nothing to open a window on (no X or Wayland display).
     throw NoDisplayError(e.what());
+  }
+  // With no display SDL falls back to drawing nowhere; that is only wanted when asked for.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    library_.reset();
+    throw NoDisplayError("SDL found no X11 or Wayland display");
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
