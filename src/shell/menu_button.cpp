@@ -14,33 +14,33 @@ namespace sky {
 bool MenuButton::canTouched = false;
 
 void MenuButton::Describe(Fields& f) {
-  f.Object("menuControllerObj", menuControllerObj_);
-  f.Object("timeAttackObj", timeAttackObj_);
-  f.Object("endlessObj", endlessObj_);
-  f.Object("multiObj", multiObj_);
-  f.Object("friendBattleButton", friendBattleButton_);
-  f.Object("randomBattleButton", randomBattleButton_);
-  f.Object("ruleText_TA", ruleText_TA_);
-  f.Object("ruleText_EL", ruleText_EL_);
-  f.Object("ruleText_RW", ruleText_RW_);
-  f.Object("settingsText", settingsText_);
-  f.Object("settingsButton", settingsButton_);
-  f.Object("settingsButton2", settingsButton2_);
-  f.Object("rankingBillboard_TA", rankingBillboard_TA_);
-  f.Object("rankingBillboard_EL", rankingBillboard_EL_);
-  f.Object("ranking_TA", ranking_TA_);
-  f.Object("ranking_EL", ranking_EL_);
-  f.Object("billboardTAObj", billboardTAObj_);
-  f.Object("billboardELObj", billboardELObj_);
-  f.Object("backToMenuButton", backToMenuButton_);
-  f.Object("cancelButton", cancelButton_);
-  f.Object("textFieldObj", textFieldObj_);
-  f.Object("warningTextObj", warningTextObj_);
-  f.Object("bestScoreObj", bestScoreObj_);
-  f.Object("timeAttackScoreObj", timeAttackScoreObj_);
-  f.Object("timeAttack2ScoreObj", timeAttack2ScoreObj_);
-  f.Object("endLessScoreObj", endLessScoreObj_);
-  f.Object("endLess2ScoreObj", endLess2ScoreObj_);
+  f.Object("menuControllerObj", menuControllerObj);
+  f.Object("timeAttackObj", timeAttackObj);
+  f.Object("endlessObj", endlessObj);
+  f.Object("multiObj", multiObj);
+  f.Object("friendBattleButton", friendBattleButton);
+  f.Object("randomBattleButton", randomBattleButton);
+  f.Object("ruleText_TA", ruleText_TA);
+  f.Object("ruleText_EL", ruleText_EL);
+  f.Object("ruleText_RW", ruleText_RW);
+  f.Object("settingsText", settingsText);
+  f.Object("settingsButton", settingsButton);
+  f.Object("settingsButton2", settingsButton2);
+  f.Object("rankingBillboard_TA", rankingBillboard_TA);
+  f.Object("rankingBillboard_EL", rankingBillboard_EL);
+  f.Object("ranking_TA", ranking_TA);
+  f.Object("ranking_EL", ranking_EL);
+  f.Object("billboardTAObj", billboardTAObj);
+  f.Object("billboardELObj", billboardELObj);
+  f.Object("backToMenuButton", backToMenuButton);
+  f.Object("cancelButton", cancelButton);
+  f.Object("textFieldObj", textFieldObj);
+  f.Object("warningTextObj", warningTextObj);
+  f.Object("bestScoreObj", bestScoreObj);
+  f.Object("timeAttackScoreObj", timeAttackScoreObj);
+  f.Object("timeAttack2ScoreObj", timeAttack2ScoreObj);
+  f.Object("endLessScoreObj", endLessScoreObj);
+  f.Object("endLess2ScoreObj", endLess2ScoreObj);
   f.Operation("SelectTimeAttack", [this] { SelectTimeAttack(); });
   f.Operation("SelectEndLess", [this] { SelectEndLess(); });
   f.Operation("SelectMulti", [this] { SelectMulti(); });
@@ -60,32 +60,32 @@ void MenuButton::Describe(Fields& f) {
 
 void MenuButton::Start() {
   canTouched = true;
-  timeAttack_ = TakeAnimator(timeAttackObj_);
-  endLess_ = TakeAnimator(endlessObj_);
-  multi_ = TakeAnimator(multiObj_);
-  friend_ = TakeAnimator(friendBattleButton_);
-  random_ = TakeAnimator(randomBattleButton_);
-  timeAttackScoreText_ = TakeText(timeAttackScoreObj_);
-  timeAttackScore2Text_ = TakeText(timeAttack2ScoreObj_);
-  endLessScoreText_ = TakeText(endLessScoreObj_);
-  endLessScore2Text_ = TakeText(endLess2ScoreObj_);
+  timeAttack = TakeAnimator(timeAttackObj);
+  endLess = TakeAnimator(endlessObj);
+  multi = TakeAnimator(multiObj);
+  friend_ = TakeAnimator(friendBattleButton);
+  random = TakeAnimator(randomBattleButton);
+  timeAttackScoreText = TakeText(timeAttackScoreObj);
+  timeAttackScore2Text = TakeText(timeAttack2ScoreObj);
+  endLessScoreText = TakeText(endLessScoreObj);
+  endLessScore2Text = TakeText(endLess2ScoreObj);
   const Prefs& prefs = GetPrefs();
-  timeAttackScore_ = prefs.GetInt(keys::kTABestScore, 0);
-  endLessScore_ = prefs.GetInt(keys::kELBestScore, 0);
-  ruleTA_ = prefs.GetBool(keys::kRuleTA, false);
-  ruleEL_ = prefs.GetBool(keys::kRuleEL, false);
+  timeAttackScore = prefs.GetInt(keys::kTABestScore, 0);
+  endLessScore = prefs.GetInt(keys::kELBestScore, 0);
+  ruleTA = prefs.GetBool(keys::kRuleTA, false);
+  ruleEL = prefs.GetBool(keys::kRuleEL, false);
 }
 
 MenuButton::ModeScreen MenuButton::TimeAttackScreen() {
-  return {names::kTimeAttackScene, rankingBillboard_TA_, timeAttackScoreObj_,
-          timeAttackScoreText_, timeAttackScore2Text_, timeAttackScore_, timeAttack_, endLess_,
-          multi_, ruleTA_, ruleText_TA_, billboardTAObj_, keys::kRuleTA};
+  return {names::kTimeAttackScene, rankingBillboard_TA, timeAttackScoreObj,
+          timeAttackScoreText, timeAttackScore2Text, timeAttackScore, timeAttack, endLess,
+          multi, ruleTA, ruleText_TA, billboardTAObj, keys::kRuleTA};
 }
 
 MenuButton::ModeScreen MenuButton::EndLessScreen() {
-  return {names::kEndLessScene, rankingBillboard_EL_, endLessScoreObj_, endLessScoreText_,
-          endLessScore2Text_, endLessScore_, endLess_, timeAttack_, multi_, ruleEL_,
-          ruleText_EL_, billboardELObj_, keys::kRuleEL};
+  return {names::kEndLessScene, rankingBillboard_EL, endLessScoreObj, endLessScoreText,
+          endLessScore2Text, endLessScore, endLess, timeAttack, multi, ruleEL,
+          ruleText_EL, billboardELObj, keys::kRuleEL};
 }
 
 void MenuButton::SelectTimeAttack() {
@@ -97,13 +97,13 @@ void MenuButton::SelectEndLess() {
 }
 
 void MenuButton::OpenModeScreen(const ModeScreen& screen) {
-  if (menuControllerObj_)
-    if (auto* menu = menuControllerObj_->GetComponent<MenuController>()) menu->CanSelect(screen.sceneName);
+  if (menuControllerObj)
+    if (auto* menu = menuControllerObj->GetComponent<MenuController>()) menu->CanSelect(screen.sceneName);
   canTouched = false;
-  Show(cancelButton_, true);
+  Show(cancelButton, true);
   Show(screen.rankingBillboard, true);
-  Show(settingsButton_, false);
-  Show(bestScoreObj_, true);
+  Show(settingsButton, false);
+  Show(bestScoreObj, true);
   Show(screen.scoreObj, true);
   SetScore(screen.scoreText, screen.score);
   SetScore(screen.score2Text, screen.score);
@@ -116,71 +116,71 @@ void MenuButton::OpenModeScreen(const ModeScreen& screen) {
 // Stored as soon as they are shown: quitting with the rules open does not show them again.
 void MenuButton::ShowRules(const ModeScreen& screen) {
   Show(screen.ruleText, true);
-  Show(cancelButton_, false);
+  Show(cancelButton, false);
   Show(screen.billboard, false);
   GetPrefs().SetBool(screen.ruleKey, true);
 }
 
 void MenuButton::ReadRuleTA() {
-  CloseRules(ruleText_TA_, billboardTAObj_);
-  ruleTA_ = true;
+  CloseRules(ruleText_TA, billboardTAObj);
+  ruleTA = true;
 }
 
 void MenuButton::ReadRuleEL() {
-  CloseRules(ruleText_EL_, billboardELObj_);
-  ruleEL_ = true;
+  CloseRules(ruleText_EL, billboardELObj);
+  ruleEL = true;
 }
 
 // The rewarded-ad rules open on the Endless screen and change no flag here.
-void MenuButton::ReadRuleRW() { CloseRules(ruleText_RW_, billboardELObj_); }
+void MenuButton::ReadRuleRW() { CloseRules(ruleText_RW, billboardELObj); }
 
 void MenuButton::CloseRules(SceneObject* ruleText, SceneObject* billboard) {
   Show(ruleText, false);
-  Show(cancelButton_, true);
+  Show(cancelButton, true);
   Show(billboard, true);
 }
 
 void MenuButton::Cancel() {
   canTouched = true;
-  for (Animator* mode : {timeAttack_, endLess_}) {
+  for (Animator* mode : {timeAttack, endLess}) {
     SetParam(mode, "removed", false);
     SetParam(mode, "selectedMode", false);
   }
-  SetParam(multi_, "removed", false);
-  Show(cancelButton_, false);
-  if (menuControllerObj_)
-    if (auto* menu = menuControllerObj_->GetComponent<MenuController>()) menu->Cancel();
-  Show(bestScoreObj_, false);
-  Show(rankingBillboard_TA_, false);
-  Show(rankingBillboard_EL_, false);
-  Show(settingsButton_, true);
-  Show(timeAttackScoreObj_, false);
-  Show(endLessScoreObj_, false);
+  SetParam(multi, "removed", false);
+  Show(cancelButton, false);
+  if (menuControllerObj)
+    if (auto* menu = menuControllerObj->GetComponent<MenuController>()) menu->Cancel();
+  Show(bestScoreObj, false);
+  Show(rankingBillboard_TA, false);
+  Show(rankingBillboard_EL, false);
+  Show(settingsButton, true);
+  Show(timeAttackScoreObj, false);
+  Show(endLessScoreObj, false);
 }
 
 void MenuButton::SelectMulti() {
   if (!canTouched) return;
   canTouched = false;
-  SetParam(multi_, "selectedMode", true);
-  SetParam(timeAttack_, "removed", true);
-  SetParam(endLess_, "removed", true);
+  SetParam(multi, "selectedMode", true);
+  SetParam(timeAttack, "removed", true);
+  SetParam(endLess, "removed", true);
   SetParam(friend_, "movedRight", true);
-  SetParam(random_, "movedLeft", true);
-  Show(backToMenuButton_, true);
-  Show(settingsButton_, false);
+  SetParam(random, "movedLeft", true);
+  Show(backToMenuButton, true);
+  Show(settingsButton, false);
 }
 
 void MenuButton::BackToMenu() {
-  SetParam(timeAttack_, "removed", false);
-  SetParam(endLess_, "removed", false);
-  SetParam(multi_, "selectedMode", false);
+  SetParam(timeAttack, "removed", false);
+  SetParam(endLess, "removed", false);
+  SetParam(multi, "selectedMode", false);
   SetParam(friend_, "movedRight", false);
-  SetParam(random_, "movedLeft", false);
+  SetParam(random, "movedLeft", false);
   canTouched = true;
-  Show(backToMenuButton_, false);
-  Show(textFieldObj_, false);
-  Show(warningTextObj_, false);
-  Show(settingsButton_, true);
+  Show(backToMenuButton, false);
+  Show(textFieldObj, false);
+  Show(warningTextObj, false);
+  Show(settingsButton, true);
 }
 
 // Reloading the menu resets every screen. The room is left here as well once the room
@@ -188,38 +188,33 @@ void MenuButton::BackToMenu() {
 void MenuButton::BackToMulti() { LoadScene(names::kMenuScene); }
 
 void MenuButton::EnableTextField() {
-  Show(textFieldObj_, true);
-  Show(warningTextObj_, true);
+  Show(textFieldObj, true);
+  Show(warningTextObj, true);
 }
 
-void MenuButton::DisplayRankingTA() { ToggleRanking(isRankingTA_, ranking_TA_, rankingBillboard_TA_); }
+void MenuButton::DisplayRankingTA() { ToggleRanking(isRankingTA, ranking_TA, rankingBillboard_TA); }
 
-void MenuButton::DisplayRankingEL() { ToggleRanking(isRankingEL_, ranking_EL_, rankingBillboard_EL_); }
+void MenuButton::DisplayRankingEL() { ToggleRanking(isRankingEL, ranking_EL, rankingBillboard_EL); }
 
 void MenuButton::ToggleRanking(bool& isRanking, SceneObject* ranking, SceneObject* rankingBillboard) {
   isRanking = !isRanking;
   Show(ranking, isRanking);
   Show(rankingBillboard, !isRanking);
-  Show(cancelButton_, !isRanking);
+  Show(cancelButton, !isRanking);
 }
 
 void MenuButton::DisplaySettings() {
-  isSetting_ = !isSetting_;
-  Show(settingsText_, isSetting_);
-  Show(settingsButton2_, isSetting_);
-  for (SceneObject* o : {timeAttackObj_, endlessObj_, multiObj_, settingsButton_}) Show(o, !isSetting_);
+  isSetting = !isSetting;
+  Show(settingsText, isSetting);
+  Show(settingsButton2, isSetting);
+  for (SceneObject* o : {timeAttackObj, endlessObj, multiObj, settingsButton}) Show(o, !isSetting);
 }
 
 void MenuButton::Review() { GetSystem().OpenAddress(GetSettings().Get(Settings::kStoreUrl)); }
 
 void MenuButton::Share() { GetSystem().Share(kShareText, GetSettings().Get(Settings::kStoreUrl)); }
 
-// Motion tracks of the button animations move their object once the animator knows it.
-Animator* MenuButton::TakeAnimator(SceneObject* obj) {
-  if (!obj || !obj->animator) return nullptr;
-  obj->animator->Attach(*obj);
-  return obj->animator.get();
-}
+Animator* MenuButton::TakeAnimator(SceneObject* obj) { return obj ? obj->animator.get() : nullptr; }
 
 Text* MenuButton::TakeText(SceneObject* obj) { return obj ? obj->text.get() : nullptr; }
 

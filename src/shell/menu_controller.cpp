@@ -11,11 +11,11 @@ namespace sky {
 int32_t MenuController::charactorNum = 1;
 
 void MenuController::Describe(Fields& f) {
-  f.Object("eagle1Obj", eagle1Obj_);
-  f.Object("eagle2Obj", eagle2Obj_);
-  f.Object("eagle3Obj", eagle3Obj_);
-  f.Object("fadeOutObj", fadeOutObj_);
-  f.Object("charactorTextObj", charactorTextObj_);
+  f.Object("eagle1Obj", eagle1Obj);
+  f.Object("eagle2Obj", eagle2Obj);
+  f.Object("eagle3Obj", eagle3Obj);
+  f.Object("fadeOutObj", fadeOutObj);
+  f.Object("charactorTextObj", charactorTextObj);
   f.Operation("CanSelect", [this](const std::string& mode) { CanSelect(mode); });
   f.Operation("Cancel", [this] { Cancel(); });
   f.Operation("SelectRabbit", [this] { SelectRabbit(); });
@@ -23,20 +23,20 @@ void MenuController::Describe(Fields& f) {
 }
 
 void MenuController::Start() {
-  if (eagle1Obj_) {
-    rabbitPos_ = eagle1Obj_->Position();
-    rabbitSprite_ = eagle1Obj_->sprite.get();
+  if (eagle1Obj) {
+    rabbitPos = eagle1Obj->Position();
+    rabbitSprite = eagle1Obj->sprite.get();
   }
-  if (eagle2Obj_) {
-    squirrelPos_ = eagle2Obj_->Position();
-    squirrelSprite_ = eagle2Obj_->sprite.get();
+  if (eagle2Obj) {
+    squirrelPos = eagle2Obj->Position();
+    squirrelSprite = eagle2Obj->sprite.get();
   }
-  if (eagle3Obj_) {
-    chestPos_ = eagle3Obj_->Position();
-    chestSprite_ = eagle3Obj_->sprite.get();
+  if (eagle3Obj) {
+    chestPos = eagle3Obj->Position();
+    chestSprite = eagle3Obj->sprite.get();
   }
-  if (fadeOutObj_) fadeOut_ = fadeOutObj_->image.get();
-  tutorial_ = GetPrefs().GetBool(keys::kTutorial, false);
+  if (fadeOutObj) fadeOut = fadeOutObj->image.get();
+  tutorial = GetPrefs().GetBool(keys::kTutorial, false);
 }
 
 void MenuController::Update() {
@@ -46,95 +46,95 @@ void MenuController::Update() {
 
 // The eagles' art faces left: flipped, an eagle flies to the right.
 void MenuController::CanSelect(const std::string& mode) {
-  Flip(rabbitSprite_, true);
-  Flip(chestSprite_, true);
-  Flip(squirrelSprite_, false);
-  modeName_ = mode;
-  isSelected_ = true;
-  isCanceled_ = false;
+  Flip(rabbitSprite, true);
+  Flip(chestSprite, true);
+  Flip(squirrelSprite, false);
+  modeName = mode;
+  isSelected = true;
+  isCanceled = false;
 }
 
 void MenuController::Cancel() {
-  Show(charactorTextObj_, false);
-  Flip(rabbitSprite_, false);
-  Flip(chestSprite_, false);
-  Flip(squirrelSprite_, true);
-  isSelected_ = false;
-  isCanceled_ = true;
-  once_ = true;
+  Show(charactorTextObj, false);
+  Flip(rabbitSprite, false);
+  Flip(chestSprite, false);
+  Flip(squirrelSprite, true);
+  isSelected = false;
+  isCanceled = true;
+  once = true;
 }
 
-void MenuController::SelectRabbit() { Pick(1, selectedRabbit_); }
+void MenuController::SelectRabbit() { Pick(1, selectedRabbit); }
 
-void MenuController::SelecteSquirrel() { Pick(2, selectedSquirrel_); }
+void MenuController::SelecteSquirrel() { Pick(2, selectedSquirrel); }
 
 // One pick per visit of the menu.
 void MenuController::Pick(int32_t charactor, bool& selected) {
-  if (!canTouched_) return;
+  if (!canTouched) return;
   charactorNum = charactor;
-  Show(fadeOutObj_, true);
+  Show(fadeOutObj, true);
   selected = true;
-  canTouched_ = false;
-  hasCarrot_ = GetPrefs().GetBool(keys::kHasCarrot, false);
+  canTouched = false;
+  hasCarrot = GetPrefs().GetBool(keys::kHasCarrot, false);
 }
 
 void MenuController::SelectCharactor() {
-  if (!isSelected_) return;
+  if (!isSelected) return;
   FlyIn();
   BringChest();
-  if (selectedRabbit_) RiseAndFade(eagle1Obj_, rabbitPos_);
-  if (selectedSquirrel_) RiseAndFade(eagle2Obj_, squirrelPos_);
+  if (selectedRabbit) RiseAndFade(eagle1Obj, rabbitPos);
+  if (selectedSquirrel) RiseAndFade(eagle2Obj, squirrelPos);
 }
 
 // The squirrel's eagle moves in step with the rabbit's, so it has no limit of its own.
 void MenuController::FlyIn() {
-  if (!once_) return;
-  if (rabbitPos_.x < kArrivedX) {
-    Move(eagle1Obj_, rabbitPos_, {kFlyInSpeed, 0.0f});
-    Move(eagle2Obj_, squirrelPos_, {-kFlyInSpeed, 0.0f});
+  if (!once) return;
+  if (rabbitPos.x < kArrivedX) {
+    Move(eagle1Obj, rabbitPos, {kFlyInSpeed, 0.0f});
+    Move(eagle2Obj, squirrelPos, {-kFlyInSpeed, 0.0f});
     return;
   }
-  once_ = false;
-  Show(charactorTextObj_, true);
+  once = false;
+  Show(charactorTextObj, true);
 }
 
 void MenuController::BringChest() {
-  if (modeName_ == names::kEndLessScene && chestPos_.x < kChestArrivedX)
-    Move(eagle3Obj_, chestPos_, {kFlyInSpeed, 0.0f});
+  if (modeName == names::kEndLessScene && chestPos.x < kChestArrivedX)
+    Move(eagle3Obj, chestPos, {kFlyInSpeed, 0.0f});
 }
 
 void MenuController::RiseAndFade(SceneObject* eagleObj, Vector2& pos) {
-  if (fadeOut_alpha_ >= 1.0f) {
+  if (fadeOut_alpha >= 1.0f) {
     OpenNextScene();
     return;
   }
   Move(eagleObj, pos, {0.0f, kRiseSpeed});
   FadeOut();
-  if (hasCarrot_) Move(eagle3Obj_, chestPos_, {0.0f, kRiseSpeed});
+  if (hasCarrot) Move(eagle3Obj, chestPos, {0.0f, kRiseSpeed});
 }
 
 void MenuController::FadeOut() {
-  fadeOut_alpha_ += DeltaTime();
-  if (fadeOut_) fadeOut_->SetColor(Color{0.0f, 0.0f, 0.0f, fadeOut_alpha_});
+  fadeOut_alpha += DeltaTime();
+  if (fadeOut) fadeOut->SetColor(Color{0.0f, 0.0f, 0.0f, fadeOut_alpha});
 }
 
 // Until the tutorial has been completed once it comes first, and then opens the chosen mode.
 void MenuController::OpenNextScene() {
-  if (tutorial_) {
-    LoadScene(modeName_);
+  if (tutorial) {
+    LoadScene(modeName);
     return;
   }
-  GetPrefs().SetString(keys::kTutorialName, modeName_);
+  GetPrefs().SetString(keys::kTutorialName, modeName);
   LoadScene(names::kTutorialScene);
 }
 
 void MenuController::Back() {
-  if (!isCanceled_) return;
-  if (rabbitPos_.x > kBackX) {
-    Move(eagle1Obj_, rabbitPos_, {-kBackSpeed, 0.0f});
-    Move(eagle2Obj_, squirrelPos_, {kBackSpeed, 0.0f});
+  if (!isCanceled) return;
+  if (rabbitPos.x > kBackX) {
+    Move(eagle1Obj, rabbitPos, {-kBackSpeed, 0.0f});
+    Move(eagle2Obj, squirrelPos, {kBackSpeed, 0.0f});
   }
-  if (chestPos_.x > kChestBackX) Move(eagle3Obj_, chestPos_, {-kChestBackSpeed, 0.0f});
+  if (chestPos.x > kChestBackX) Move(eagle3Obj, chestPos, {-kChestBackSpeed, 0.0f});
 }
 
 void MenuController::Move(SceneObject* obj, Vector2& pos, Vector2 velocity) {

@@ -57,29 +57,29 @@ class MenuController : public Component {
   static void Flip(Sprite* sprite, bool flip);
   static void Show(SceneObject* obj, bool shown);
 
-  SceneObject* eagle1Obj_ = nullptr;
-  SceneObject* eagle2Obj_ = nullptr;
-  SceneObject* eagle3Obj_ = nullptr;
-  SceneObject* fadeOutObj_ = nullptr;
-  SceneObject* charactorTextObj_ = nullptr;
+  SceneObject* eagle1Obj = nullptr;
+  SceneObject* eagle2Obj = nullptr;
+  SceneObject* eagle3Obj = nullptr;
+  SceneObject* fadeOutObj = nullptr;
+  SceneObject* charactorTextObj = nullptr;
 
-  Sprite* rabbitSprite_ = nullptr;
-  Sprite* squirrelSprite_ = nullptr;
-  Sprite* chestSprite_ = nullptr;
-  Image* fadeOut_ = nullptr;
-  Vector2 rabbitPos_;
-  Vector2 squirrelPos_;
-  Vector2 chestPos_;
-  bool isSelected_ = false;
-  bool isCanceled_ = false;
-  bool once_ = true;
-  bool canTouched_ = true;
-  bool selectedRabbit_ = false;
-  bool selectedSquirrel_ = false;
-  bool hasCarrot_ = false;
-  float fadeOut_alpha_ = 0.0f;
-  std::string modeName_;
-  bool tutorial_ = false;
+  Sprite* rabbitSprite = nullptr;
+  Sprite* squirrelSprite = nullptr;
+  Sprite* chestSprite = nullptr;
+  Image* fadeOut = nullptr;
+  Vector2 rabbitPos;
+  Vector2 squirrelPos;
+  Vector2 chestPos;
+  bool isSelected = false;
+  bool isCanceled = false;
+  bool once = true;
+  bool canTouched = true;
+  bool selectedRabbit = false;
+  bool selectedSquirrel = false;
+  bool hasCarrot = false;
+  float fadeOut_alpha = 0.0f;
+  std::string modeName;
+  bool tutorial = false;
 };
 
 }  // namespace sky

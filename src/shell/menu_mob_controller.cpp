@@ -6,128 +6,128 @@
 namespace sky {
 
 void MenuMobController::Describe(Fields& f) {
-  f.Object("nightSkyObj", nightSkyObj_);
-  f.Object("darkNigtObj", darkNigtObj_);
-  f.Object("mountainsObj", mountainsObj_);
-  f.Object("slugObj", slugObj_);
-  f.Object("antObj", antObj_);
-  f.Object("squirrelObj", squirrelObj_);
-  f.Object("opossumObj", opossumObj_);
-  f.Object("oldManObj", oldManObj_);
-  f.Object("womanObj", womanObj_);
-  f.Object("hatManObj", hatManObj_);
-  f.Object("beardedManObj", beardedManObj_);
-  f.Object("ghostObj", ghostObj_);
-  f.Object("hunterObj", hunterObj_);
-  f.Object("thingObj", thingObj_);
-  f.Object("skeletonObj", skeletonObj_);
-  f.Object("gatoObj", gatoObj_);
-  f.Object("eagleObj", eagleObj_);
+  f.Object("nightSkyObj", nightSkyObj);
+  f.Object("darkNigtObj", darkNigtObj);
+  f.Object("mountainsObj", mountainsObj);
+  f.Object("slugObj", slugObj);
+  f.Object("antObj", antObj);
+  f.Object("squirrelObj", squirrelObj);
+  f.Object("opossumObj", opossumObj);
+  f.Object("oldManObj", oldManObj);
+  f.Object("womanObj", womanObj);
+  f.Object("hatManObj", hatManObj);
+  f.Object("beardedManObj", beardedManObj);
+  f.Object("ghostObj", ghostObj);
+  f.Object("hunterObj", hunterObj);
+  f.Object("thingObj", thingObj);
+  f.Object("skeletonObj", skeletonObj);
+  f.Object("gatoObj", gatoObj);
+  f.Object("eagleObj", eagleObj);
 }
 
 void MenuMobController::Start() {
-  nightSky_ = SpriteOf(nightSkyObj_);
-  darkNight_ = SpriteOf(darkNigtObj_);
-  mountains_ = SpriteOf(mountainsObj_);
-  TakePosition(slugObj_, slugPos_);
-  TakePosition(antObj_, antPos_);
-  TakePosition(squirrelObj_, squirrelPos_);
-  TakePosition(opossumObj_, opossumPos_);
-  TakePosition(oldManObj_, oldManPos_);
-  TakePosition(womanObj_, womanPos_);
-  TakePosition(hatManObj_, hatManPos_);
-  TakePosition(beardedManObj_, beardedManPos_);
-  TakePosition(ghostObj_, ghostPos_);
-  TakePosition(hunterObj_, hunterPos_);
-  TakePosition(thingObj_, thingPos_);
-  TakePosition(skeletonObj_, skeletonPos_);
-  TakePosition(gatoObj_, gatoPos_);
-  if (eagleObj_) eaglePos_ = eagleObj_->LocalPosition();
+  nightSky = SpriteOf(nightSkyObj);
+  darkNight = SpriteOf(darkNigtObj);
+  mountains = SpriteOf(mountainsObj);
+  TakePosition(slugObj, slugPos);
+  TakePosition(antObj, antPos);
+  TakePosition(squirrelObj, squirrelPos);
+  TakePosition(opossumObj, opossumPos);
+  TakePosition(oldManObj, oldManPos);
+  TakePosition(womanObj, womanPos);
+  TakePosition(hatManObj, hatManPos);
+  TakePosition(beardedManObj, beardedManPos);
+  TakePosition(ghostObj, ghostPos);
+  TakePosition(hunterObj, hunterPos);
+  TakePosition(thingObj, thingPos);
+  TakePosition(skeletonObj, skeletonPos);
+  TakePosition(gatoObj, gatoPos);
+  if (eagleObj) eaglePos = eagleObj->LocalPosition();
   StartSequence(ControllMob());
 }
 
 void MenuMobController::Update() {
   NightSky();
   DarkNight();
-  Walk(slugObj_, slugPos_, isSlug_, kSlowSpeed, kEndX);
+  Walk(slugObj, slugPos, isSlug, kSlowSpeed, kEndX);
   Eagle();
-  Walk(antObj_, antPos_, isAnt_, kSlowSpeed, kEndX);
-  Walk(squirrelObj_, squirrelPos_, isSquirrel_, kFastSpeed, kEndX);
-  Walk(opossumObj_, opossumPos_, isOpossum_, kSlowSpeed, kEndX);
-  Walk(oldManObj_, oldManPos_, isOldMan_, kSlowSpeed, kEndX);
-  Walk(womanObj_, womanPos_, isWoman_, kSlowSpeed, kEndX);
-  Walk(hatManObj_, hatManPos_, isHatMan_, kSlowSpeed, kEndX);
-  Walk(beardedManObj_, beardedManPos_, isBeardedMan_, kSlowSpeed, kEndX);
-  Walk(ghostObj_, ghostPos_, isGhost_, kFastSpeed, kEndX);
-  Walk(hunterObj_, hunterPos_, isHunter_, kFastSpeed, kEndX);
-  Walk(thingObj_, thingPos_, isThing_, kSlowSpeed, kEndX);
-  Walk(skeletonObj_, skeletonPos_, isSkeleton_, kSlowSpeed, kSkeletonEndX);
-  Walk(gatoObj_, gatoPos_, isGato_, kGatoSpeed, kEndX);
+  Walk(antObj, antPos, isAnt, kSlowSpeed, kEndX);
+  Walk(squirrelObj, squirrelPos, isSquirrel, kFastSpeed, kEndX);
+  Walk(opossumObj, opossumPos, isOpossum, kSlowSpeed, kEndX);
+  Walk(oldManObj, oldManPos, isOldMan, kSlowSpeed, kEndX);
+  Walk(womanObj, womanPos, isWoman, kSlowSpeed, kEndX);
+  Walk(hatManObj, hatManPos, isHatMan, kSlowSpeed, kEndX);
+  Walk(beardedManObj, beardedManPos, isBeardedMan, kSlowSpeed, kEndX);
+  Walk(ghostObj, ghostPos, isGhost, kFastSpeed, kEndX);
+  Walk(hunterObj, hunterPos, isHunter, kFastSpeed, kEndX);
+  Walk(thingObj, thingPos, isThing, kSlowSpeed, kEndX);
+  Walk(skeletonObj, skeletonPos, isSkeleton, kSlowSpeed, kSkeletonEndX);
+  Walk(gatoObj, gatoPos, isGato, kGatoSpeed, kEndX);
 }
 
 // The timetable; each wait is the time until the next entry.
 Sequence MenuMobController::ControllMob() {
-  isSlug_ = true;
+  isSlug = true;
   co_await Wait(10.0f);
-  isAnt_ = true;
+  isAnt = true;
   co_await Wait(12.0f);
-  isSquirrel_ = true;
+  isSquirrel = true;
   co_await Wait(7.0f);
-  isOpossum_ = true;
+  isOpossum = true;
   co_await Wait(10.0f);
-  isOldMan_ = true;
+  isOldMan = true;
   co_await Wait(8.0f);
-  isOldMan_ = false;  // the old man stops for a rest
-  Fire(oldManObj_, "Idle");
+  isOldMan = false;  // the old man stops for a rest
+  Fire(oldManObj, "Idle");
   co_await Wait(3.5f);
-  isOldMan_ = true;
+  isOldMan = true;
   co_await Wait(5.0f);
-  isWoman_ = true;
+  isWoman = true;
   co_await Wait(10.0f);
-  isHatMan_ = true;
+  isHatMan = true;
   co_await Wait(11.0f);
-  isBeardedMan_ = true;
+  isBeardedMan = true;
   co_await Wait(9.0f);
-  isNightSky_ = true;
+  isNightSky = true;
   co_await Wait(11.0f);
-  isGhost_ = true;
+  isGhost = true;
   co_await Wait(2.0f);
-  isHunter_ = true;
+  isHunter = true;
   co_await Wait(4.5f);
-  isHunter_ = false;  // the hunter stops to shoot
-  Fire(hunterObj_, "Shoot");
+  isHunter = false;  // the hunter stops to shoot
+  Fire(hunterObj, "Shoot");
   co_await Wait(2.0f);
-  isHunter_ = true;
+  isHunter = true;
   co_await Wait(4.0f);
-  isDarkNigt_ = true;
+  isDarkNigt = true;
   co_await Wait(8.0f);
-  isThing_ = true;
+  isThing = true;
   co_await Wait(12.0f);
-  isSkeleton_ = true;
+  isSkeleton = true;
   co_await Wait(16.0f);
-  isGato_ = true;
+  isGato = true;
 }
 
 void MenuMobController::NightSky() {
-  if (!isNightSky_ || nightSky_alpha_ >= 1.0f) return;
-  nightSky_alpha_ += DeltaTime() / kFadeSeconds;
-  SetOpacity(nightSky_, nightSky_alpha_);
+  if (!isNightSky || nightSky_alpha >= 1.0f) return;
+  nightSky_alpha += DeltaTime() / kFadeSeconds;
+  SetOpacity(nightSky, nightSky_alpha);
 }
 
 void MenuMobController::DarkNight() {
-  if (!isDarkNigt_ || darkNight_alpha_ >= 1.0f) return;
-  darkNight_alpha_ += DeltaTime() / kFadeSeconds;
-  SetOpacity(darkNight_, darkNight_alpha_);
-  SetOpacity(mountains_, darkNight_alpha_);
+  if (!isDarkNigt || darkNight_alpha >= 1.0f) return;
+  darkNight_alpha += DeltaTime() / kFadeSeconds;
+  SetOpacity(darkNight, darkNight_alpha);
+  SetOpacity(mountains, darkNight_alpha);
 }
 
 // Once past its end the stored x is held there; the eagle itself is not moved again.
 void MenuMobController::Eagle() {
-  if (eaglePos_.x > kEagleEndX) {
-    eaglePos_.x -= DeltaTime() / kEagleSlowness;
-    if (eagleObj_) eagleObj_->SetLocalPosition(eaglePos_);
+  if (eaglePos.x > kEagleEndX) {
+    eaglePos.x -= DeltaTime() / kEagleSlowness;
+    if (eagleObj) eagleObj->SetLocalPosition(eaglePos);
   } else {
-    eaglePos_.x = kEagleEndX;
+    eaglePos.x = kEagleEndX;
   }
 }
 

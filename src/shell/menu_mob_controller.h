@@ -39,40 +39,40 @@ class MenuMobController : public Component {
   static Sprite* SpriteOf(SceneObject* obj);
   static void SetOpacity(Sprite* sprite, float alpha);
 
-  SceneObject* nightSkyObj_ = nullptr;
-  SceneObject* darkNigtObj_ = nullptr;
-  SceneObject* mountainsObj_ = nullptr;
-  SceneObject* slugObj_ = nullptr;
-  SceneObject* antObj_ = nullptr;
-  SceneObject* squirrelObj_ = nullptr;
-  SceneObject* opossumObj_ = nullptr;
-  SceneObject* oldManObj_ = nullptr;
-  SceneObject* womanObj_ = nullptr;
-  SceneObject* hatManObj_ = nullptr;
-  SceneObject* beardedManObj_ = nullptr;
-  SceneObject* ghostObj_ = nullptr;
-  SceneObject* hunterObj_ = nullptr;
-  SceneObject* thingObj_ = nullptr;
-  SceneObject* skeletonObj_ = nullptr;
-  SceneObject* gatoObj_ = nullptr;
-  SceneObject* eagleObj_ = nullptr;
+  SceneObject* nightSkyObj = nullptr;
+  SceneObject* darkNigtObj = nullptr;
+  SceneObject* mountainsObj = nullptr;
+  SceneObject* slugObj = nullptr;
+  SceneObject* antObj = nullptr;
+  SceneObject* squirrelObj = nullptr;
+  SceneObject* opossumObj = nullptr;
+  SceneObject* oldManObj = nullptr;
+  SceneObject* womanObj = nullptr;
+  SceneObject* hatManObj = nullptr;
+  SceneObject* beardedManObj = nullptr;
+  SceneObject* ghostObj = nullptr;
+  SceneObject* hunterObj = nullptr;
+  SceneObject* thingObj = nullptr;
+  SceneObject* skeletonObj = nullptr;
+  SceneObject* gatoObj = nullptr;
+  SceneObject* eagleObj = nullptr;
 
-  Sprite* nightSky_ = nullptr;
-  Sprite* darkNight_ = nullptr;
-  Sprite* mountains_ = nullptr;
+  Sprite* nightSky = nullptr;
+  Sprite* darkNight = nullptr;
+  Sprite* mountains = nullptr;
 
-  Vector2 slugPos_, antPos_, squirrelPos_, opossumPos_, oldManPos_, womanPos_, hatManPos_,
-      beardedManPos_, ghostPos_, hunterPos_, thingPos_, skeletonPos_, gatoPos_;
-  Vector2 eaglePos_;
+  Vector2 slugPos, antPos, squirrelPos, opossumPos, oldManPos, womanPos, hatManPos,
+      beardedManPos, ghostPos, hunterPos, thingPos, skeletonPos, gatoPos;
+  Vector2 eaglePos;
 
-  float nightSky_alpha_ = 0.0f;
-  float darkNight_alpha_ = 0.0f;
-  bool isNightSky_ = false;
-  bool isDarkNigt_ = false;
-  bool isSlug_ = false, isAnt_ = false, isSquirrel_ = false, isOpossum_ = false,
-       isOldMan_ = false, isWoman_ = false, isHatMan_ = false, isBeardedMan_ = false,
-       isGhost_ = false, isHunter_ = false, isThing_ = false, isSkeleton_ = false,
-       isGato_ = false;
+  float nightSky_alpha = 0.0f;
+  float darkNight_alpha = 0.0f;
+  bool isNightSky = false;
+  bool isDarkNigt = false;
+  bool isSlug = false, isAnt = false, isSquirrel = false, isOpossum = false,
+       isOldMan = false, isWoman = false, isHatMan = false, isBeardedMan = false,
+       isGhost = false, isHunter = false, isThing = false, isSkeleton = false,
+       isGato = false;
 };
 
 }  // namespace sky
