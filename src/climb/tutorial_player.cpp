@@ -1,0 +1,176 @@
+#include "climb/tutorial_player.h"
+
+#include "climb/ta_camera_controller.h"
+#include "platform/physics/box.h"
+#include "platform/physics/contact.h"
+#include "platform/prefs/prefs.h"
+#include "platform/ui/image.h"
+#include "shell/names.h"
+#include "shell/pref_keys.h"
+
+namespace sky {
+
+// Input is taken from the start: there is no countdown.
+TutorialPlayer::TutorialPlayer() { isReady_ = true; }
+
+void TutorialPlayer::Describe(Fields& f) {
+  f.Object("cameraControllerObj", cameraControllerObj_);
+  f.Object("seControllerObj", seControllerObj_);
+  f.Object("scaffold1Obj", scaffold1Obj);
+  f.Object("scaffold2Obj", scaffold2Obj);
+  f.Object("fingerRightObj", fingerRightObj);
+  f.Object("fingerLeftObj", fingerLeftObj);
+  f.Object("finger1Obj", finger1Obj);
+  f.Object("finger2Obj", finger2Obj);
+  f.Object("fingerDownObj", fingerDownObj);
+  f.Object("fadeOutObj", fadeOutObj);
+  f.Operation("CanReady", [this] { CanReady(); });
+  f.Operation("MoveCamera", [this] { MoveCamera(); });
+  f.Operation("CatchPlayer", [this] { CatchPlayer(); });
+}
+
+// No platform is generated: the tutorial's platforms are placed in the scene.
+void TutorialPlayer::Start() {
+  LookUpParts();
+  fadeOut_Color = fadeOutObj->image.get();
+  name = GetPrefs().GetString(keys::kTutorialName, "");
+}
+
+void TutorialPlayer::Update() {
+  if (isGameOver_) return;
+  RecordPress();
+  // No pause test: the tutorial has no pause.
+  if (!isReady_) return;
+  MeasureRelease();
+  if (!TeachGestures()) return;
+  BlinkFinger();
+  FadeOut();
+}
+
+void TutorialPlayer::OnCollisionEnter(const Contact& contact) {
+  // No platform request: the landing only settles the climber and the camera.
+  if (IsLanding()) Land();
+  // On every contact, also a repeated one.
+  if (contact.other && contact.other->CompareTag(names::kScaffoldTag)) {
+    Show(scaffold1Obj, true);
+    Show(fingerLeftObj, true);
+  }
+}
+
+void TutorialPlayer::OnTriggerExit(SceneObject& other) {
+  if (other.CompareTag(names::kScaffoldTag) || other.CompareTag(kScaffold1Tag)) MakeSolid();
+}
+
+void TutorialPlayer::CanReady() { isReady_ = true; }
+
+// No pause controls to hide and no waiting: the camera's finish starts at once.
+void TutorialPlayer::MoveCamera() {
+  StopRun();
+  cameraController_->MoveClearCamera(Position());
+}
+
+// The camera settles on the height of the hit.
+void TutorialPlayer::AfterEnemyHit() { cameraController_->ChangeCameraPos(Position()); }
+
+void TutorialPlayer::WhileCaught() {
+  boxCollider_->SetOffset({0.0f, 0.0f});
+  gravity_ = kCaughtGravity;
+}
+
+// ---- lessons ----
+
+// The lengths stay until the next release or landing, so a gesture other than the one being
+// taught keeps stopping the frame until the pointer is released again (a tap only on its
+// release frame, since the straight jump needs a release).
+bool TutorialPlayer::TeachGestures() {
+  if (WantsDropThrough()) {
+    if (!canDown) return false;
+    TeachDropThrough();
+  }
+  if (WantsJumpRight()) {
+    if (!canRight) return false;
+    TeachJumpRight();
+  }
+  if (WantsJumpLeft()) {
+    if (!canLeft) return false;
+    TeachJumpLeft();
+  }
+  if (WantsJumpUp()) {
+    if (!canUp) return false;
+    TeachJumpUp();
+  }
+  return true;
+}
+
+void TutorialPlayer::TeachDropThrough() {
+  DropThrough();
+  Show(fingerDownObj, false);
+  canDown = false;
+  Show(fadeOutObj, true);
+  isFadeOut = true;
+}
+
+void TutorialPlayer::TeachJumpRight() {
+  JumpRight();
+  Show(fingerRightObj, false);
+  canRight = false;
+  canLeft = true;
+}
+
+void TutorialPlayer::TeachJumpLeft() {
+  JumpLeft();
+  Show(fingerLeftObj, false);
+  Show(scaffold2Obj, true);
+  canLeft = false;
+  canUp = true;
+  canFinger = true;
+}
+
+void TutorialPlayer::TeachJumpUp() {
+  JumpUp();
+  canUp = false;
+  canDown = true;
+  canFinger = false;
+  Show(finger1Obj, false);
+  Show(finger2Obj, false);
+  Show(fingerDownObj, true);
+}
+
+// The tap hint's two pictures take turns every half second, the first picture first.
+void TutorialPlayer::BlinkFinger() {
+  if (!canFinger) return;
+  time += DeltaTime();
+  if (!(time > kFingerInterval)) return;
+  if (isFinger1) {
+    Show(finger1Obj, true);
+    Show(finger2Obj, false);
+    isFinger1 = false;
+    isFinger2 = true;
+  } else if (isFinger2) {
+    Show(finger1Obj, false);
+    Show(finger2Obj, true);
+    isFinger1 = true;
+    isFinger2 = false;
+  }
+  time = 0.0f;
+}
+
+// About one second to black; the frame after it is black the tutorial ends.
+void TutorialPlayer::FadeOut() {
+  if (!isFadeOut) return;
+  if (alpha < 1.0f) {
+    alpha += DeltaTime();
+    fadeOut_Color->SetColor(Color{0.0f, 0.0f, 0.0f, alpha});
+  } else {
+    FinishTutorial();
+  }
+}
+
+void TutorialPlayer::FinishTutorial() {
+  GetPrefs().SetBool(keys::kTutorial, true);
+  LoadScene(name);
+}
+
+void TutorialPlayer::Show(SceneObject* obj, bool shown) { obj->SetActive(shown); }
+
+}  // namespace sky
