@@ -27,6 +27,7 @@ void TAPlayerController::Describe(Fields& f) {
 
 void TAPlayerController::Start() {
   LookUpParts();
+  LookUpScaffoldGenerator();
   scaffoldGenerator_->GenerateScaffold();
   SetStartLevel();
 }
@@ -104,9 +105,12 @@ void TAPlayerController::LookUpParts() {
   seController_ = seControllerObj_->GetComponent<SEController>();
   animator_ = Object().animator.get();
   rb_ = Object().body.get();
-  scaffoldGenerator_ = scaffoldObj_->GetComponent<ScaffoldGenerator>();
   boxCollider_ = Object().box.get();
   sprite_ = Object().sprite.get();
+}
+
+void TAPlayerController::LookUpScaffoldGenerator() {
+  scaffoldGenerator_ = scaffoldObj_->GetComponent<ScaffoldGenerator>();
 }
 
 void TAPlayerController::SetStartLevel() { preLevel_ = Position().y + 1.0f; }

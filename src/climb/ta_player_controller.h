@@ -37,13 +37,14 @@ class TAPlayerController : public Component {
   void OnTriggerEnter(SceneObject& other) override;
   void OnTriggerExit(SceneObject& other) override;
 
-  // Called by the countdown when it has counted down.
-  void CanReady();
+  // Called by the countdown when it has counted down. Virtual, like MoveCamera, for a climber
+  // without pause controls (the tutorial's).
+  virtual void CanReady();
   // Pause and resume both: toggles the climber between playing and paused.
   void PauseGame();
   // Ends the run and hands over to the camera. Deliberately unguarded: a second call (the time
   // limit after an enemy hit) runs the end steps again.
-  void MoveCamera();
+  virtual void MoveCamera();
   // Capture by an enemy that carries the climber off.
   void CatchPlayer();
 
@@ -68,8 +69,10 @@ class TAPlayerController : public Component {
   // Between making the body static and firing "Hurt" in CatchPlayer.
   virtual void WhileCaught() {}
 
-  // Scene start.
+  // Scene start. The generator is looked up on its own: a climber without one (the tutorial's)
+  // still needs the other parts.
   void LookUpParts();
+  void LookUpScaffoldGenerator();
   void SetStartLevel();
 
   // Gesture handling, in the order Update() calls them.
