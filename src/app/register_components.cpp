@@ -19,6 +19,8 @@
 #include "climb/ta_camera_controller.h"
 #include "climb/ta_player_controller.h"
 #include "climb/ta_timer.h"
+#include "climb/tutorial_player.h"
+#include "climb/tutorial_scaffold.h"
 #include "platform/core/component_registry.h"
 #include "services/ranking_controller.h"
 #include "shell/menu_button.h"
@@ -35,6 +37,8 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<RankingController>("RankingController");
   registry.Register<TAPlayerController>("TAPlayerController");
   registry.Register<ELPlayerController>("ELPlayerController");
+  registry.Register<TutorialPlayer>("TutorialPlayer");
+  registry.Register<TutorialScaffold>("TutorialScaffold");
   registry.Register<ScaffoldGenerator>("ScaffoldGenerator");
   registry.Register<Scaffold>("Scaffold");
   registry.Register<ScaffoldSenser>("ScaffoldSenser");
