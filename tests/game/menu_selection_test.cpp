@@ -1,0 +1,162 @@
+// The menu's character selection in the real "Menu" scene: eagles, picks, the fade and the
+// scene it opens, and the chosen climber kept across scene changes.
+#include <gtest/gtest.h>
+
+#include "menu_sim_harness.h"
+#include "platform/gfx/sprite.h"
+#include "platform/prefs/prefs.h"
+#include "platform/ui/image.h"
+#include "shell/pref_keys.h"
+
+namespace sky::test {
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+std::vector<SimOptions::Pref> RulesRead(bool tutorialDone, bool hasCarrot = false) {
+  return {BoolPref(keys::kRuleTA, true), BoolPref(keys::kRuleEL, true),
+          BoolPref(keys::kTutorial, tutorialDone), BoolPref(keys::kHasCarrot, hasCarrot)};
+}
+
+using MenuSelection = MenuTest;
+
+TEST_F(MenuSelection, FirstStartRoutesThroughTheTutorialAndStoresTheMode) {
+  struct Case { const char* button; const char* rulesOk; const char* mode; };
+  for (const Case& c : {Case{"Time Attack Button", "TA Rules/OK Button", "TimeAttack"},
+                        Case{"Endless Button", "EL Rules/OK Button", "EndLess"}}) {
+    SCOPED_TRACE(c.mode);
+    MenuSim sim;  // a new device: no "tutorial", no rules read
+    sim.Click(c.button);
+    sim.Click(c.rulesOk);
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.Active("Charactor Prompt"); }));
+    sim.Click("Charactor Prompt/Rabbit Tap");
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));
+    EXPECT_EQ(sim.E().ActiveSceneName(), "Tutorial");
+    EXPECT_EQ(sim.E().Loads(), (std::vector<std::string>{"Menu", "Tutorial"}));
+    EXPECT_EQ(sim.E().GetPrefs().GetString(keys::kTutorialName, ""), c.mode);
+    EXPECT_EQ(MenuController::GetCharactorNum(), 1);
+  }
+}
+
+TEST_F(MenuSelection, SquirrelOpensTimeAttackAfterTheFadeAndStaysChosenAcrossScenes) {
+  MenuSim sim(RulesRead(true));
+  sim.Click("Time Attack Button");
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.Active("Charactor Prompt"); }));
+  const float rabbitY = sim.Obj("Rabbit Eagle").Position().y;
+  const float squirrelY = sim.Obj("Squirrel Eagle").Position().y;
+  sim.Click("Charactor Prompt/Squirrel Tap");
+  const double tapped = sim.Now();
+  EXPECT_EQ(MenuController::GetCharactorNum(), 2);
+  EXPECT_TRUE(sim.Active("Fade Out"));
+
+  sim.For(0.5);
+  // A second pick changes nothing: not the climber, not the other eagle.
+  sim.Call("MenuController", "SelectRabbit");
+  sim.Frames(1);
+  EXPECT_EQ(MenuController::GetCharactorNum(), 2);
+  EXPECT_FLOAT_EQ(sim.Obj("Rabbit Eagle").Position().y, rabbitY);
+  EXPECT_NEAR(sim.Obj("Squirrel Eagle").Position().y - squirrelY, 4.0f * 0.5f, 4.0f * 3 * kStep);
+  const Color fade = sim.Obj("Fade Out").image->GetColor();
+  EXPECT_EQ(fade.r + fade.g + fade.b, 0.0f);
+  EXPECT_NEAR(fade.a, 0.5f, 3 * kStep);
+
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));
+  EXPECT_EQ(sim.E().ActiveSceneName(), "TimeAttack");
+  EXPECT_NEAR(sim.Now() - tapped, 1.0, 3 * kStep);
+  EXPECT_EQ(sim.E().GetPrefs().GetString(keys::kTutorialName, ""), "");  // not routed
+  for (const char* next : {"Menu", "EndLess", "Menu"}) {
+    sim.E().LoadScene(next);
+    sim.Frames(2);
+    EXPECT_EQ(MenuController::GetCharactorNum(), 2) << "after loading " << next;
+  }
+}
+
+TEST_F(MenuSelection, OnlyEndlessBringsTheChestsEagle) {
+  struct Case { const char* select; bool brought; };
+  for (const Case& c : {Case{"SelectTimeAttack", false}, Case{"SelectEndLess", true}}) {
+    SCOPED_TRACE(c.select);
+    MenuSim sim(RulesRead(true));
+    const Vector2 start = sim.Obj("Chest Eagle").Position();
+    sim.Call("MenuButton", c.select);
+    sim.For(2.0);
+    const Vector2 now = sim.Obj("Chest Eagle").Position();
+    if (c.brought) {
+      EXPECT_GE(now.x, MenuController::kChestArrivedX);
+      EXPECT_LT(now.x, MenuController::kChestArrivedX + 6.0f * kStep);
+    } else {
+      EXPECT_EQ(now.x, start.x);
+    }
+    EXPECT_EQ(now.y, start.y);
+    EXPECT_TRUE(sim.Obj("Chest Eagle").sprite->FlipX());  // faces its way in either mode
+  }
+}
+
+TEST_F(MenuSelection, CancelSendsTheEaglesBackAndASecondChoiceTurnsThemWhereTheyAre) {
+  MenuSim sim(RulesRead(true));
+  SceneObject& rabbit = sim.Obj("Rabbit Eagle");
+  SceneObject& squirrel = sim.Obj("Squirrel Eagle");
+  const float y = rabbit.Position().y;
+  sim.Call("MenuButton", "SelectTimeAttack");
+  sim.For(0.2);
+  const float inbound = rabbit.Position().x;
+  EXPECT_NEAR(inbound, -4.0f + 6.0f * 0.2f, 6.0f * kStep);
+
+  sim.Call("MenuButton", "Cancel");
+  EXPECT_FALSE(rabbit.sprite->FlipX());
+  EXPECT_TRUE(squirrel.sprite->FlipX());
+  sim.For(0.1);
+  const float turned = rabbit.Position().x;
+  EXPECT_NEAR(turned, inbound - 7.0f * 0.1f, 7.0f * kStep);
+  EXPECT_FLOAT_EQ(squirrel.Position().x, -turned);
+
+  sim.Call("MenuButton", "SelectTimeAttack");
+  EXPECT_TRUE(rabbit.sprite->FlipX());
+  EXPECT_FALSE(squirrel.sprite->FlipX());
+  sim.Frames(1);
+  EXPECT_GT(rabbit.Position().x, turned);  // back towards the middle from where it was
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.Active("Charactor Prompt"); }));
+  EXPECT_GE(rabbit.Position().x, MenuController::kArrivedX);
+  EXPECT_LT(rabbit.Position().x, MenuController::kArrivedX + 6.0f * kStep);
+  EXPECT_FLOAT_EQ(squirrel.Position().x, -rabbit.Position().x);
+
+  sim.Call("MenuButton", "Cancel");
+  EXPECT_FALSE(sim.Active("Charactor Prompt"));
+  sim.For(2.0);
+  EXPECT_LE(rabbit.Position().x, MenuController::kBackX);
+  EXPECT_GT(rabbit.Position().x, MenuController::kBackX - 7.0f * kStep);
+  EXPECT_LE(sim.Obj("Chest Eagle").Position().x, MenuController::kChestBackX);
+  EXPECT_EQ(rabbit.Position().y, y);
+  EXPECT_EQ(squirrel.Position().y, y);
+}
+
+TEST_F(MenuSelection, APickDuringTheFlyInRisesWhileItKeepsFlying) {
+  MenuSim sim(RulesRead(true));
+  SceneObject& rabbit = sim.Obj("Rabbit Eagle");
+  const Vector2 start = rabbit.Position();
+  sim.Call("MenuButton", "SelectTimeAttack");
+  sim.For(0.1);
+  sim.Call("MenuController", "SelectRabbit");
+  sim.For(0.2);
+  EXPECT_GT(rabbit.Position().x, start.x + 6.0f * 0.25f);
+  EXPECT_GT(rabbit.Position().y, start.y + 4.0f * 0.15f);
+  EXPECT_EQ(MenuController::GetCharactorNum(), 1);
+}
+
+TEST_F(MenuSelection, TheChestsEagleRisesWithThePickOnlyWhenACarrotIsCarried) {
+  for (bool carrot : {false, true}) {
+    SCOPED_TRACE(carrot ? "carrot" : "no carrot");
+    MenuSim sim(RulesRead(true, carrot));
+    sim.Call("MenuButton", "SelectEndLess");
+    sim.For(1.0);
+    const float chestY = sim.Obj("Chest Eagle").Position().y;
+    const float rabbitY = sim.Obj("Rabbit Eagle").Position().y;
+    sim.Click("Charactor Prompt/Rabbit Tap");
+    sim.For(0.5);
+    const float rose = sim.Obj("Rabbit Eagle").Position().y - rabbitY;
+    EXPECT_GT(rose, 4.0f * 0.5f);
+    EXPECT_FLOAT_EQ(sim.Obj("Chest Eagle").Position().y - chestY, carrot ? rose : 0.0f);
+  }
+}
+
+}  // namespace
+}  // namespace sky::test
