@@ -92,6 +92,13 @@ std::vector<std::string> TextPainter::Wrap(const std::string& line, int pixelSiz
     while (i + len < line.size() && (static_cast<unsigned char>(line[i + len]) & 0xC0) == 0x80) ++len;
     const std::string ch = line.substr(i, len);
     if (!current.empty() && Measure(current + ch, pixelSize).x > maxWidth) {
+      if (ch == " ") {  // the space that overflows is the break itself
+        out.push_back(current);
+        current.clear();
+        lastSpace = std::string::npos;
+        i += len;
+        continue;
+      }
       if (lastSpace != std::string::npos && lastSpace > 0) {
         out.push_back(current.substr(0, lastSpace));
         current = current.substr(lastSpace + 1);

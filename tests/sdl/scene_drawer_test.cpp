@@ -1,0 +1,144 @@
+// What the drawer puts where: world sprites through the main camera, the canvas anchored on
+// several screen sizes, the letterbox, and the pressed and focused looks of controls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "drawer_harness.h"
+#include "platform/core/scene_object.h"
+#include "platform/gfx/sprite.h"
+#include "platform/input/input.h"
+#include "platform/ui/input_field.h"
+
+namespace sky {
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF,
+                   kYellow = 0xFFFF00, kBlack = 0x000000;
+
+struct Probe {
+  int x, y;
+  uint32_t rgb;
+};
+
+// Blending may round either way: each channel within 2 of the expected value.
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d < -2 || d > 2) return false;
+  }
+  return true;
+}
+
+void ExpectPixels(const SoftwareCanvas& c, const std::vector<Probe>& probes, const std::string& what) {
+  for (const Probe& p : probes) {
+    const uint32_t got = c.PixelAt(p.x, p.y);
+    EXPECT_TRUE(Near(got, p.rgb)) << what << " at (" << p.x << ", " << p.y << "): got " << std::hex
+                                  << got << ", expected " << p.rgb;
+  }
+}
+
+// 540x960 with a 10-unit view: 96 pixels a unit, camera (0, 3) at the centre (270, 480).
+// Blocks are one unit with the pivot at their bottom-left corner.
+TEST(SceneDrawer, PlacesSpritesThroughTheMainCamera) {
+  struct Case {
+    std::string name;
+    std::function<void(DrawerHarness&)> setup;
+    std::vector<Probe> probes;
+  };
+  const std::vector<Case> cases = {
+      {"higher order in front of a later object, pivot at the corner", [](DrawerHarness&) {},
+       {{318, 432, kRed}, {268, 432, kBlue}, {318, 382, kBlue}, {100, 720, kRed}, {150, 720, kGreen}}},
+      {"equal orders keep scene order", [](DrawerHarness& h) { h.Object("Front").sprite->SetOrder(0); },
+       {{318, 432, kGreen}}},
+      {"flipX mirrors the art about its pivot",
+       [](DrawerHarness& h) { h.Object("Halves").sprite->SetFlipX(true); },
+       {{60, 720, kRed}, {10, 720, kGreen}, {100, 720, kBlue}}},
+      {"flipX and a negative scale cancel out",
+       [](DrawerHarness& h) {
+         h.Object("Halves").sprite->SetFlipX(true);
+         h.Object("Halves").SetLocalScale({-1, 1});
+       },
+       {{100, 720, kRed}, {150, 720, kGreen}}},
+      {"negative scale mirrors about the pivot",
+       [](DrawerHarness& h) { h.Object("Halves").SetLocalScale({-1, 1}); },
+       {{60, 720, kRed}, {10, 720, kGreen}, {100, 720, kBlue}}},
+      {"scale grows from the pivot", [](DrawerHarness& h) { h.Object("Halves").SetLocalScale({2, 2}); },
+       {{100, 600, kRed}, {250, 600, kGreen}, {100, 570, kBlue}}},
+      {"colour and opacity tint", [](DrawerHarness& h) { h.Object("Halves").sprite->SetColor({1, 1, 1, 0.5f}); },
+       {{100, 720, 0x800080}}},
+      {"the camera's position moves the view",
+       [](DrawerHarness& h) { h.Object("Main Camera").SetPosition({1, 3}); },
+       {{318 - 96, 432, kRed}}},
+      {"inactive objects are not drawn", [](DrawerHarness& h) { h.Object("Front").SetActive(false); },
+       {{318, 432, kGreen}}},
+  };
+  for (const Case& c : cases) {
+    DrawerHarness h("World", {540, 960});
+    c.setup(h);
+    ExpectPixels(h.Draw(540, 960), c.probes, c.name);
+  }
+}
+
+TEST(SceneDrawer, LetterboxesTheGameScreenIntoAnyOutput) {
+  DrawerHarness h("World", {1080, 1920});
+  SoftwareCanvas& wide = h.Draw(1000, 960);  // the 9:16 view is 540x960 at x = 230
+  ExpectPixels(wide, {{100, 480, kBlack}, {900, 480, kBlack}, {235, 10, kBlue}, {230 + 318, 432, kRed}},
+               "wide output");
+  SoftwareCanvas& tall = h.Draw(540, 1200);  // the view is 540x960 at y = 120
+  ExpectPixels(tall, {{270, 60, kBlack}, {270, 1150, kBlack}, {318, 120 + 432, kRed}}, "tall output");
+}
+
+TEST(SceneDrawer, AnchorsTheCanvasOnEveryScreenSize) {
+  for (const Vector2 screen : {Vector2{1080, 1920}, Vector2{540, 960}, Vector2{720, 1280},
+                               Vector2{1080, 2340}, Vector2{1440, 1920}}) {
+    DrawerHarness h("Canvas", screen);
+    const int w = static_cast<int>(screen.x), ht = static_cast<int>(screen.y);
+    SoftwareCanvas& c = h.Draw(w, ht);
+    const float s = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
+    auto px = [](float v) { return static_cast<int>(std::lround(v)); };
+    const float cx = screen.x / 2, cy = screen.y / 2;
+    ExpectPixels(c,
+                 {{px(screen.x - 100 * s), px(50 * s), kGreen},        // top right
+                  {w - 1, 0, kGreen},
+                  {px(screen.x - 100 * s), px(100 * s + 4), kBlue},
+                  {px(100 * s), px(screen.y - 50 * s), kRed},         // bottom left
+                  {0, ht - 1, kRed},
+                  {px(cx), px(cy), kWhite},                           // centre
+                  {px(cx + 140 * s), px(cy + 140 * s), kYellow},      // child at the parent's corner
+                  {px(cx + 170 * s), px(cy + 170 * s), kYellow},
+                  {px(cx + 190 * s), px(cy + 190 * s), kBlue}},
+                 "screen " + std::to_string(w) + "x" + std::to_string(ht));
+  }
+}
+
+TEST(SceneDrawer, ShowsAPressedButtonAndAFocusedFieldsCaret) {
+  DrawerHarness h("Canvas", {540, 960});
+  Engine& engine = h.GetEngine();
+  ExpectPixels(h.Draw(540, 960), {{270, 230, kWhite}}, "released");
+  engine.GetInput().Press({270, 730});
+  engine.Frame(0.0f);
+  ExpectPixels(h.Draw(540, 960), {{270, 230, 0xC6C6C6}}, "pressed buttons darken");
+  engine.GetInput().Release({270, 730});
+  engine.Frame(0.0f);
+  ExpectPixels(h.Draw(540, 960), {{270, 230, kWhite}}, "released again");
+
+  // The field spans 300x60 around (270, 730); count ink in it.
+  auto ink = [&] {
+    SoftwareCanvas& c = h.Draw(540, 960);
+    int dark = 0;
+    for (int y = 700; y < 760; ++y)
+      for (int x = 120; x < 420; ++x) dark += (c.PixelAt(x, y) & 0xFF) < 128;
+    return dark;
+  };
+  EXPECT_EQ(ink(), 0);
+  engine.Focus(&h.Object("Field"));  // at time 0 the caret blinks on
+  const int caret = ink();
+  EXPECT_GT(caret, 0);
+  h.Object("Field").inputField->Type("ABC");
+  EXPECT_GT(ink(), caret + 50) << "typed text shows";
+}
+
+}  // namespace
+}  // namespace sky

@@ -1,0 +1,99 @@
+// Texts in the pixel font: mixed Japanese and ASCII lays out, every glyph exists (no boxes),
+// lines wrap inside their box, and rendered lines do not pile up in memory.
+#include <gtest/gtest.h>
+
+#include "platform/sdl/font_finder.h"
+#include "platform/sdl/sdl_library.h"
+#include "platform/sdl/software_canvas.h"
+#include "platform/sdl/text_painter.h"
+
+namespace sky {
+namespace {
+
+const std::string kMixed = "スコア 123 ABC！記録ランキング・リスにする";
+
+class TextPainterTest : public ::testing::Test {
+ protected:
+  SdlLibrary library_{0};
+  SoftwareCanvas canvas_{64, 64};
+  TextPainter text_{canvas_.Renderer(), FontFinder::Find(std::string(SKYHOP_SOURCE_DIR) + "/assets")};
+};
+
+// The glyph's bitmap: size and coverage, to compare one rendering with another.
+std::vector<uint8_t> Bitmap(SDL_Surface* s) {
+  std::vector<uint8_t> bits{static_cast<uint8_t>(s->w), static_cast<uint8_t>(s->h)};
+  SDL_LockSurface(s);
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) bits.push_back(static_cast<uint8_t>((row[x] & s->format->Amask) >> s->format->Ashift));
+  }
+  SDL_UnlockSurface(s);
+  SDL_FreeSurface(s);
+  return bits;
+}
+
+std::vector<std::string> Characters(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) out.back() += utf8[i];
+    else out.emplace_back(1, utf8[i]);
+  }
+  return out;
+}
+
+int Ink(const std::vector<uint8_t>& bits) {
+  int n = 0;
+  for (size_t i = 2; i < bits.size(); ++i) n += bits[i] > 0;
+  return n;
+}
+
+TEST_F(TextPainterTest, MixedJapaneseAndAsciiHasEveryGlyphAndAWidth) {
+  EXPECT_TRUE(text_.MissingGlyphs(kMixed).empty());
+  const int ascii = text_.Measure("123 ABC", 32).x;
+  EXPECT_GT(ascii, 0);
+  EXPECT_GT(text_.Measure(kMixed, 32).x, ascii * 3);
+  EXPECT_EQ(text_.Measure(kMixed, 64).x, text_.Measure(kMixed, 32).x * 2) << "the pixel font scales evenly";
+}
+
+TEST_F(TextPainterTest, NoGlyphRendersAsTheMissingGlyphBox) {
+  // Private-use code points are not in the font: they render as its missing-glyph box.
+  const std::string missingA = "\xEE\x80\x80", missingB = "\xEE\x80\x81";  // U+E000, U+E001
+  ASSERT_EQ(text_.MissingGlyphs(missingA + missingB).size(), 2u);
+  const auto tofu = Bitmap(text_.RenderLine(missingA, 32, {1, 1, 1, 1}));
+  ASSERT_EQ(Bitmap(text_.RenderLine(missingB, 32, {1, 1, 1, 1})), tofu) << "the comparison must see a box";
+  for (const std::string& ch : Characters(kMixed)) {
+    if (ch == " ") continue;
+    const auto glyph = Bitmap(text_.RenderLine(ch, 32, {1, 1, 1, 1}));
+    EXPECT_GT(Ink(glyph), 0) << ch << " draws nothing";
+    EXPECT_NE(glyph, tofu) << ch << " is a box";
+  }
+}
+
+TEST_F(TextPainterTest, WrapsLinesToTheBoxAndKeepsEveryCharacter) {
+  const std::string text = "ランキングに登録するなまえを入力してください\n2行目";
+  const auto lines = text_.Layout(text, 32, 200);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines.back(), "2行目");
+  std::string joined;
+  for (const auto& line : lines) {
+    EXPECT_LE(text_.Measure(line, 32).x, 200) << line;
+    joined += line;
+  }
+  EXPECT_EQ(joined, "ランキングに登録するなまえを入力してください2行目");
+  EXPECT_EQ(text_.Layout("GAME OVER SCORE", 32, text_.Measure("GAME OVER", 32).x),
+            (std::vector<std::string>{"GAME OVER", "SCORE"}))
+      << "words break at spaces";
+}
+
+TEST_F(TextPainterTest, ForgetsRenderedLinesThatAreNoLongerShown) {
+  // A ticking timer shows a new string every frame.
+  for (int frame = 0; frame < 600; ++frame) {
+    text_.Draw("タイム " + std::to_string(frame), {0, 0, 64, 64}, TextStyle{});
+    text_.EndFrame();
+  }
+  EXPECT_LE(text_.CachedTextures(), 200u);
+  EXPECT_GT(text_.CachedTextures(), 0u);
+}
+
+}  // namespace
+}  // namespace sky
