@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadPart{"box", R"({"size": [1, -2]})", ", box.size: expected [w, h] with w and h above 0"},
         BadPart{"box", R"({"offset": "up"})", ", box.offset: expected [x, y]"},
         BadPart{"box", R"({"trigger": "yes"})", ", box.trigger: expected true or false"},
-        BadPart{"box", R"({"oneWay": null, "enabled": 0})", ", box.enabled: expected true or false"},
+        BadPart{"box", R"({"oneWay": null, "enabled": 0})",
+                ", box.enabled: expected true or false"},
         BadPart{"box", R"({"friction": -0.1})", ", box.friction: expected a number of 0 or more"},
         BadPart{"box", R"({"bounce": 1})", ", box.bounce: unknown field"}));
 

@@ -151,7 +151,8 @@ struct CaseName {
 };
 
 bool Overlapping(Vector2 p, Vector2 size, Vector2 q, Vector2 qSize) {
-  return std::fabs(p.x - q.x) < (size.x + qSize.x) / 2 && std::fabs(p.y - q.y) < (size.y + qSize.y) / 2;
+  return std::fabs(p.x - q.x) < (size.x + qSize.x) / 2 &&
+         std::fabs(p.y - q.y) < (size.y + qSize.y) / 2;
 }
 
 // ---- 1. Resting contacts read exactly zero vertical speed ----
@@ -168,8 +169,8 @@ class RestingLanding : public PhysicsTest, public ::testing::WithParamInterface<
 TEST_P(RestingLanding, LandingBodyReadsExactlyZeroFromItsEnterOn) {
   const LandingCase c = GetParam();
   SceneObject& ground = Solid("Ground", {0, 0}, {10, 1});
-  SceneObject& crate = Crate("Crate", {0, 0.5f + 0.375f + c.dropHeight}, {0.6f, 0.75f},
-                             BodyType::Dynamic, c.mass);
+  SceneObject& crate =
+      Crate("Crate", {0, 0.5f + 0.375f + c.dropHeight}, {0.6f, 0.75f}, BodyType::Dynamic, c.mass);
   if (c.climberForce) crate.body->SetGravityScale(0);
   Place(ground);
   Place(crate);
@@ -179,7 +180,8 @@ TEST_P(RestingLanding, LandingBodyReadsExactlyZeroFromItsEnterOn) {
 
   const PhysicsEvent* landed = nullptr;
   std::vector<PhysicsEvent> events;
-  for (int i = 0; i < 200 && !landed; ++i) landed = FindEnter(events = Step(1, push), crate, ground);
+  for (int i = 0; i < 200 && !landed; ++i)
+    landed = FindEnter(events = Step(1, push), crate, ground);
   ASSERT_NE(landed, nullptr);
   EXPECT_EQ(NormalFor(*landed, crate), Vector2(0, 1));
   EXPECT_EQ(crate.body->Velocity().y, 0.0f);
@@ -190,16 +192,18 @@ TEST_P(RestingLanding, LandingBodyReadsExactlyZeroFromItsEnterOn) {
   EXPECT_NEAR(crate.Position().y, 0.5f + 0.375f + kRestGap, kRestSlack);
 }
 
-// Masses and heights where the solver alone leaves about 1e-7 on landing or while resting.
-INSTANTIATE_TEST_SUITE_P(
-    Physics, RestingLanding,
-    ::testing::Values(LandingCase{"Half", 0.5f, 2.8f, false}, LandingCase{"One", 1.0f, 1.6f, false},
-                      LandingCase{"OnePointThree", 1.3f, 2.8f, false},
-                      LandingCase{"Two", 2.0f, 1.6f, true},
-                      LandingCase{"ThreePointSeven", 3.7f, 2.0f, false},
-                      LandingCase{"ThreePointSevenPushed", 3.7f, 2.0f, true},
-                      LandingCase{"Five", 5.0f, 1.1f, true}, LandingCase{"Ten", 10.0f, 1.1f, true}),
-    CaseName());
+// Masses and heights; for 1.3, 3.7, 5 and 10 the solver alone leaves about 1e-7 on landing or
+// while resting.
+INSTANTIATE_TEST_SUITE_P(Physics, RestingLanding,
+                         ::testing::Values(LandingCase{"Half", 0.5f, 2.8f, false},
+                                           LandingCase{"One", 1.0f, 1.6f, false},
+                                           LandingCase{"OnePointThree", 1.3f, 2.8f, false},
+                                           LandingCase{"Two", 2.0f, 1.6f, true},
+                                           LandingCase{"ThreePointSeven", 3.7f, 2.0f, false},
+                                           LandingCase{"ThreePointSevenPushed", 3.7f, 2.0f, true},
+                                           LandingCase{"Five", 5.0f, 1.1f, true},
+                                           LandingCase{"Ten", 10.0f, 1.1f, true}),
+                         CaseName());
 
 TEST_F(PhysicsResting, RestingOnAStackOrAMovingPlatformReadsTheSupportsSpeed) {
   SceneObject& ground = Solid("Ground", {0, 0}, {10, 1});
@@ -227,32 +231,61 @@ TEST_F(PhysicsResting, RestingOnAStackOrAMovingPlatformReadsTheSupportsSpeed) {
   EXPECT_TRUE(riderLanded);
 }
 
-TEST_F(PhysicsResting, SideAndUndersideContactsKeepTheirVerticalSpeed) {
-  SceneObject& wall = Solid("Wall", {2, 5}, {1, 10});
-  SceneObject& faller = Crate("Faller", {0.5f, 6}, {0.6f, 0.6f});
-  SceneObject& hanger = Crate("Hanger", {-3, 2}, {0.6f, 0.6f});
-  SceneObject& lid = Crate("Lid", {-3, 3.5f}, {2, 0.2f}, BodyType::Kinematic);
+// Exactly 0 means resting on top: a body stopped by a ceiling, which the solver may leave at
+// exactly 0, reads a speed away from it; a body pushed down or sliding along a wall keeps its own.
+TEST_F(PhysicsResting, SideAndUndersideContactsReadNonZero) {
+  struct Jumper {
+    SceneObject* crate;
+    SceneObject* ceiling;
+    bool climber;
+  };
+  std::vector<Jumper> jumpers;
+  for (float mass : {1.0f, 3.7f}) {
+    for (bool climber : {true, false}) {
+      const float x = 3.0f * static_cast<float>(jumpers.size());
+      SceneObject& ceiling = Solid("Ceiling", {x, 3}, {2, 0.2f});
+      SceneObject& crate = Crate("Jumper", {x, 1.5f}, {0.6f, 0.75f}, BodyType::Dynamic, mass);
+      Place(ceiling);
+      Place(crate);
+      if (climber) crate.body->SetGravityScale(0);
+      crate.body->SetVelocity({0, climber ? 16.0f : 8.0f});
+      jumpers.push_back({&crate, &ceiling, climber});
+    }
+  }
+  SceneObject& wall = Solid("Wall", {-3, 5}, {1, 10});
+  SceneObject& faller = Crate("Faller", {-4.5f, 6}, {0.6f, 0.6f});
+  SceneObject& hanger = Crate("Hanger", {-8, 2}, {0.6f, 0.6f});
+  SceneObject& lid = Crate("Lid", {-8, 3.5f}, {2, 0.2f}, BodyType::Kinematic);
   for (SceneObject* o : {&wall, &faller, &hanger, &lid}) Place(*o);
   faller.body->SetVelocity({4, 0});
   hanger.body->SetGravityScale(0);
   lid.body->SetVelocity({0, -3});
 
-  bool side = false;
-  bool under = false;
-  for (int i = 0; i < 50 && !(side && under); ++i) {
-    const auto events = Step();
+  int heard = 0;
+  for (int i = 0; i < 50; ++i) {
+    const auto events = Step(1, [&] {
+      for (const Jumper& j : jumpers)
+        if (j.climber) j.crate->body->AddForce({0, -110.0f * j.crate->body->Mass()});
+    });
+    for (const Jumper& j : jumpers) {
+      if (const auto* e = FindEnter(events, *j.crate, *j.ceiling)) {
+        ++heard;
+        EXPECT_EQ(NormalFor(*e, *j.crate), Vector2(0, -1));
+        EXPECT_LT(j.crate->body->Velocity().y, 0.0f) << "mass " << j.crate->body->Mass();
+      }
+    }
     if (const auto* e = FindEnter(events, faller, wall)) {
-      side = true;
+      ++heard;
       EXPECT_EQ(NormalFor(*e, faller), Vector2(-1, 0));
       EXPECT_LT(faller.body->Velocity().y, -0.05f);  // friction with the wall slowed it
     }
     if (const auto* e = FindEnter(events, hanger, lid)) {
-      under = true;
+      ++heard;
       EXPECT_EQ(NormalFor(*e, hanger), Vector2(0, -1));
       EXPECT_NEAR(hanger.body->Velocity().y, -3.0f, 1e-3f);
     }
   }
-  EXPECT_TRUE(side && under);
+  EXPECT_EQ(heard, 6);
 }
 
 // ---- 2. One-way platforms ----
@@ -342,7 +375,8 @@ TEST_P(TriggerMovers, ReportEveryOverlapBeginAndEnd) {
   const TriggerCase c = GetParam();
   const Vector2 areaSize{2, 2};
   const Vector2 moverSize{1, 1};
-  SceneObject& area = c.areaIsTrigger ? Trigger("Area", {0, 5}, areaSize) : Solid("Area", {0, 5}, areaSize);
+  SceneObject& area =
+      c.areaIsTrigger ? Trigger("Area", {0, 5}, areaSize) : Solid("Area", {0, 5}, areaSize);
   SceneObject& mover = c.mover == Mover::TriggerByCode || !c.areaIsTrigger
                            ? Trigger("Mover", {-3, 5}, moverSize)
                            : Solid("Mover", {-3, 5}, moverSize);
@@ -369,8 +403,10 @@ TEST_P(TriggerMovers, ReportEveryOverlapBeginAndEnd) {
     }
     const auto events = Step();
     const bool now = Overlapping(mover.Position(), moverSize, area.Position(), areaSize);
-    EXPECT_EQ(Count(events, Kind::TriggerEnter, mover, area), now && !inside ? 1 : 0) << "step " << i;
-    EXPECT_EQ(Count(events, Kind::TriggerExit, mover, area), !now && inside ? 1 : 0) << "step " << i;
+    EXPECT_EQ(Count(events, Kind::TriggerEnter, mover, area), now && !inside ? 1 : 0)
+        << "step " << i;
+    EXPECT_EQ(Count(events, Kind::TriggerExit, mover, area), !now && inside ? 1 : 0)
+        << "step " << i;
     EXPECT_EQ(events.size(), now != inside ? 1u : 0u) << "step " << i;
     enters += now && !inside;
     exits += !now && inside;
@@ -550,13 +586,23 @@ TEST_F(PhysicsTransform, ResizingOrRescalingUnderARestingBodyIsNoNewLanding) {
   Place(crate);
   ASSERT_EQ(Count(Step(30), Kind::CollisionEnter, crate, ground), 1);
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-      {"ground resized", [&] { ground.box->SetSize({12, 1}); }},
-      {"ground rescaled", [&] {
+      {"ground resized",
+       [&] {
+         ground.box->SetSize({12, 1});
+       }},
+      {"ground rescaled",
+       [&] {
          ground.SetLocalScale({0.5f, 1});
          Announce(ground);
        }},
-      {"crate resized", [&] { crate.box->SetSize({0.5f, 0.75f}); }},
-      {"crate offset", [&] { crate.box->SetOffset({0.1f, 0}); }},
+      {"crate resized",
+       [&] {
+         crate.box->SetSize({0.5f, 0.75f});
+       }},
+      {"crate offset",
+       [&] {
+         crate.box->SetOffset({0.1f, 0});
+       }},
   };
   for (const auto& [what, change] : changes) {
     change();
@@ -599,7 +645,9 @@ TEST_F(PhysicsLifetime, RemovedBodyLeavesTheWorldAndComesBackWithItsSpeed) {
 // The copies sit in the crate's way; removed, they neither move nor stop it.
 TEST_F(PhysicsLifetime, ThousandsOfRemovedCopiesLeaveOnlyTheActiveInTheWorld) {
   SceneObject& pool = Object("Pool", {0, 0});
-  auto spot = [](int i) { return Vector2(static_cast<float>(i % 100), static_cast<float>(i / 100)); };
+  auto spot = [](int i) {
+    return Vector2(static_cast<float>(i % 100), static_cast<float>(i / 100));
+  };
   for (int i = 0; i < 5000; ++i) Crate("Copy", spot(i), {0.5f, 0.5f}).SetParent(&pool);
   SceneObject& ground = Solid("Ground", {0, -1}, {10, 1});
   SceneObject& crate = Crate("Crate", {0, 3}, {1, 1});
@@ -702,7 +750,8 @@ TEST_F(PhysicsBodies, MassIsExactWhateverTheBoxSize) {
     });
     Step(1);  // and end with it
     EXPECT_FLOAT_EQ(crates[0]->body->Velocity().x, 7.0f / mass * kStep) << mass;
-    for (SceneObject* c : crates) EXPECT_EQ(c->body->Velocity(), crates[0]->body->Velocity()) << mass;
+    for (SceneObject* c : crates)
+      EXPECT_EQ(c->body->Velocity(), crates[0]->body->Velocity()) << mass;
     for (SceneObject* c : crates) Deactivate(*c);
   }
 }

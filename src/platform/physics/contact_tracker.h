@@ -13,9 +13,10 @@ namespace sky {
 // comes when shapes touch, which may be long before a one-way platform lets the contact act.
 class ContactTracker {
  public:
-  // Clears what the solver leaves of the vertical speed of bodies resting on top of another
-  // (about 1e-7 for masses other than 1), so that a resting body reads exactly the speed of
-  // what it rests on, 0 on static ground.
+  // Makes a vertical speed of exactly 0 (relative to the body below) mean "resting on top": it
+  // clears what the solver leaves on resting bodies (about 1e-7 for masses other than 1), and a
+  // body stopped against the underside of another, which the solver may leave at exactly 0,
+  // reads a hair of speed away from it.
   void SettleResting(b2World& world) const;
   // Appends an enter event for each pair touching now but not after the previous step.
   void Collect(b2World& world, std::vector<PhysicsEvent>& events);
@@ -24,8 +25,13 @@ class ContactTracker {
 
  private:
   static bool IsSolid(b2Contact& contact);
-  // Settles `top` if it rests on `below` (the normal points from below towards top).
-  static bool Settle(b2Body& top, const b2Body& below, b2Vec2 normal);
+  // Calls f(body, other, normal from other towards body) for both sides of each solid contact;
+  // true if any call changed a speed.
+  template <class F>
+  static bool ForEachSolid(b2World& world, F&& f);
+  // For `body` on top of `other`, and for `body` under it.
+  static bool Settle(b2Body& body, const b2Body& other, b2Vec2 normal);
+  static bool Release(b2Body& body, const b2Body& other, b2Vec2 normal);
 
   std::vector<ObjectPair> touching_;  // sorted
   std::vector<ObjectPair> scratch_;
