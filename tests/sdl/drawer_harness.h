@@ -2,6 +2,7 @@
 // An engine on the sdl fixture scenes and a software picture to draw it into.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,11 +21,13 @@ inline const std::string kSdlFixtures = std::string(SKYHOP_TEST_DIR) + "/sdl/fix
 
 class DrawerHarness {
  public:
-  DrawerHarness(const std::string& scene, Vector2 screen, std::string assetsDir = kSdlFixtures + "/assets")
+  DrawerHarness(const std::string& scene, Vector2 screen,
+                std::function<void(ComponentRegistry&)> registerClasses = {})
       : dir_(MakeDir()), prefs_(dir_) {
+    if (registerClasses) registerClasses(registry_);
     EngineConfig config;
     config.scenesDir = kSdlFixtures + "/scenes";
-    config.assetsDir = std::move(assetsDir);
+    config.assetsDir = kSdlFixtures + "/assets";
     config.screen = screen;
     config.echoLog = false;
     engine_ = std::make_unique<Engine>(config, registry_, prefs_, audio_, system_);

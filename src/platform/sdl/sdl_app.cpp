@@ -40,28 +40,32 @@ PointerMapper SdlApp::Mapper() const {
 }
 
 void SdlApp::Run() {
-  Uint64 last = SDL_GetPerformanceCounter();
-  while (running_) {
-    PumpEvents();
-    if (!running_) break;
-    if (minimised_) {
-      // Nothing is seen: wait for the window to come back instead of running frames.
-      SDL_WaitEventTimeout(nullptr, kMinimisedWaitMs);
-      last = SDL_GetPerformanceCounter();
-      continue;
-    }
-    const Uint64 now = SDL_GetPerformanceCounter();
-    const double elapsed = Seconds(now - last);
-    last = now;
-    const double dt = options_.fixedDt > 0 ? options_.fixedDt : std::clamp(elapsed, 0.0, kMaxFrameTime);
-    drawer_->SetComposition(editor_->Composition());
-    engine_.Frame(static_cast<float>(dt));
-    editor_->Sync(Mapper());
-    const double spent = Seconds(SDL_GetPerformanceCounter() - now);
-    if (options_.fixedDt <= 0 && spent < kMinFrameTime)
-      SDL_Delay(static_cast<Uint32>((kMinFrameTime - spent) * 1000.0));
+  while (Step()) {
   }
   if (!shotError_.empty()) throw std::runtime_error(shotError_);
+}
+
+bool SdlApp::Step() {
+  if (!running_) return false;
+  PumpEvents();
+  if (!running_) return false;
+  if (minimised_) {
+    // Nothing is seen: wait for the window to come back instead of running frames.
+    SDL_WaitEventTimeout(nullptr, kMinimisedWaitMs);
+    last_ = 0;
+    return true;
+  }
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double elapsed = last_ == 0 ? 0.0 : Seconds(now - last_);
+  last_ = now;
+  const double dt = options_.fixedDt > 0 ? options_.fixedDt : std::clamp(elapsed, 0.0, kMaxFrameTime);
+  drawer_->SetComposition(editor_->Composition());
+  engine_.Frame(static_cast<float>(dt));
+  editor_->Sync(Mapper());
+  const double spent = Seconds(SDL_GetPerformanceCounter() - now);
+  if (options_.fixedDt <= 0 && spent < kMinFrameTime)
+    SDL_Delay(static_cast<Uint32>((kMinFrameTime - spent) * 1000.0));
+  return running_;
 }
 
 void SdlApp::Render(Engine& engine) {

@@ -34,6 +34,8 @@ class SdlApp : public Renderer {
   // Runs until the window is closed (or the picture is taken); throws std::runtime_error when
   // the picture cannot be written.
   void Run();
+  // One turn of the loop: events, then a frame; false once the app is done.
+  bool Step();
   void Render(Engine& engine) override;
 
  private:
@@ -58,6 +60,7 @@ class SdlApp : public Renderer {
   std::optional<SDL_FingerID> finger_;  // the touch that is the primary pointer
   bool mouseHeld_ = false;
   std::string shotError_;
+  Uint64 last_ = 0;  // clock at the previous frame; 0: none yet
 };
 
 }  // namespace sky
