@@ -48,7 +48,8 @@ void EngineFrame(benchmark::State& state) {
   const sky::SceneObject* crate = nullptr;
   for (sky::SceneObject* o : engine.AllObjects())
     if (o->Name() == "Crate") crate = o;
-  for (int i = 0; i < kDeactivated; ++i)
+  const auto deactivated = static_cast<int>(state.range(0));
+  for (int i = 0; i < deactivated; ++i)
     engine.Instantiate(*crate, {0.0f, -50.0f}).SetActive(false);
   for (int i = 0; i < kActive; ++i) engine.Instantiate(*crate, CratePosition(i));
   for (auto _ : state) engine.Frame(kStep);
@@ -56,8 +57,12 @@ void EngineFrame(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 
+// range(0) = 1: the solver as our layer runs it (no sleeping, 16 velocity iterations), so
+// that the ratio shows the layer's own cost; 0: Box2D's defaults.
 void BareWorldStep(benchmark::State& state) {
+  const bool likeOurs = state.range(0) == 1;
   b2World world(b2Vec2(0.0f, -9.81f));
+  world.SetAllowSleeping(!likeOurs);
   b2BodyDef groundDef;
   b2Body* ground = world.CreateBody(&groundDef);
   b2PolygonShape groundBox;
@@ -74,12 +79,13 @@ void BareWorldStep(benchmark::State& state) {
     b2Body* body = world.CreateBody(&def);
     body->CreateFixture(&box, 1.0f / (kCrate * kCrate));
   }
-  for (auto _ : state) world.Step(kStep, 8, 3);
+  const int velocityIterations = likeOurs ? 16 : 8;
+  for (auto _ : state) world.Step(kStep, velocityIterations, 3);
   state.counters["bodies"] = world.GetBodyCount();
 }
 
-BENCHMARK(EngineFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BareWorldStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(EngineFrame)->Arg(kDeactivated)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BareWorldStep)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // Remembers each benchmark's time per iteration so that main can print their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -97,11 +103,22 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto e = reporter.times.find("EngineFrame/min_time:1.000");
-  const auto b = reporter.times.find("BareWorldStep/min_time:1.000");
-  if (e != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-    std::printf("ratio engine frame / bare world step: %.2f (%d active, %d deactivated copies)\n",
-                e->second / b->second, kActive, kDeactivated);
+  auto time = [&](const std::string& name) {
+    auto it = reporter.times.find(name + "/min_time:1.000");
+    return it == reporter.times.end() ? 0.0 : it->second;
+  };
+  const double withCopies = time("EngineFrame/" + std::to_string(kDeactivated));
+  const double withoutCopies = time("EngineFrame/0");
+  const double bareLikeOurs = time("BareWorldStep/1");
+  const double bareDefaults = time("BareWorldStep/0");
+  if (withCopies > 0 && withoutCopies > 0 && bareLikeOurs > 0 && bareDefaults > 0) {
+    std::printf("ratio engine frame (%d active, %d deactivated) / bare world, same solver settings: %.2f\n",
+                kActive, kDeactivated, withCopies / bareLikeOurs);
+    std::printf("ratio engine frame / bare world, Box2D defaults (sleeping): %.2f\n",
+                withCopies / bareDefaults);
+    std::printf("ratio engine frame with %d deactivated copies / with none: %.2f\n", kDeactivated,
+                withCopies / withoutCopies);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -69,6 +69,7 @@ void Engine::PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity) {
       if (!o->IsTemplate() && o->ActiveInHierarchy()) physics_->Remove(*o);
   }
   scene_ = std::move(scene);
+  liveDirty_ = true;
   loads_.push_back(scene_->Name());
   physics_->SetGravity(gravity);
   for (const auto& o : scene_->Objects())
@@ -77,6 +78,7 @@ void Engine::PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity) {
 
 void Engine::Attach(SceneObject& object) {
   object.SetEngine(this);
+  liveDirty_ = true;
   if (object.audio) object.audio->Attach(&audio_, object.Id(), &time_);
   if (object.slider) {
     object.slider->SetNotifier([this, &object](float v) {
@@ -108,6 +110,7 @@ void Engine::KeepAlive(SceneObject& object) {
   while (root->Parent()) root = root->Parent();
   if (!scene_) return;
   scene_->MoveSubtree(*root, *kept_);
+  liveDirty_ = true;
 }
 
 std::vector<SceneObject*> Engine::AllObjects() const {
@@ -163,6 +166,7 @@ void Engine::ForEachSubtree(SceneObject& root, const std::function<void(SceneObj
 // ---- notifications from objects ----
 
 void Engine::ObjectActiveChanged(SceneObject& root) {
+  liveDirty_ = true;
   const bool active = root.ActiveInHierarchy();
   // Only the part of the subtree whose own flags are on changes state with the root.
   std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
@@ -192,20 +196,29 @@ void Engine::ObjectMoved(SceneObject& root) {
 
 // ---- the frame ----
 
+const std::vector<SceneObject*>& Engine::Live() {
+  if (!liveDirty_) return live_;
+  live_.clear();
+  for (const Scene* s : {kept_.get(), scene_.get()}) {
+    if (!s) continue;
+    for (const auto& o : s->Objects())
+      if ((!o->Components().empty() || o->animator) && o->ActiveInHierarchy() && !o->IsTemplate())
+        live_.push_back(o.get());
+  }
+  liveDirty_ = false;
+  return live_;
+}
+
 template <class F>
 void Engine::ForEachActiveComponent(F&& f) {
-  // Indices, not iterators: components may copy templates (growing the scene) as they run.
-  for (Scene* s : {kept_.get(), scene_.get()}) {
-    if (!s) continue;
-    const auto& objects = s->Objects();
-    for (size_t i = 0; i < objects.size(); ++i) {
-      SceneObject& o = *objects[i];
-      if (o.Components().empty() || !o.ActiveInHierarchy() || o.IsTemplate()) continue;
-      const auto& components = o.Components();
-      for (size_t k = 0; k < components.size(); ++k) {
-        if (!o.ActiveInHierarchy()) break;
-        f(*components[k]);
-      }
+  // A snapshot: components may copy objects or change activity as they run. An object
+  // deactivated during the pass is skipped; one made during it waits for its Start().
+  const std::vector<SceneObject*> live = Live();
+  for (SceneObject* o : live) {
+    const auto& components = o->Components();
+    for (size_t k = 0; k < components.size(); ++k) {
+      if (!o->ActiveInHierarchy()) break;
+      f(*components[k]);
     }
   }
 }
@@ -307,14 +320,12 @@ void Engine::ResumeSequences() {
 }
 
 void Engine::UpdateAnimators(float dt) {
-  for (const Scene* s : {kept_.get(), scene_.get()}) {
-    if (!s) continue;
-    for (const auto& o : s->Objects()) {
-      if (!o->animator || !o->ActiveInHierarchy() || o->IsTemplate()) continue;
-      const std::string& frame = o->animator->Advance(dt);
-      if (o->sprite) o->sprite->SetImage(frame);
-      else if (o->image) o->image->SetPicture(frame);
-    }
+  const std::vector<SceneObject*> live = Live();
+  for (SceneObject* o : live) {
+    if (!o->animator || !o->ActiveInHierarchy()) continue;
+    const std::string& frame = o->animator->Advance(dt);
+    if (o->sprite) o->sprite->SetImage(frame);
+    else if (o->image) o->image->SetPicture(frame);
   }
 }
 

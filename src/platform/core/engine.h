@@ -125,6 +125,12 @@ class Engine {
   template <class F>
   void ForEachActiveComponent(F&& f);
   std::vector<PhysicsEvent> events_;
+  // The active objects that have components or an animator, in start order. Per-frame passes
+  // walk this short list instead of every object (thousands of deactivated copies cost nothing);
+  // it is rebuilt when activity changes or objects come and go.
+  const std::vector<SceneObject*>& Live();
+  std::vector<SceneObject*> live_;
+  bool liveDirty_ = true;
 
   EngineConfig config_;
   const ComponentRegistry& registry_;
