@@ -5,8 +5,8 @@
 namespace sky {
 
 void ELButton::LookUpClimbers() {
-  rabbit_ = rabbitObj_->GetComponent<ELPlayerController>();
-  squirrel_ = squirrelObj_->GetComponent<ELPlayerController>();
+  rabbit = rabbitObj->GetComponent<ELPlayerController>();
+  squirrel = squirrelObj->GetComponent<ELPlayerController>();
 }
 
 }  // namespace sky

@@ -9,23 +9,23 @@ ELCameraController::ELCameraController()
     : TACameraController(Tuning{kMountainDivisor, kNormalSweepSpeed}) {}
 
 void ELCameraController::Describe(Fields& f) {
-  f.Object("Night_BackGround", Night_BackGround_);
-  f.Object("darkNight_BackGround", darkNight_BackGround_);
-  f.Object("Mountain_BackGround", Mountain_BackGround_);
-  f.Object("scoreControllerObj", scoreControllerObj_);
-  f.Object("elButtonObj", elButtonObj_);
-  f.Object("TimeUpButton", TimeUpButton_);
+  f.Object("Night_BackGround", Night_BackGround);
+  f.Object("darkNight_BackGround", darkNight_BackGround);
+  f.Object("Mountain_BackGround", Mountain_BackGround);
+  f.Object("scoreControllerObj", scoreControllerObj);
+  f.Object("elButtonObj", elButtonObj);
+  f.Object("TimeUpButton", TimeUpButton);
 }
 
 void ELCameraController::LookUpParts() {
-  elButton_ = elButtonObj_->GetComponent<ELButton>();
-  night_color_ = Night_BackGround_->sprite.get();
-  darkNight_color_ = darkNight_BackGround_->sprite.get();
+  elButton = elButtonObj->GetComponent<ELButton>();
+  night_color = Night_BackGround->sprite.get();
+  darkNight_color = darkNight_BackGround->sprite.get();
 }
 
 void ELCameraController::MoveClearCamera(Vector2 position) {
   StartSequence(Camera(position));
-  elButton_->isGameOver_ = true;
+  elButton->isGameOver = true;
 }
 
 // The view keeps following for a while first (after a hit: down to the height of the hit).
@@ -42,18 +42,18 @@ Sequence ELCameraController::Camera(Vector2 position) {
 void ELCameraController::FadeNight() {
   const float y = ViewY();
   if (y > kNightStartY) {
-    alpha_night_ = (y - kNightStartY) / kNightSpan;
-    SetOpacity(night_color_, alpha_night_);
+    alpha_night = (y - kNightStartY) / kNightSpan;
+    SetOpacity(night_color, alpha_night);
   }
   if (y > kDarkNightStartY) {
-    alpha_darkNight_ = (y - kDarkNightStartY) / kDarkNightSpan;
-    SetOpacity(darkNight_color_, alpha_darkNight_);
+    alpha_darkNight = (y - kDarkNightStartY) / kDarkNightSpan;
+    SetOpacity(darkNight_color, alpha_darkNight);
   }
 }
 
 void ELCameraController::ResetBackGround() {
   TACameraController::ResetBackGround();
-  MakeTransparent(darkNight_color_);
+  MakeTransparent(darkNight_color);
 }
 
 }  // namespace sky

@@ -26,7 +26,7 @@ class ELCameraController : public TACameraController {
   void Describe(Fields& f) override;
   void MoveClearCamera(Vector2 position) override;
 
-  float AlphaDarkNight() const { return alpha_darkNight_; }
+  float AlphaDarkNight() const { return alpha_darkNight; }
 
  protected:
   void LookUpParts() override;
@@ -36,11 +36,11 @@ class ELCameraController : public TACameraController {
  private:
   Sequence Camera(Vector2 position);
 
-  SceneObject* darkNight_BackGround_ = nullptr;
-  SceneObject* elButtonObj_ = nullptr;
-  ELButton* elButton_ = nullptr;
-  Sprite* darkNight_color_ = nullptr;
-  float alpha_darkNight_ = 0.0f;
+  SceneObject* darkNight_BackGround = nullptr;
+  SceneObject* elButtonObj = nullptr;
+  ELButton* elButton = nullptr;
+  Sprite* darkNight_color = nullptr;
+  float alpha_darkNight = 0.0f;
 };
 
 }  // namespace sky

@@ -5,10 +5,10 @@
 namespace sky {
 
 void ELTimer::Describe(Fields& f) {
-  f.Object("rabbitObj", rabbitObj_);
-  f.Object("squirrelObj", squirrelObj_);
-  f.Object("countDownText1Obj", countDown1Obj_);
-  f.Object("countDownText2Obj", countDown2Obj_);
+  f.Object("rabbitObj", rabbitObj);
+  f.Object("squirrelObj", squirrelObj);
+  f.Object("countDownText1Obj", countDown1Obj);
+  f.Object("countDownText2Obj", countDown2Obj);
 }
 
 void ELTimer::LookUpParts() {

@@ -9,16 +9,16 @@
 namespace sky {
 
 void TAButton::Describe(Fields& f) {
-  f.Object("rabbitObj", rabbitObj_);
-  f.Object("squirrelObj", squirrelObj_);
-  f.Object("pauseButtonObj", pauseButtonObj_);
-  f.Object("timeUpButtonObj", timeUpButtonObj_);
-  f.Object("pauseScreenObj", pauseScreenObj_);
-  f.Object("scoreMessageObj", scoreMessageObj_);
-  f.Object("scoreObj", scoreObj_);
-  f.Object("bestScoreMessageObj", bestScoreMessageObj_);
-  f.Object("bestScoreObj", bestScoreObj_);
-  f.Object("newRecordObj", newRecordObj_);
+  f.Object("rabbitObj", rabbitObj);
+  f.Object("squirrelObj", squirrelObj);
+  f.Object("pauseButtonObj", pauseButtonObj);
+  f.Object("timeUpButtonObj", timeUpButtonObj);
+  f.Object("pauseScreenObj", pauseScreenObj);
+  f.Object("scoreMessageObj", scoreMessageObj);
+  f.Object("scoreObj", scoreObj);
+  f.Object("bestScoreMessageObj", bestScoreMessageObj);
+  f.Object("bestScoreObj", bestScoreObj);
+  f.Object("newRecordObj", newRecordObj);
   f.Operation("PauseGame", [this] { PauseGame(); });
   f.Operation("BackToGame", [this] { BackToGame(); });
   f.Operation("Restart", [this] { Restart(); });
@@ -29,42 +29,42 @@ void TAButton::Describe(Fields& f) {
 
 void TAButton::Start() {
   LookUpClimbers();
-  charactorNum_ = MenuController::charactorNum;
+  charactorNum = MenuController::charactorNum;
 }
 
 void TAButton::LookUpClimbers() {
-  rabbit_ = rabbitObj_->GetComponent<TAPlayerController>();
-  squirrel_ = squirrelObj_->GetComponent<TAPlayerController>();
+  rabbit = rabbitObj->GetComponent<TAPlayerController>();
+  squirrel = squirrelObj->GetComponent<TAPlayerController>();
 }
 
 TAPlayerController* TAButton::SelectedClimber() const {
-  if (charactorNum_ == 1) return rabbit_;
-  if (charactorNum_ == 2) return squirrel_;
+  if (charactorNum == 1) return rabbit;
+  if (charactorNum == 2) return squirrel;
   return nullptr;
 }
 
 void TAButton::PauseGame() {
-  pauseButtonObj_->SetActive(false);
-  pauseScreenObj_->SetActive(true);
-  timeUpButtonObj_->SetActive(false);
-  if (isGameOver_) HideResultTexts();
+  pauseButtonObj->SetActive(false);
+  pauseScreenObj->SetActive(true);
+  timeUpButtonObj->SetActive(false);
+  if (isGameOver) HideResultTexts();
   if (TAPlayerController* climber = SelectedClimber()) climber->PauseGame();
 }
 
 // The new-record mark is not brought back; the pause button is, also after the run.
 void TAButton::BackToGame() {
-  if (isGameOver_) {
-    timeUpButtonObj_->SetActive(true);
+  if (isGameOver) {
+    timeUpButtonObj->SetActive(true);
     ShowResultTexts();
   }
-  pauseButtonObj_->SetActive(true);
-  pauseScreenObj_->SetActive(false);
+  pauseButtonObj->SetActive(true);
+  pauseScreenObj->SetActive(false);
   if (TAPlayerController* climber = SelectedClimber()) climber->PauseGame();
 }
 
 void TAButton::Restart() {
-  sceneName_ = ActiveSceneName();
-  LoadScene(sceneName_);
+  sceneName = ActiveSceneName();
+  LoadScene(sceneName);
 }
 
 void TAButton::BackToMenu() { LoadScene(names::kMenuScene); }
@@ -73,21 +73,21 @@ void TAButton::Share() { GetSystem().Share(kShareText, GetSettings().Get(Setting
 
 void TAButton::Review() { GetSystem().OpenAddress(GetSettings().Get(Settings::kStoreUrl)); }
 
-void TAButton::GameOver() { isGameOver_ = true; }
+void TAButton::GameOver() { isGameOver = true; }
 
 void TAButton::HideResultTexts() {
-  scoreMessageObj_->SetActive(false);
-  scoreObj_->SetActive(false);
-  bestScoreMessageObj_->SetActive(false);
-  bestScoreObj_->SetActive(false);
-  newRecordObj_->SetActive(false);
+  scoreMessageObj->SetActive(false);
+  scoreObj->SetActive(false);
+  bestScoreMessageObj->SetActive(false);
+  bestScoreObj->SetActive(false);
+  newRecordObj->SetActive(false);
 }
 
 void TAButton::ShowResultTexts() {
-  scoreMessageObj_->SetActive(true);
-  scoreObj_->SetActive(true);
-  bestScoreMessageObj_->SetActive(true);
-  bestScoreObj_->SetActive(true);
+  scoreMessageObj->SetActive(true);
+  scoreObj->SetActive(true);
+  bestScoreMessageObj->SetActive(true);
+  bestScoreObj->SetActive(true);
 }
 
 }  // namespace sky

@@ -32,9 +32,9 @@ class TAButton : public Component {
   // Called by the Time Attack camera when the run is over.
   void GameOver();
 
-  bool IsGameOver() const { return isGameOver_; }
-  const std::string& SceneName() const { return sceneName_; }
-  int32_t CharactorNum() const { return charactorNum_; }
+  bool IsGameOver() const { return isGameOver; }
+  const std::string& SceneName() const { return sceneName; }
+  int32_t CharactorNum() const { return charactorNum; }
 
  protected:
   // The climbers' controllers, found on both climber objects whether active or not.
@@ -44,21 +44,21 @@ class TAButton : public Component {
   void HideResultTexts();
   void ShowResultTexts();
 
-  SceneObject* rabbitObj_ = nullptr;
-  SceneObject* squirrelObj_ = nullptr;
-  SceneObject* pauseButtonObj_ = nullptr;
-  SceneObject* timeUpButtonObj_ = nullptr;
-  SceneObject* pauseScreenObj_ = nullptr;
-  SceneObject* scoreMessageObj_ = nullptr;
-  SceneObject* scoreObj_ = nullptr;
-  SceneObject* bestScoreMessageObj_ = nullptr;
-  SceneObject* bestScoreObj_ = nullptr;
-  SceneObject* newRecordObj_ = nullptr;
-  TAPlayerController* rabbit_ = nullptr;
-  TAPlayerController* squirrel_ = nullptr;
-  std::string sceneName_;
-  int32_t charactorNum_ = 1;
-  bool isGameOver_ = false;
+  SceneObject* rabbitObj = nullptr;
+  SceneObject* squirrelObj = nullptr;
+  SceneObject* pauseButtonObj = nullptr;
+  SceneObject* timeUpButtonObj = nullptr;
+  SceneObject* pauseScreenObj = nullptr;
+  SceneObject* scoreMessageObj = nullptr;
+  SceneObject* scoreObj = nullptr;
+  SceneObject* bestScoreMessageObj = nullptr;
+  SceneObject* bestScoreObj = nullptr;
+  SceneObject* newRecordObj = nullptr;
+  TAPlayerController* rabbit = nullptr;
+  TAPlayerController* squirrel = nullptr;
+  std::string sceneName;
+  int32_t charactorNum = 1;
+  bool isGameOver = false;
 };
 
 }  // namespace sky

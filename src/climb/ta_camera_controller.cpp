@@ -12,22 +12,22 @@ TACameraController::TACameraController()
     : TACameraController(Tuning{kMountainDivisor, kNormalSweepSpeed}) {}
 
 TACameraController::TACameraController(Tuning tuning)
-    : cameraSpeed_(tuning.normalSweepSpeed), tuning_(tuning) {}
+    : cameraSpeed(tuning.normalSweepSpeed), tuning_(tuning) {}
 
 void TACameraController::Describe(Fields& f) {
-  f.Object("Night_BackGround", Night_BackGround_);
-  f.Object("Mountain_BackGround", Mountain_BackGround_);
-  f.Object("scoreControllerObj", scoreControllerObj_);
-  f.Object("timerTextObj", timerTextObj_);
-  f.Object("taButtonObj", taButtonObj_);
-  f.Object("TimeUpButton", TimeUpButton_);
+  f.Object("Night_BackGround", Night_BackGround);
+  f.Object("Mountain_BackGround", Mountain_BackGround);
+  f.Object("scoreControllerObj", scoreControllerObj);
+  f.Object("timerTextObj", timerTextObj);
+  f.Object("taButtonObj", taButtonObj);
+  f.Object("TimeUpButton", TimeUpButton);
 }
 
 void TACameraController::Start() { LookUpParts(); }
 
 void TACameraController::LookUpParts() {
-  taButton_ = taButtonObj_->GetComponent<TAButton>();
-  night_color_ = Night_BackGround_->sprite.get();
+  taButton = taButtonObj->GetComponent<TAButton>();
+  night_color = Night_BackGround->sprite.get();
 }
 
 void TACameraController::Update() {
@@ -40,14 +40,14 @@ void TACameraController::Update() {
 }
 
 void TACameraController::ChangeCameraPos(Vector2 position) {
-  high_ = RoundHalfEven(position.y + kTargetOffset);
+  high = RoundHalfEven(position.y + kTargetOffset);
 }
 
 void TACameraController::MoveClearCamera(Vector2 position) {
-  timerTextObj_->SetActive(false);
+  timerTextObj->SetActive(false);
   DropToSweepStart(position);
   StartSequence(Camera());
-  taButton_->GameOver();
+  taButton->GameOver();
 }
 
 Sequence TACameraController::Camera() {
@@ -62,74 +62,74 @@ Sequence TACameraController::Camera() {
 void TACameraController::SlideMountain() {
   const float y = ViewY();
   if (y <= kMountainStartY) return;
-  mountainPos_ = (y - kMountainStartY) / tuning_.mountainDivisor;
-  Mountain_BackGround_->SetLocalPosition({0.0f, -mountainPos_});
+  mountainPos = (y - kMountainStartY) / tuning_.mountainDivisor;
+  Mountain_BackGround->SetLocalPosition({0.0f, -mountainPos});
 }
 
 void TACameraController::FadeNight() {
   const float y = ViewY();
   if (y <= kNightStartY) return;
   // Not clamped: above 1 the sprite simply shows fully opaque.
-  alpha_night_ = (y - kNightStartY) / kNightSpan;
-  SetOpacity(night_color_, alpha_night_);
+  alpha_night = (y - kNightStartY) / kNightSpan;
+  SetOpacity(night_color, alpha_night);
 }
 
 void TACameraController::FollowUp() {
-  if (!(high_ > cameraPos_ + kViewOffset) || isReady_) return;
-  cameraPos_ += kFollowSpeed * DeltaTime();
-  PlaceView(cameraPos_ + kViewOffset);
+  if (!(high > cameraPos + kViewOffset) || isReady) return;
+  cameraPos += kFollowSpeed * DeltaTime();
+  PlaceView(cameraPos + kViewOffset);
 }
 
 // Runs after FollowUp in the same frame, so an overshoot upwards is taken back at once and the
 // view settles at the target or less than one step below it, never swinging around it.
 void TACameraController::FollowDown() {
-  if (!(high_ < cameraPos_ + kViewOffset) || isReady_) return;
-  cameraPos_ -= kFollowSpeed * DeltaTime();
-  PlaceView(cameraPos_ + kViewOffset);
+  if (!(high < cameraPos + kViewOffset) || isReady) return;
+  cameraPos -= kFollowSpeed * DeltaTime();
+  PlaceView(cameraPos + kViewOffset);
 }
 
 void TACameraController::Sweep() {
-  if (isFinished_ && time_ < playerPos_) {
-    time_ += DeltaTime() * cameraSpeed_;
-    PlaceView(time_);
-  } else if (isFinished_) {
+  if (isFinished && time < playerPos) {
+    time += DeltaTime() * cameraSpeed;
+    PlaceView(time);
+  } else if (isFinished) {
     EndSweep();
   }
 }
 
 // Any press counts, also one on a button, and also after the sweep (without visible effect).
 void TACameraController::SwitchSpeed() {
-  if (!GetInput().PointerPressed() || !isSkiped_) return;
-  cameraSpeed_ = cameraSpeed_ != kFastSweepSpeed ? kFastSweepSpeed : tuning_.normalSweepSpeed;
+  if (!GetInput().PointerPressed() || !isSkiped) return;
+  cameraSpeed = cameraSpeed != kFastSweepSpeed ? kFastSweepSpeed : tuning_.normalSweepSpeed;
 }
 
 // ---- the finish ----
 
 void TACameraController::DropToSweepStart(Vector2 position) {
-  playerPos_ = position.y + kEndOffset;
-  isReady_ = true;
-  PlaceView(time_);
+  playerPos = position.y + kEndOffset;
+  isReady = true;
+  PlaceView(time);
   ResetBackGround();
 }
 
-void TACameraController::ShowScoreCounter() { scoreControllerObj_->SetActive(true); }
+void TACameraController::ShowScoreCounter() { scoreControllerObj->SetActive(true); }
 
 void TACameraController::StartSweep() {
-  isFinished_ = true;
-  isSkiped_ = true;
+  isFinished = true;
+  isSkiped = true;
 }
 
 void TACameraController::EndSweep() {
-  TimeUpButton_->SetActive(true);
-  isFinished_ = false;
-  scoreControllerObj_->GetComponent<ScoreController>()->SaveBestScore();
+  TimeUpButton->SetActive(true);
+  isFinished = false;
+  scoreControllerObj->GetComponent<ScoreController>()->SaveBestScore();
 }
 
 void TACameraController::ResetBackGround() {
-  mountainPos_ = 0.0f;
-  alpha_night_ = 0.0f;
-  Mountain_BackGround_->SetLocalPosition({0.0f, 0.0f});
-  MakeTransparent(night_color_);
+  mountainPos = 0.0f;
+  alpha_night = 0.0f;
+  Mountain_BackGround->SetLocalPosition({0.0f, 0.0f});
+  MakeTransparent(night_color);
 }
 
 // ---- helpers ----

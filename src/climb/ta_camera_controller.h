@@ -42,16 +42,16 @@ class TACameraController : public Component {
   // followed by the time limit) runs the finish again with the new end height.
   virtual void MoveClearCamera(Vector2 position);
 
-  bool IsReady() const { return isReady_; }
-  bool IsFinished() const { return isFinished_; }
-  bool IsSkiped() const { return isSkiped_; }
-  float SweepHeight() const { return time_; }
-  float PlayerPos() const { return playerPos_; }
-  float High() const { return high_; }
-  float CameraPos() const { return cameraPos_; }
-  float CameraSpeed() const { return cameraSpeed_; }
-  float AlphaNight() const { return alpha_night_; }
-  float MountainPos() const { return mountainPos_; }
+  bool IsReady() const { return isReady; }
+  bool IsFinished() const { return isFinished; }
+  bool IsSkiped() const { return isSkiped; }
+  float SweepHeight() const { return time; }
+  float PlayerPos() const { return playerPos; }
+  float High() const { return high; }
+  float CameraPos() const { return cameraPos; }
+  float CameraSpeed() const { return cameraSpeed; }
+  float AlphaNight() const { return alpha_night; }
+  float MountainPos() const { return mountainPos; }
 
  protected:
   // What the Endless camera tunes differently.
@@ -85,30 +85,30 @@ class TACameraController : public Component {
   static void MakeTransparent(Sprite* sprite);
   static void SetOpacity(Sprite* sprite, float alpha);
 
-  SceneObject* Night_BackGround_ = nullptr;
-  SceneObject* Mountain_BackGround_ = nullptr;
-  SceneObject* scoreControllerObj_ = nullptr;
-  SceneObject* TimeUpButton_ = nullptr;
-  Sprite* night_color_ = nullptr;
+  SceneObject* Night_BackGround = nullptr;
+  SceneObject* Mountain_BackGround = nullptr;
+  SceneObject* scoreControllerObj = nullptr;
+  SceneObject* timerTextObj = nullptr;
+  SceneObject* taButtonObj = nullptr;
+  SceneObject* TimeUpButton = nullptr;
+  TAButton* taButton = nullptr;
+  Sprite* night_color = nullptr;
 
-  bool isReady_ = false;
-  bool isFinished_ = false;
-  bool isSkiped_ = false;
-  float time_ = kSweepStart;
-  float playerPos_ = 0.0f;
-  float high_ = 3.0f;
-  float cameraPos_ = 0.0f;
-  float cameraSpeed_;
-  float alpha_night_ = 0.0f;
-  float mountainPos_ = 0.0f;
+  bool isReady = false;
+  bool isFinished = false;
+  bool isSkiped = false;
+  float time = kSweepStart;
+  float playerPos = 0.0f;
+  float high = 3.0f;
+  float cameraPos = 0.0f;
+  float cameraSpeed;
+  float alpha_night = 0.0f;
+  float mountainPos = 0.0f;
 
  private:
   Sequence Camera();
 
   Tuning tuning_;
-  SceneObject* timerTextObj_ = nullptr;
-  SceneObject* taButtonObj_ = nullptr;
-  TAButton* taButton_ = nullptr;
 };
 
 }  // namespace sky

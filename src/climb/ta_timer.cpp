@@ -14,12 +14,12 @@ constexpr Color kHighlightColor{1.0f, 0.0f, 0.0f, 1.0f};
 }  // namespace
 
 void TATimer::Describe(Fields& f) {
-  f.Object("rabbitObj", rabbitObj_);
-  f.Object("squirrelObj", squirrelObj_);
-  f.Object("timerText1Obj", timerText1Obj_);
-  f.Object("timerText2Obj", timerText2Obj_);
-  f.Object("countDown1Obj", countDown1Obj_);
-  f.Object("countDown2Obj", countDown2Obj_);
+  f.Object("rabbitObj", rabbitObj);
+  f.Object("squirrelObj", squirrelObj);
+  f.Object("timerText1Obj", timerText1Obj);
+  f.Object("timerText2Obj", timerText2Obj);
+  f.Object("countDown1Obj", countDown1Obj);
+  f.Object("countDown2Obj", countDown2Obj);
 }
 
 void TATimer::Start() {
@@ -29,29 +29,29 @@ void TATimer::Start() {
   StartSequence(CountDown());
 }
 
-void TATimer::CopyCharactorNum() { charactorNum_ = MenuController::charactorNum; }
+void TATimer::CopyCharactorNum() { charactorNum = MenuController::charactorNum; }
 
 // Both climbers are placed inactive; only the selected one runs.
 void TATimer::ActivateSelectedClimber() {
-  if (charactorNum_ == 1) rabbitObj_->SetActive(true);
-  if (charactorNum_ == 2) squirrelObj_->SetActive(true);
+  if (charactorNum == 1) rabbitObj->SetActive(true);
+  if (charactorNum == 2) squirrelObj->SetActive(true);
 }
 
 void TATimer::LookUpParts() {
-  timerText1_ = timerText1Obj_->text.get();
-  timerText2_ = timerText2Obj_->text.get();
+  timerText1 = timerText1Obj->text.get();
+  timerText2 = timerText2Obj->text.get();
   LookUpCountDownTexts();
   LookUpClimbers<TAPlayerController>();
 }
 
 void TATimer::LookUpCountDownTexts() {
-  countDownText1_ = countDown1Obj_->text.get();
-  countDownText2_ = countDown2Obj_->text.get();
+  countDownText1 = countDown1Obj->text.get();
+  countDownText2 = countDown2Obj->text.get();
 }
 
 TAPlayerController* TATimer::SelectedClimber() const {
-  if (charactorNum_ == 1) return rabbit_;
-  if (charactorNum_ == 2) return squirrel_;
+  if (charactorNum == 1) return rabbit;
+  if (charactorNum == 2) return squirrel;
   return nullptr;
 }
 
@@ -59,7 +59,7 @@ TAPlayerController* TATimer::SelectedClimber() const {
 
 // "3", "2", "1", one second each; no text follows the "1".
 Sequence TATimer::CountDown() {
-  countDown1Obj_->SetActive(true);
+  countDown1Obj->SetActive(true);
   for (int32_t i = kCountFrom; i > 0; --i) {
     ShowCountDown(i);
     co_await Wait(1.0f);
@@ -68,27 +68,27 @@ Sequence TATimer::CountDown() {
 }
 
 void TATimer::ShowCountDown(int32_t i) {
-  countDownText1_->SetValue(std::to_string(i));
-  countDownText2_->SetValue(std::to_string(i));
+  countDownText1->SetValue(std::to_string(i));
+  countDownText2->SetValue(std::to_string(i));
 }
 
 void TATimer::EndCountDown() {
-  countDown1Obj_->SetActive(false);
+  countDown1Obj->SetActive(false);
   StartTimeLimit();
   if (TAPlayerController* climber = SelectedClimber()) climber->CanReady();
 }
 
 void TATimer::StartTimeLimit() {
-  timerText1Obj_->SetActive(true);
-  isReady_ = true;
+  timerText1Obj->SetActive(true);
+  isReady = true;
 }
 
 // ---- time limit ----
 
 void TATimer::Update() {
-  if (!isReady_) return;
+  if (!isReady) return;
   CountTime();
-  if (time_ > 0.0f) {
+  if (time > 0.0f) {
     ShowTime();
     HighlightLastSeconds();
   } else {
@@ -97,27 +97,27 @@ void TATimer::Update() {
 }
 
 // Pausing does not stop this: the pause screen costs playing time.
-void TATimer::CountTime() { time_ -= DeltaTime(); }
+void TATimer::CountTime() { time -= DeltaTime(); }
 
 // Nearest whole number, so the last half second shows "0" and nothing negative is shown.
 void TATimer::ShowTime() {
-  const std::string shown = std::to_string(RoundToInt(time_));
-  timerText1_->SetValue(shown);
-  timerText2_->SetValue(shown);
+  const std::string shown = std::to_string(RoundToInt(time));
+  timerText1->SetValue(shown);
+  timerText2->SetValue(shown);
 }
 
 // The first frame with less than 3.5 seconds left (3.5 itself rounds to 4), once only.
 void TATimer::HighlightLastSeconds() {
-  if (RoundToInt(time_) != kHighlightAt || once_) return;
-  const Vector2 scale = timerText1Obj_->LocalScale();
-  timerText1Obj_->SetLocalScale(scale * kHighlightScale);
-  timerText2_->SetColor(kHighlightColor);
-  once_ = true;
+  if (RoundToInt(time) != kHighlightAt || once) return;
+  const Vector2 scale = timerText1Obj->LocalScale();
+  timerText1Obj->SetLocalScale(scale * kHighlightScale);
+  timerText2->SetColor(kHighlightColor);
+  once = true;
 }
 
 // The texts keep the last value shown.
 void TATimer::TimeUp() {
-  isReady_ = false;
+  isReady = false;
   if (TAPlayerController* climber = SelectedClimber()) climber->MoveCamera();
 }
 

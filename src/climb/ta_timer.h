@@ -25,10 +25,10 @@ class TATimer : public Component {
   void Start() override;
   void Update() override;
 
-  bool IsReady() const { return isReady_; }
-  bool Once() const { return once_; }
-  float TimeLeft() const { return time_; }
-  int32_t CharactorNum() const { return charactorNum_; }
+  bool IsReady() const { return isReady; }
+  bool Once() const { return once; }
+  float TimeLeft() const { return time; }
+  int32_t CharactorNum() const { return charactorNum; }
 
  protected:
   // Scene start: the texts and both climbers' controllers.
@@ -42,8 +42,8 @@ class TATimer : public Component {
   // The mode's climber class on both climber objects, whether active or not.
   template <class Climber>
   void LookUpClimbers() {
-    rabbit_ = rabbitObj_->GetComponent<Climber>();
-    squirrel_ = squirrelObj_->GetComponent<Climber>();
+    rabbit = rabbitObj->GetComponent<Climber>();
+    squirrel = squirrelObj->GetComponent<Climber>();
   }
   TAPlayerController* SelectedClimber() const;
 
@@ -57,22 +57,22 @@ class TATimer : public Component {
   void HighlightLastSeconds();
   void TimeUp();
 
-  SceneObject* rabbitObj_ = nullptr;
-  SceneObject* squirrelObj_ = nullptr;
-  SceneObject* timerText1Obj_ = nullptr;
-  SceneObject* timerText2Obj_ = nullptr;
-  SceneObject* countDown1Obj_ = nullptr;
-  SceneObject* countDown2Obj_ = nullptr;
-  TAPlayerController* rabbit_ = nullptr;
-  TAPlayerController* squirrel_ = nullptr;
-  Text* timerText1_ = nullptr;
-  Text* timerText2_ = nullptr;
-  Text* countDownText1_ = nullptr;
-  Text* countDownText2_ = nullptr;
-  bool isReady_ = false;
-  bool once_ = false;
-  float time_ = kTimeLimit;
-  int32_t charactorNum_ = 1;
+  SceneObject* rabbitObj = nullptr;
+  SceneObject* squirrelObj = nullptr;
+  SceneObject* timerText1Obj = nullptr;
+  SceneObject* timerText2Obj = nullptr;
+  SceneObject* countDown1Obj = nullptr;
+  SceneObject* countDown2Obj = nullptr;
+  TAPlayerController* rabbit = nullptr;
+  TAPlayerController* squirrel = nullptr;
+  Text* timerText1 = nullptr;
+  Text* timerText2 = nullptr;
+  Text* countDownText1 = nullptr;
+  Text* countDownText2 = nullptr;
+  bool isReady = false;
+  bool once = false;
+  float time = kTimeLimit;
+  int32_t charactorNum = 1;
 };
 
 }  // namespace sky

@@ -11,15 +11,15 @@
 namespace sky {
 
 void SEController::Describe(Fields& f) {
-  f.Object("bgmSliderObj", bgmSliderObj_);
-  f.Object("seSliderObj", seSliderObj_);
-  f.Object("bgmObj", bgmObj_);
-  f.Clip("selectedSound", selectedSound_);
-  f.Clip("closedSound", closedSound_);
-  f.Clip("selectedModeSound", selectedModeSound_);
-  f.Clip("jumpSound", jumpSound_);
-  f.Clip("countSound", countSound_);
-  f.Clip("scoreSound", scoreSound_);
+  f.Object("bgmSliderObj", bgmSliderObj);
+  f.Object("seSliderObj", seSliderObj);
+  f.Object("bgmObj", bgmObj);
+  f.Clip("selectedSound", selectedSound);
+  f.Clip("closedSound", closedSound);
+  f.Clip("selectedModeSound", selectedModeSound);
+  f.Clip("jumpSound", jumpSound);
+  f.Clip("countSound", countSound);
+  f.Clip("scoreSound", scoreSound);
   f.Operation("PlayCountDown", [this] { PlayCountDown(); });
   f.Operation("PlayJumpSoung", [this] { PlayJumpSoung(); });
   f.Operation("PlayScoreSound", [this] { PlayScoreSound(); });
@@ -53,18 +53,18 @@ void SEController::WriteFirstStartVolumes() {
 // Only the menu has the volume sliders.
 void SEController::TakeSliders() {
   if (!InMenu()) return;
-  bgmSlider_ = bgmSliderObj_->slider.get();
-  seSlider_ = seSliderObj_->slider.get();
+  bgmSlider = bgmSliderObj->slider.get();
+  seSlider = seSliderObj->slider.get();
 }
 
 void SEController::TakeSources() {
-  bgmController_ = bgmObj_->audio.get();
-  audio_ = Object().audio.get();
+  bgmController = bgmObj->audio.get();
+  audio = Object().audio.get();
 }
 
 void SEController::ApplyStoredVolumes() {
-  audio_->SetVolume(GetPrefs().GetFloat(keys::kSeVolume, 0.0f));
-  bgmController_->SetVolume(GetPrefs().GetFloat(keys::kBgmVolume, 0.0f));
+  audio->SetVolume(GetPrefs().GetFloat(keys::kSeVolume, 0.0f));
+  bgmController->SetVolume(GetPrefs().GetFloat(keys::kBgmVolume, 0.0f));
 }
 
 void SEController::PlayCountDownInClimb() {
@@ -74,66 +74,66 @@ void SEController::PlayCountDownInClimb() {
 
 // ---- sounds ----
 
-void SEController::PlayCountDown() { Play(countSound_); }
+void SEController::PlayCountDown() { Play(countSound); }
 
-void SEController::PlayJumpSoung() { Play(jumpSound_); }
+void SEController::PlayJumpSoung() { Play(jumpSound); }
 
-void SEController::PlayScoreSound() { Play(scoreSound_); }
+void SEController::PlayScoreSound() { Play(scoreSound); }
 
 // In the menu an open sound is never followed by a second one before a close.
 void SEController::PlayOpenSound() {
-  if (InMenu() && once_) return;
-  Play(selectedSound_);
-  once_ = true;
+  if (InMenu() && once) return;
+  Play(selectedSound);
+  once = true;
 }
 
 void SEController::PlayCloseSound() {
-  if (InMenu() && !once_) return;
-  Play(closedSound_);
-  once_ = false;
+  if (InMenu() && !once) return;
+  Play(closedSound);
+  once = false;
 }
 
-void SEController::PlayCloseSound2() { Play(closedSound_); }
+void SEController::PlayCloseSound2() { Play(closedSound); }
 
-void SEController::PlayBoardSound() { Play(selectedModeSound_); }
+void SEController::PlayBoardSound() { Play(selectedModeSound); }
 
 // The join sound must outlive the menu, so the object goes on into the battle scene.
 void SEController::PlayCharactor() {
-  if (selectedChara_) return;
+  if (selectedChara) return;
   KeepAlive(Object());
-  Play(selectedModeSound_);
-  selectedChara_ = true;
+  Play(selectedModeSound);
+  selectedChara = true;
 }
 
 // ---- volumes ----
 
 void SEController::SetUpVolume() {
-  bgmSlider_->SetValue(GetPrefs().GetFloat(keys::kBgmVolume, 0.0f));
-  seSlider_->SetValue(GetPrefs().GetFloat(keys::kSeVolume, 0.0f));
+  bgmSlider->SetValue(GetPrefs().GetFloat(keys::kBgmVolume, 0.0f));
+  seSlider->SetValue(GetPrefs().GetFloat(keys::kSeVolume, 0.0f));
 }
 
 void SEController::ChangeVolume() {
-  count_ += 1;
-  bgmVolume_ = FloorToTenth(bgmSlider_->Value());
-  seVolume_ = FloorToTenth(seSlider_->Value());
+  count += 1;
+  bgmVolume = FloorToTenth(bgmSlider->Value());
+  seVolume = FloorToTenth(seSlider->Value());
   ApplyBgmVolume();
   ApplySeVolume();
 }
 
 // The store is written only when the floored value really changed.
 void SEController::ApplyBgmVolume() {
-  if (bgmVolume_ == preBgmVolume_) return;
-  preBgmVolume_ = bgmVolume_;
-  GetPrefs().SetFloat(keys::kBgmVolume, bgmVolume_);
-  bgmController_->SetVolume(bgmVolume_);
+  if (bgmVolume == preBgmVolume) return;
+  preBgmVolume = bgmVolume;
+  GetPrefs().SetFloat(keys::kBgmVolume, bgmVolume);
+  bgmController->SetVolume(bgmVolume);
 }
 
 void SEController::ApplySeVolume() {
-  if (seVolume_ == preSeVolume_) return;
-  preSeVolume_ = seVolume_;
-  GetPrefs().SetFloat(keys::kSeVolume, seVolume_);
-  audio_->SetVolume(seVolume_);
-  if (count_ >= kPreviewFromCall) PlayScoreSound();
+  if (seVolume == preSeVolume) return;
+  preSeVolume = seVolume;
+  GetPrefs().SetFloat(keys::kSeVolume, seVolume);
+  audio->SetVolume(seVolume);
+  if (count >= kPreviewFromCall) PlayScoreSound();
 }
 
 float SEController::FloorToTenth(float v) { return std::floor(v * 10.0f) / 10.0f; }
@@ -142,6 +142,6 @@ float SEController::FloorToTenth(float v) { return std::floor(v * 10.0f) / 10.0f
 
 bool SEController::InMenu() const { return ActiveSceneName() == names::kMenuScene; }
 
-void SEController::Play(const AudioClip& clip) { audio_->PlayOneShot(clip); }
+void SEController::Play(const AudioClip& clip) { audio->PlayOneShot(clip); }
 
 }  // namespace sky

@@ -36,11 +36,11 @@ class SEController : public Component {
   // Every change of either slider; reads both.
   void ChangeVolume();
 
-  float BgmVolume() const { return bgmVolume_; }
-  float SeVolume() const { return seVolume_; }
-  int32_t Count() const { return count_; }
-  bool Once() const { return once_; }
-  bool SelectedChara() const { return selectedChara_; }
+  float BgmVolume() const { return bgmVolume; }
+  float SeVolume() const { return seVolume; }
+  int32_t Count() const { return count; }
+  bool Once() const { return once; }
+  bool SelectedChara() const { return selectedChara; }
 
   // v floored to a tenth: 0.87 -> 0.8.
   static float FloorToTenth(float v);
@@ -60,27 +60,27 @@ class SEController : public Component {
   bool InMenu() const;
   void Play(const AudioClip& clip);
 
-  SceneObject* bgmSliderObj_ = nullptr;
-  SceneObject* seSliderObj_ = nullptr;
-  SceneObject* bgmObj_ = nullptr;
-  AudioClip selectedSound_;
-  AudioClip closedSound_;
-  AudioClip selectedModeSound_;
-  AudioClip jumpSound_;
-  AudioClip countSound_;
-  AudioClip scoreSound_;
+  SceneObject* bgmSliderObj = nullptr;
+  SceneObject* seSliderObj = nullptr;
+  SceneObject* bgmObj = nullptr;
+  AudioClip selectedSound;
+  AudioClip closedSound;
+  AudioClip selectedModeSound;
+  AudioClip jumpSound;
+  AudioClip countSound;
+  AudioClip scoreSound;
 
-  Slider* bgmSlider_ = nullptr;
-  Slider* seSlider_ = nullptr;
-  AudioSource* bgmController_ = nullptr;
-  AudioSource* audio_ = nullptr;
-  bool once_ = false;
-  bool selectedChara_ = false;
-  float bgmVolume_ = 1.0f;
-  float preBgmVolume_ = 0.0f;
-  float seVolume_ = 0.9f;
-  float preSeVolume_ = 0.9f;
-  int32_t count_ = 0;
+  Slider* bgmSlider = nullptr;
+  Slider* seSlider = nullptr;
+  AudioSource* bgmController = nullptr;
+  AudioSource* audio = nullptr;
+  bool once = false;
+  bool selectedChara = false;
+  float bgmVolume = 1.0f;
+  float preBgmVolume = 0.0f;
+  float seVolume = 0.9f;
+  float preSeVolume = 0.9f;
+  int32_t count = 0;
 };
 
 }  // namespace sky

@@ -89,6 +89,7 @@ TEST_P(ButtonTest, ShareSendsTheExactTextWithTheStoreAddressAndReviewOpensIt) {
   Call("Share");
   Call("Review");
   ASSERT_EQ(fx.System().SharedItems().size(), 1u);
+  // Spelled out byte by byte: a line break, two hashtags with one plain space, a line break.
   EXPECT_EQ(fx.System().SharedItems()[0].text,
             "\n#\xE3\x83\x94\xE3\x82\xB3\xE3\x83\xA9\xE3\x83\xB3 "
             "#\xE3\x82\xAA\xE3\x83\xB3\xE3\x83\xA9\xE3\x82\xA4\xE3\x83\xB3"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +30,7 @@ enum class Mode { TimeAttack, EndLess };
 
 inline const char* SceneOf(Mode m) { return m == Mode::TimeAttack ? "TimeAttack" : "EndLess"; }
 inline std::string Prefix(Mode m) { return m == Mode::TimeAttack ? "TA" : "EL"; }
+inline void PrintTo(Mode m, std::ostream* os) { *os << SceneOf(m); }
 
 class ClimbFixture {
  public:
