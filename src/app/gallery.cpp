@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/gfx/pixel_art.h"
 #include "platform/sdl/font_finder.h"
