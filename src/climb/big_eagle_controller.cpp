@@ -9,7 +9,7 @@
 
 namespace sky {
 
-void BigEagleController::Start() { bigEaglePos_ = Object().LocalPosition(); }
+void BigEagleController::Start() { bigEaglePos = Object().LocalPosition(); }
 
 void BigEagleController::Update() {
   MoveEagle();
@@ -18,49 +18,49 @@ void BigEagleController::Update() {
 }
 
 void BigEagleController::MoveEagle() {
-  if (catchedPlayer_) return;
+  if (catchedPlayer) return;
   const float scaleX = Object().LocalScale().x;
   if (scaleX == 0.0f) return;
   const float dir = scaleX > 0.0f ? 1.0f : -1.0f;
-  if (!StepAlong(Object(), bigEaglePos_, {dir * speed_, 0.0f}, dir * kLimit, MoveSpace::Local,
+  if (!StepAlong(Object(), bigEaglePos, {dir * speed, 0.0f}, dir * kLimit, MoveSpace::Local,
                  DeltaTime()))
     Object().SetActive(false);
 }
 
 void BigEagleController::Escape() {
-  if (!catchedPlayer_ || bigEaglePos_.y >= limitHigh_) return;
-  bigEaglePos_.y += DeltaTime() * kRiseSpeed;
-  Object().SetPosition(bigEaglePos_);
+  if (!catchedPlayer || bigEaglePos.y >= limitHigh) return;
+  bigEaglePos.y += DeltaTime() * kRiseSpeed;
+  Object().SetPosition(bigEaglePos);
 }
 
 void BigEagleController::CatchCarrot() {
-  if (!catchedCarrot_) return;
-  if (bigEaglePos_.y >= limitHigh_) {
+  if (!catchedCarrot) return;
+  if (bigEaglePos.y >= limitHigh) {
     Object().SetActive(false);  // and with it the carrot, now its child
     return;
   }
-  bigEaglePos_.y += DeltaTime() * kRiseSpeed;
-  Object().SetPosition(bigEaglePos_);
+  bigEaglePos.y += DeltaTime() * kRiseSpeed;
+  Object().SetPosition(bigEaglePos);
 }
 
 void BigEagleController::OnTriggerEnter(SceneObject& other) {
-  hasCarrot_ = GetPrefs().GetBool(keys::kHasCarrot, false);
-  if (catchedPlayer_ || !other.CompareTag(names::kPlayerTag)) return;
-  if (hasCarrot_) GrabCarrot(other);
+  hasCarrot = GetPrefs().GetBool(keys::kHasCarrot, false);
+  if (catchedPlayer || !other.CompareTag(names::kPlayerTag)) return;
+  if (hasCarrot) GrabCarrot(other);
   else GrabPlayer(other);
 }
 
 void BigEagleController::StartRise() {
-  bigEaglePos_ = Object().Position();
-  limitHigh_ = bigEaglePos_.y + kRise;
+  bigEaglePos = Object().Position();
+  limitHigh = bigEaglePos.y + kRise;
 }
 
 void BigEagleController::GrabPlayer(SceneObject& player) {
-  if (IsDragon()) length_ = kDragonLength;
+  if (IsDragon()) length = kDragonLength;
   const Vector2 at = player.Position();
-  Object().SetPosition({at.x, at.y + static_cast<float>(length_)});
+  Object().SetPosition({at.x, at.y + static_cast<float>(length)});
   player.SetParent(&Object());
-  catchedPlayer_ = true;
+  catchedPlayer = true;
   // Both climbers end their run through the same operation; a "Player" without a climber
   // controller is simply carried.
   if (auto* climber = player.GetComponent<TAPlayerController>()) climber->CatchPlayer();
@@ -70,23 +70,23 @@ void BigEagleController::GrabPlayer(SceneObject& player) {
 void BigEagleController::GrabCarrot(const SceneObject& player) {
   // Reacts to nothing more: the climber flies on through it.
   if (Object().box) Object().box->SetEnabled(false);
-  carrotObj_ = FindWithTag(names::kCarrotTag);
+  carrotObj = FindWithTag(names::kCarrotTag);
   const Vector2 at = player.Position();
   if (IsDragon()) {
-    length_ = kDragonLength;
+    length = kDragonLength;
     Object().SetPosition({at.x, at.y + static_cast<float>(kDragonLength)});
-    if (carrotObj_) carrotObj_->SetLocalScale(carrotObj_->LocalScale() * kDragonCarrotScale);
+    if (carrotObj) carrotObj->SetLocalScale(carrotObj->LocalScale() * kDragonCarrotScale);
   } else {
     Object().SetPosition({at.x, at.y + static_cast<float>(kEagleLength)});
   }
   // The stored flag is what protects the climber; a missing carrot picture must not undo that.
-  if (carrotObj_) {
-    carrotObj_->SetPosition({at.x, at.y + kCarrotHeight});
-    carrotObj_->SetParent(&Object());
+  if (carrotObj) {
+    carrotObj->SetPosition({at.x, at.y + kCarrotHeight});
+    carrotObj->SetParent(&Object());
   }
   GetPrefs().SetBool(keys::kHasCarrot, false);
-  catchedCarrot_ = true;
-  hasCarrot_ = false;
+  catchedCarrot = true;
+  hasCarrot = false;
   StartRise();
 }
 

@@ -25,12 +25,12 @@ class BigEagleController : public Component {
   void Update() override;
   void OnTriggerEnter(SceneObject& other) override;
 
-  bool CatchedPlayer() const { return catchedPlayer_; }
-  bool CatchedCarrot() const { return catchedCarrot_; }
-  float LimitHigh() const { return limitHigh_; }
-  int32_t Length() const { return length_; }
-  Vector2 BigEaglePos() const { return bigEaglePos_; }
-  SceneObject* CarrotObj() const { return carrotObj_; }
+  bool CatchedPlayer() const { return catchedPlayer; }
+  bool CatchedCarrot() const { return catchedCarrot; }
+  float LimitHigh() const { return limitHigh; }
+  int32_t Length() const { return length; }
+  Vector2 BigEaglePos() const { return bigEaglePos; }
+  SceneObject* CarrotObj() const { return carrotObj; }
 
  private:
   void MoveEagle();
@@ -42,14 +42,14 @@ class BigEagleController : public Component {
   void GrabCarrot(const SceneObject& player);
   bool IsDragon() const;
 
-  SceneObject* carrotObj_ = nullptr;
-  Vector2 bigEaglePos_;
-  float limitHigh_ = 0.0f;
-  bool catchedPlayer_ = false;
-  int32_t length_ = kEagleLength;
-  bool hasCarrot_ = false;
-  bool catchedCarrot_ = false;
-  float speed_ = kSpeed;
+  SceneObject* carrotObj = nullptr;
+  Vector2 bigEaglePos;
+  float limitHigh = 0.0f;
+  bool catchedPlayer = false;
+  int32_t length = kEagleLength;
+  bool hasCarrot = false;
+  bool catchedCarrot = false;
+  float speed = kSpeed;
 };
 
 }  // namespace sky

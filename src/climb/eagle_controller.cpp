@@ -7,15 +7,15 @@ namespace sky {
 
 void EagleController::Start() {
   // The generator has set the mirror flag and the place at the anchor by now.
-  flip_ = Object().sprite && Object().sprite->FlipX();
-  eaglePos_ = Object().LocalPosition();
+  flip = Object().sprite && Object().sprite->FlipX();
+  eaglePos = Object().LocalPosition();
 }
 
 void EagleController::Update() { MoveEagle(); }
 
 void EagleController::MoveEagle() {
-  const float dir = flip_ ? 1.0f : -1.0f;
-  if (!StepAlong(Object(), eaglePos_, {dir * kSpeed, 0.0f}, dir * kLimit, MoveSpace::Local,
+  const float dir = flip ? 1.0f : -1.0f;
+  if (!StepAlong(Object(), eaglePos, {dir * kSpeed, 0.0f}, dir * kLimit, MoveSpace::Local,
                  DeltaTime()))
     Object().SetActive(false);
 }

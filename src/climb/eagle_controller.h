@@ -14,14 +14,14 @@ class EagleController : public Component {
   void Start() override;
   void Update() override;
 
-  bool Flip() const { return flip_; }
-  Vector2 EaglePos() const { return eaglePos_; }
+  bool Flip() const { return flip; }
+  Vector2 EaglePos() const { return eaglePos; }
 
  private:
   void MoveEagle();
 
-  bool flip_ = false;
-  Vector2 eaglePos_;
+  bool flip = false;
+  Vector2 eaglePos;
 };
 
 }  // namespace sky

@@ -5,17 +5,17 @@
 namespace sky {
 
 void ELMobController::Describe(Fields& f) {
-  f.Object("slugObj", slugObj_);
-  f.Object("antObj", antObj_);
-  f.Object("squirrelObj", squirrelObj_);
-  f.Object("starObj", starObj_);
+  f.Object("slugObj", slugObj);
+  f.Object("antObj", antObj);
+  f.Object("squirrelObj", squirrelObj);
+  f.Object("starObj", starObj);
 }
 
 void ELMobController::Start() {
-  slugPos_ = slugObj_->Position();
-  antPos_ = antObj_->Position();
-  squirrelPos_ = squirrelObj_->Position();
-  starPos_ = starObj_->LocalPosition();
+  slugPos = slugObj->Position();
+  antPos = antObj->Position();
+  squirrelPos = squirrelObj->Position();
+  starPos = starObj->LocalPosition();
 }
 
 void ELMobController::Update() {
@@ -26,30 +26,30 @@ void ELMobController::Update() {
 }
 
 void ELMobController::MoveSlug() {
-  if (isSlug_) return;
-  if (StepAlong(*slugObj_, slugPos_, kSlugSpeed, kSlugEnd, MoveSpace::World, DeltaTime())) return;
-  isSlug_ = true;
-  isAnt_ = true;
-  antObj_->SetActive(true);
+  if (isSlug) return;
+  if (StepAlong(*slugObj, slugPos, kSlugSpeed, kSlugEnd, MoveSpace::World, DeltaTime())) return;
+  isSlug = true;
+  isAnt = true;
+  antObj->SetActive(true);
 }
 
 void ELMobController::MoveAnt() {
-  if (!isAnt_) return;
-  if (StepAlong(*antObj_, antPos_, kAntSpeed, kAntEnd, MoveSpace::World, DeltaTime())) return;
-  isAnt_ = false;
-  isSquirrel_ = true;
-  squirrelObj_->SetActive(true);
+  if (!isAnt) return;
+  if (StepAlong(*antObj, antPos, kAntSpeed, kAntEnd, MoveSpace::World, DeltaTime())) return;
+  isAnt = false;
+  isSquirrel = true;
+  squirrelObj->SetActive(true);
 }
 
 void ELMobController::MoveSquirrel() {
-  if (isSquirrel_ &&
-      !StepAlong(*squirrelObj_, squirrelPos_, kSquirrelSpeed, kSquirrelEnd, MoveSpace::World,
+  if (isSquirrel &&
+      !StepAlong(*squirrelObj, squirrelPos, kSquirrelSpeed, kSquirrelEnd, MoveSpace::World,
                  DeltaTime()))
-    isSquirrel_ = false;
+    isSquirrel = false;
 }
 
 void ELMobController::MoveStar() {
-  StepAlong(*starObj_, starPos_, kStarSpeed, kStarEnd, MoveSpace::Local, DeltaTime());
+  StepAlong(*starObj, starPos, kStarSpeed, kStarEnd, MoveSpace::Local, DeltaTime());
 }
 
 }  // namespace sky

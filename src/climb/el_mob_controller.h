@@ -21,9 +21,9 @@ class ELMobController : public Component {
   void Start() override;
   void Update() override;
 
-  bool IsSlug() const { return isSlug_; }
-  bool IsAnt() const { return isAnt_; }
-  bool IsSquirrel() const { return isSquirrel_; }
+  bool IsSlug() const { return isSlug; }
+  bool IsAnt() const { return isAnt; }
+  bool IsSquirrel() const { return isSquirrel; }
 
  private:
   // The per-frame movers, in the order Update() calls them; each hands over to the next figure
@@ -33,17 +33,17 @@ class ELMobController : public Component {
   void MoveSquirrel();
   void MoveStar();
 
-  SceneObject* slugObj_ = nullptr;
-  SceneObject* antObj_ = nullptr;
-  SceneObject* squirrelObj_ = nullptr;
-  SceneObject* starObj_ = nullptr;
-  Vector2 slugPos_;
-  Vector2 antPos_;
-  Vector2 squirrelPos_;
-  Vector2 starPos_;
-  bool isSlug_ = false;  // the slug has finished its walk
-  bool isAnt_ = false;
-  bool isSquirrel_ = false;
+  SceneObject* slugObj = nullptr;
+  SceneObject* antObj = nullptr;
+  SceneObject* squirrelObj = nullptr;
+  SceneObject* starObj = nullptr;
+  Vector2 slugPos;
+  Vector2 antPos;
+  Vector2 squirrelPos;
+  Vector2 starPos;
+  bool isSlug = false;  // the slug has finished its walk
+  bool isAnt = false;
+  bool isSquirrel = false;
 };
 
 }  // namespace sky

@@ -6,49 +6,49 @@
 namespace sky {
 
 void EnemyGenerator::Describe(Fields& f) {
-  f.Template("eagleObj", eagleObj_);
-  f.Template("bigEagleObj", bigEagleObj_);
-  f.Template("dragonObj", dragonObj_);
-  f.Template("bigDragonObj", bigDragonObj_);
-  f.Object("cloneRight", cloneRight_);
-  f.Object("cloneLeft", cloneLeft_);
+  f.Template("eagleObj", eagleObj);
+  f.Template("bigEagleObj", bigEagleObj);
+  f.Template("dragonObj", dragonObj);
+  f.Template("bigDragonObj", bigDragonObj);
+  f.Object("cloneRight", cloneRight);
+  f.Object("cloneLeft", cloneLeft);
 }
 
 void EnemyGenerator::Update() { CountTime(); }
 
 void EnemyGenerator::CountTime() {
-  time_ += DeltaTime();
-  if (time_ <= span_) return;
-  time_ = 0.0f;
-  if (dragonNum_ != 0) GenerateEagle();
+  time += DeltaTime();
+  if (time <= span) return;
+  time = 0.0f;
+  if (dragonNum != 0) GenerateEagle();
   else GenerateDragon();
 }
 
-void EnemyGenerator::GenerateEagle() { StartSequence(GenerateBigEagle(PlaceSmall(*eagleObj_))); }
+void EnemyGenerator::GenerateEagle() { StartSequence(GenerateBigEagle(PlaceSmall(*eagleObj))); }
 
 void EnemyGenerator::GenerateDragon() {
-  StartSequence(GenerateBigDragon(PlaceSmall(*dragonObj_)));
+  StartSequence(GenerateBigDragon(PlaceSmall(*dragonObj)));
 }
 
 int32_t EnemyGenerator::PlaceSmall(const SceneObject& templ) {
   const int32_t side = GetRandom().Range(1, 3);
   const float h = static_cast<float>(GetRandom().Range(-5, 5));
-  dragonNum_ = GetRandom().Range(0, 11);
+  dragonNum = GetRandom().Range(0, 11);
   SceneObject& copy = Instantiate(templ, {});
   const bool fromLeft = side == kFromLeft;
   // The mirror flag is the direction the copy's flight reads at its first update.
   if (copy.sprite) copy.sprite->SetFlipX(fromLeft);
-  copy.SetParent(fromLeft ? cloneLeft_ : cloneRight_);
+  copy.SetParent(fromLeft ? cloneLeft : cloneRight);
   copy.SetLocalPosition({0.0f, h / 5.0f});
   return side;
 }
 
 Sequence EnemyGenerator::GenerateBigEagle(int32_t num) {
-  return GenerateBig(bigEagleObj_, kEagleBands, num);
+  return GenerateBig(bigEagleObj, kEagleBands, num);
 }
 
 Sequence EnemyGenerator::GenerateBigDragon(int32_t num) {
-  return GenerateBig(bigDragonObj_, kDragonBands, num);
+  return GenerateBig(bigDragonObj, kDragonBands, num);
 }
 
 Sequence EnemyGenerator::GenerateBig(const SceneObject* templ, std::span<const Band> bands,
@@ -58,7 +58,7 @@ Sequence EnemyGenerator::GenerateBig(const SceneObject* templ, std::span<const B
   const float y = Object().Position().y;
   for (const Band& band : bands) {
     if (y >= band.below) continue;
-    span_ = band.span;
+    span = band.span;
     offset += band.extraOffset;
     break;
   }

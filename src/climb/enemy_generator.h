@@ -35,9 +35,9 @@ class EnemyGenerator : public Component {
   void Describe(Fields& f) override;
   void Update() override;
 
-  float SpawnTime() const { return time_; }
-  float Span() const { return span_; }
-  int32_t DragonNum() const { return dragonNum_; }
+  float SpawnTime() const { return time; }
+  float Span() const { return span; }
+  int32_t DragonNum() const { return dragonNum; }
 
  private:
   void CountTime();
@@ -50,15 +50,15 @@ class EnemyGenerator : public Component {
   Sequence GenerateBigDragon(int32_t num);
   Sequence GenerateBig(const SceneObject* templ, std::span<const Band> bands, int32_t num);
 
-  SceneObject* eagleObj_ = nullptr;
-  SceneObject* bigEagleObj_ = nullptr;
-  SceneObject* dragonObj_ = nullptr;
-  SceneObject* bigDragonObj_ = nullptr;
-  SceneObject* cloneRight_ = nullptr;
-  SceneObject* cloneLeft_ = nullptr;
-  float time_ = kStartSpan;
-  float span_ = kStartSpan;
-  int32_t dragonNum_ = 1;
+  SceneObject* eagleObj = nullptr;
+  SceneObject* bigEagleObj = nullptr;
+  SceneObject* dragonObj = nullptr;
+  SceneObject* bigDragonObj = nullptr;
+  SceneObject* cloneRight = nullptr;
+  SceneObject* cloneLeft = nullptr;
+  float time = kStartSpan;
+  float span = kStartSpan;
+  int32_t dragonNum = 1;
 };
 
 }  // namespace sky

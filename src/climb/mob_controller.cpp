@@ -15,52 +15,52 @@ constexpr float kEndAt = 64.0f;
 }  // namespace
 
 void MobController::Describe(Fields& f) {
-  f.Object("cameraObj", cameraObj_);
-  f.Object("slugObj", slugObj_);
-  f.Object("antObj", antObj_);
-  f.Object("squirrelObj", squirrelObj_);
-  f.Object("opossumObj", opossumObj_);
-  f.Object("eagleObj", eagleObj_);
-  f.Object("bigEagleObj", bigEagleObj_);
-  f.Object("dragonObj", dragonObj_);
-  f.Object("starObj", starObj_);
+  f.Object("cameraObj", cameraObj);
+  f.Object("slugObj", slugObj);
+  f.Object("antObj", antObj);
+  f.Object("squirrelObj", squirrelObj);
+  f.Object("opossumObj", opossumObj);
+  f.Object("eagleObj", eagleObj);
+  f.Object("bigEagleObj", bigEagleObj);
+  f.Object("dragonObj", dragonObj);
+  f.Object("starObj", starObj);
 }
 
 void MobController::Start() {
   RecordStart();
-  dragonColor_ = dragonObj_->sprite.get();
+  dragonColor = dragonObj->sprite.get();
   StartSequence(ControllMob());
 }
 
 void MobController::RecordStart() {
-  slugPos_ = slugObj_->Position();
-  antPos_ = antObj_->Position();
-  squirrelPos_ = squirrelObj_->Position();
-  opossumPos_ = opossumObj_->Position();
-  eaglePos_ = eagleObj_->LocalPosition();
-  bigEaglePos_ = bigEagleObj_->LocalPosition();
-  starPos_ = starObj_->LocalPosition();
-  dragonPos_ = dragonObj_->LocalPosition();
-  dragonScale_ = dragonObj_->LocalScale();
+  slugPos = slugObj->Position();
+  antPos = antObj->Position();
+  squirrelPos = squirrelObj->Position();
+  opossumPos = opossumObj->Position();
+  eaglePos = eagleObj->LocalPosition();
+  bigEaglePos = bigEagleObj->LocalPosition();
+  starPos = starObj->LocalPosition();
+  dragonPos = dragonObj->LocalPosition();
+  dragonScale = dragonObj->LocalScale();
 }
 
 Sequence MobController::ControllMob() {
-  isSlug_ = true;
+  isSlug = true;
   co_await Wait(kAntAt);
-  antObj_->SetActive(true);
-  isSlug_ = false;
-  isAnt_ = true;
-  isDragon_ = true;
+  antObj->SetActive(true);
+  isSlug = false;
+  isAnt = true;
+  isDragon = true;
   co_await Wait(kStarAt - kAntAt);
-  isStar_ = true;
+  isStar = true;
   co_await Wait(kSquirrelAt - kStarAt);
-  isAnt_ = false;
-  isSquirrel_ = true;
+  isAnt = false;
+  isSquirrel = true;
   co_await Wait(kOpossumAt - kSquirrelAt);
-  isSquirrel_ = false;
-  isOpossum_ = true;
+  isSquirrel = false;
+  isOpossum = true;
   co_await Wait(kEndAt - kOpossumAt);
-  isOpossum_ = false;
+  isOpossum = false;
 }
 
 void MobController::Update() {
@@ -74,48 +74,48 @@ void MobController::Update() {
 }
 
 void MobController::MoveSlug() {
-  if (isSlug_) StepAlong(*slugObj_, slugPos_, kSlugSpeed, kGroundEnd, MoveSpace::World, DeltaTime());
+  if (isSlug) StepAlong(*slugObj, slugPos, kSlugSpeed, kGroundEnd, MoveSpace::World, DeltaTime());
 }
 
 void MobController::MoveEagle() {
   // The big eagle waits for the eagle to be through, then flies only while the view is high.
-  if (StepAlong(*eagleObj_, eaglePos_, kEagleSpeed, kEagleEnd, MoveSpace::Local, DeltaTime()))
+  if (StepAlong(*eagleObj, eaglePos, kEagleSpeed, kEagleEnd, MoveSpace::Local, DeltaTime()))
     return;
-  if (cameraObj_->Position().y > kBigEagleMinView)
-    StepAlong(*bigEagleObj_, bigEaglePos_, kBigEagleSpeed, kBigEagleEnd, MoveSpace::Local,
+  if (cameraObj->Position().y > kBigEagleMinView)
+    StepAlong(*bigEagleObj, bigEaglePos, kBigEagleSpeed, kBigEagleEnd, MoveSpace::Local,
               DeltaTime());
 }
 
 void MobController::MoveAnt() {
-  if (isAnt_) StepAlong(*antObj_, antPos_, kAntSpeed, kGroundEnd, MoveSpace::World, DeltaTime());
+  if (isAnt) StepAlong(*antObj, antPos, kAntSpeed, kGroundEnd, MoveSpace::World, DeltaTime());
 }
 
 void MobController::MoveSquirrel() {
-  if (isSquirrel_)
-    StepAlong(*squirrelObj_, squirrelPos_, kSquirrelSpeed, kGroundEnd, MoveSpace::World,
+  if (isSquirrel)
+    StepAlong(*squirrelObj, squirrelPos, kSquirrelSpeed, kGroundEnd, MoveSpace::World,
               DeltaTime());
 }
 
 void MobController::MoveOpossum() {
-  if (isOpossum_)
-    StepAlong(*opossumObj_, opossumPos_, kOpossumSpeed, kGroundEnd, MoveSpace::World, DeltaTime());
+  if (isOpossum)
+    StepAlong(*opossumObj, opossumPos, kOpossumSpeed, kGroundEnd, MoveSpace::World, DeltaTime());
 }
 
 void MobController::MoveDragon() {
-  if (!isDragon_) return;
-  dragon_alpha_ += DeltaTime() / kDragonFadeTime;
-  if (dragonColor_) dragonColor_->SetColor({1.0f, 1.0f, 1.0f, dragon_alpha_});
-  StepAlong(*dragonObj_, dragonPos_, kDragonSpeed, kDragonEnd, MoveSpace::Local, DeltaTime());
+  if (!isDragon) return;
+  dragon_alpha += DeltaTime() / kDragonFadeTime;
+  if (dragonColor) dragonColor->SetColor({1.0f, 1.0f, 1.0f, dragon_alpha});
+  StepAlong(*dragonObj, dragonPos, kDragonSpeed, kDragonEnd, MoveSpace::Local, DeltaTime());
   // Growing stops on its own limit, independently of the drift.
-  if (dragonObj_->LocalScale().x < kDragonMaxScale) {
+  if (dragonObj->LocalScale().x < kDragonMaxScale) {
     const float grow = DeltaTime() / kDragonGrowTime;
-    dragonScale_ += Vector2{grow, grow};
-    dragonObj_->SetLocalScale(dragonScale_);
+    dragonScale += Vector2{grow, grow};
+    dragonObj->SetLocalScale(dragonScale);
   }
 }
 
 void MobController::MoveStar() {
-  if (isStar_) StepAlong(*starObj_, starPos_, kStarSpeed, kStarEnd, MoveSpace::Local, DeltaTime());
+  if (isStar) StepAlong(*starObj, starPos, kStarSpeed, kStarEnd, MoveSpace::Local, DeltaTime());
 }
 
 }  // namespace sky

@@ -34,13 +34,13 @@ class MobController : public Component {
   void Start() override;
   void Update() override;
 
-  bool IsSlug() const { return isSlug_; }
-  bool IsAnt() const { return isAnt_; }
-  bool IsSquirrel() const { return isSquirrel_; }
-  bool IsOpossum() const { return isOpossum_; }
-  bool IsDragon() const { return isDragon_; }
-  bool IsStar() const { return isStar_; }
-  float DragonAlpha() const { return dragon_alpha_; }
+  bool IsSlug() const { return isSlug; }
+  bool IsAnt() const { return isAnt; }
+  bool IsSquirrel() const { return isSquirrel; }
+  bool IsOpossum() const { return isOpossum; }
+  bool IsDragon() const { return isDragon; }
+  bool IsStar() const { return isStar; }
+  float DragonAlpha() const { return dragon_alpha; }
 
  private:
   void RecordStart();
@@ -55,32 +55,32 @@ class MobController : public Component {
   void MoveDragon();
   void MoveStar();
 
-  SceneObject* cameraObj_ = nullptr;
-  SceneObject* slugObj_ = nullptr;
-  SceneObject* antObj_ = nullptr;
-  SceneObject* squirrelObj_ = nullptr;
-  SceneObject* opossumObj_ = nullptr;
-  SceneObject* eagleObj_ = nullptr;
-  SceneObject* bigEagleObj_ = nullptr;
-  SceneObject* dragonObj_ = nullptr;
-  SceneObject* starObj_ = nullptr;
-  Sprite* dragonColor_ = nullptr;
-  Vector2 slugPos_;
-  Vector2 antPos_;
-  Vector2 squirrelPos_;
-  Vector2 opossumPos_;
-  Vector2 eaglePos_;
-  Vector2 bigEaglePos_;
-  Vector2 starPos_;
-  Vector2 dragonPos_;
-  Vector2 dragonScale_;
-  float dragon_alpha_ = 0.0f;
-  bool isSlug_ = false;
-  bool isAnt_ = false;
-  bool isSquirrel_ = false;
-  bool isOpossum_ = false;
-  bool isDragon_ = false;
-  bool isStar_ = false;
+  SceneObject* cameraObj = nullptr;
+  SceneObject* slugObj = nullptr;
+  SceneObject* antObj = nullptr;
+  SceneObject* squirrelObj = nullptr;
+  SceneObject* opossumObj = nullptr;
+  SceneObject* eagleObj = nullptr;
+  SceneObject* bigEagleObj = nullptr;
+  SceneObject* dragonObj = nullptr;
+  SceneObject* starObj = nullptr;
+  Sprite* dragonColor = nullptr;
+  Vector2 slugPos;
+  Vector2 antPos;
+  Vector2 squirrelPos;
+  Vector2 opossumPos;
+  Vector2 eaglePos;
+  Vector2 bigEaglePos;
+  Vector2 starPos;
+  Vector2 dragonPos;
+  Vector2 dragonScale;
+  float dragon_alpha = 0.0f;
+  bool isSlug = false;
+  bool isAnt = false;
+  bool isSquirrel = false;
+  bool isOpossum = false;
+  bool isDragon = false;
+  bool isStar = false;
 };
 
 }  // namespace sky
