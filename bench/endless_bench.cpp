@@ -1,0 +1,93 @@
+// Frame cost of a ten-minute Endless run at the shortest steady spawn interval: the view is
+// lifted to a height where every big eagle sets the interval to one second, so that an enemy
+// pair is made every second and the deactivated copies pile up (thousands by minute ten). The
+// frames of minute 1 and of minute 10 are timed side by side and their ratio printed: it should
+// stay within a small factor.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/simulator.h"
+#include "climb/enemy_generator.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics_world.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kFramesPerMinute = 3600;
+// The generator rides 5 below the view's centre: at 265 it is in the band [250, 300), where a
+// big eagle sets the interval to 1 s and a big dragon leaves it.
+constexpr float kViewHeight = 270.0f;
+
+std::unique_ptr<sky::Simulator> StartEndless() {
+  sky::SimOptions options;
+  options.scene = "EndLess";
+  options.character = 1;
+  options.seconds = 11 * 60;
+  auto sim = std::make_unique<sky::Simulator>(options);
+  sim->Begin();
+  // The Endless camera leaves the view where it is until the climber lands higher up, which a
+  // climber standing on the ground never does.
+  sim->GetEngine().Find("Main Camera")->SetPosition({0.0f, kViewHeight});
+  return sim;
+}
+
+void EndlessMinute(benchmark::State& state) {
+  const int minute = static_cast<int>(state.range(0));
+  auto sim = StartEndless();
+  sky::Engine& engine = sim->GetEngine();
+  const size_t placed = engine.AllObjects().size();
+  for (int i = 0; i < (minute - 1) * kFramesPerMinute; ++i) engine.Frame(kFrame);
+  for (auto _ : state) engine.Frame(kFrame);
+
+  int inactive = 0;
+  const auto all = engine.AllObjects();
+  for (size_t i = placed; i < all.size(); ++i)
+    if (!all[i]->ActiveInHierarchy()) ++inactive;
+  state.counters["copies"] = static_cast<double>(all.size() - placed);
+  state.counters["inactive"] = inactive;
+  state.counters["bodies"] = engine.Physics().BodyCount();
+  state.counters["span"] =
+      engine.Find("Main Camera/EnemyGenerator")->GetComponent<sky::EnemyGenerator>()->Span();
+}
+
+BENCHMARK(EndlessMinute)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(kFramesPerMinute)
+    ->Unit(benchmark::kMicrosecond);
+
+// Remembers each minute's time per frame so that main can print their ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> times;
+};
+
+const double* Find(const std::map<std::string, double>& times, const std::string& prefix) {
+  for (const auto& [name, time] : times)
+    if (name.rfind(prefix, 0) == 0) return &time;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double* first = Find(reporter.times, "EndlessMinute/1/");
+  const double* tenth = Find(reporter.times, "EndlessMinute/10/");
+  if (first && tenth && *first > 0)
+    std::printf("frame cost minute 10 / minute 1: %.2f (%.1f us vs %.1f us per frame)\n",
+                *tenth / *first, *tenth, *first);
+  benchmark::Shutdown();
+  return 0;
+}
