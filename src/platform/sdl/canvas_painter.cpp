@@ -200,7 +200,9 @@ void CanvasPainter::DrawField(const SceneObject& object, const SDL_FRect& box, b
 void CanvasPainter::DrawText(const SceneObject& object, const SDL_FRect& box) {
   const Text& t = *object.text;
   TextStyle style;
-  style.pixelSize = static_cast<int>(std::lround(t.Size() * referenceScale_));
+  // The object's own scale grows its rectangle (ScreenRect) and its lettering alike, so a
+  // "pop" animation on a label scales the text too.
+  style.pixelSize = static_cast<int>(std::lround(t.Size() * referenceScale_ * std::fabs(object.LocalScale().y)));
   style.color = t.GetColor();
   style.align = t.GetAlign();
   style.shadow = t.Shadow();
