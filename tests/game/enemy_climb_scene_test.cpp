@@ -52,7 +52,7 @@ class ClimbRun {
   std::unique_ptr<Simulator> sim_;
 };
 
-TEST(ClimbSceneBigEagle, AGrabEndsTheRunThroughTheClimberAndTheCamerasFinish) {
+TEST(EnemyClimbScene, AGrabEndsTheRunThroughTheClimberAndTheCamerasFinish) {
   for (const char* scene : {"EndLess", "TimeAttack"}) {
     SCOPED_TRACE(scene);
     ClimbRun run(scene, false);
@@ -78,7 +78,7 @@ TEST(ClimbSceneBigEagle, AGrabEndsTheRunThroughTheClimberAndTheCamerasFinish) {
   }
 }
 
-TEST(ClimbSceneBigEagle, TheCarrotShownAtStartIsTakenOnceAndThenTheClimberIsGrabbed) {
+TEST(EnemyClimbScene, TheCarrotShownAtStartIsTakenOnceAndThenTheClimberIsGrabbed) {
   ClimbRun run("EndLess", true);
   SceneObject* carrot = run.E().FindWithTag("Carrot");
   ASSERT_NE(carrot, nullptr);

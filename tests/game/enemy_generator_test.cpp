@@ -296,7 +296,7 @@ std::string SensorScene(const std::string& tag) {
      "box": {"size": [0.5, 0.6]}}]})";
 }
 
-TEST(EagleSensor, OnlyTheClimbersTouchTurnsTheEagleDynamicAndItFliesOn) {
+TEST(EnemySensor, OnlyTheClimbersTouchTurnsTheEagleDynamicAndItFliesOn) {
   for (const auto& [tag, dynamic] : {std::pair{"Player", true}, {"Score", false}, {"Mob", false}}) {
     SCOPED_TRACE(tag);
     test::EngineHarness h;

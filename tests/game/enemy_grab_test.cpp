@@ -64,7 +64,7 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {{"", 1, 1.0f}, {"Dragon", 2, 1.5f}};
 
-TEST(BigEagleGrab, HoldsTheClimberAboveItCarriesItThirtyUpThenHangsAndIgnoresLaterTouches) {
+TEST(EnemyBigEagleGrab, HoldsTheClimberAboveItCarriesItThirtyUpThenHangsAndIgnoresLaterTouches) {
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(std::string("tag '") + k.tag + "'");
     GrabRun run(k.tag, false);
@@ -100,7 +100,7 @@ TEST(BigEagleGrab, HoldsTheClimberAboveItCarriesItThirtyUpThenHangsAndIgnoresLat
   }
 }
 
-TEST(BigEagleGrab, WithTheCarrotTakesTheCarrotAwayAndTheNextBigEagleGrabsTheClimber) {
+TEST(EnemyBigEagleGrab, WithTheCarrotTakesTheCarrotAwayAndTheNextBigEagleGrabsTheClimber) {
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(std::string("tag '") + k.tag + "'");
     GrabRun run(k.tag, true);
