@@ -34,7 +34,6 @@ class TutorialPlayer : public TAPlayerController {
 
   bool IsFadeOut() const { return isFadeOut; }
   float Alpha() const { return alpha; }
-  const std::string& Name() const { return name; }
 
  protected:
   void AfterEnemyHit() override;
