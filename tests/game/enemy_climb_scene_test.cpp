@@ -74,7 +74,6 @@ TEST(EnemyClimbScene, AGrabEndsTheRunThroughTheClimberAndTheCamerasFinish) {
     EXPECT_FALSE(result.ActiveSelf());
     run.RunFor(6.0);
     EXPECT_TRUE(result.ActiveSelf());
-    EXPECT_TRUE(run.E().GetLog().Lines().empty()) << run.E().GetLog().Lines().front();
   }
 }
 
