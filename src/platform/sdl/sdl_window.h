@@ -1,21 +1,15 @@
 #pragma once
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include <SDL.h>
 
 #include "platform/sdl/letterbox.h"
+#include "platform/sdl/no_display_error.h"
 
 namespace sky {
 
 class SdlLibrary;
-
-// Thrown when there is no display to open a window on.
-class NoDisplayError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The game's window and its renderer: portrait, resizable, high-DPI aware, vsync'd when the
 // driver allows it.
