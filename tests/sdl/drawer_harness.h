@@ -11,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/sdl/scene_drawer.h"
+#include "platform/sdl/screen_notice.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/software_canvas.h"
 #include "platform/system/system_recorder.h"
@@ -44,11 +45,12 @@ class DrawerHarness {
   SceneObject& Object(const std::string& name) { return *engine_->Find(name); }
 
   // Draws the current frame into a new picture of `width` x `height` pixels.
-  SoftwareCanvas& Draw(int width, int height) {
+  SoftwareCanvas& Draw(int width, int height, const ScreenNotice* notice = nullptr) {
     drawer_.reset();
     canvas_ = std::make_unique<SoftwareCanvas>(width, height);
     drawer_ = std::make_unique<SceneDrawer>(canvas_->Renderer(), engine_->Config().assetsDir,
                                             [this](const std::string& l) { engine_->GetLog().Log(l); });
+    drawer_->SetNotice(notice);
     drawer_->Draw(*engine_, width, height);
     SDL_RenderFlush(canvas_->Renderer());
     return *canvas_;

@@ -140,5 +140,31 @@ TEST(SceneDrawer, ShowsAPressedButtonAndAFocusedFieldsCaret) {
   EXPECT_GT(ink(), caret + 50) << "typed text shows";
 }
 
+TEST(SceneDrawer, ShowsTheNoticeOverTheGameUntilItExpires) {
+  DrawerHarness h("Canvas", {540, 960});
+  double now = 0.0;
+  ScreenNotice notice([&now] { return now; });
+  notice.Show("クリップボードにコピーしました");
+  // The band is centred 360 reference pixels above the bottom: y = 780 at this size.
+  auto band = [&](SoftwareCanvas& c) {
+    int dark = 0, light = 0;
+    for (int x = 60; x < 480; ++x) {
+      for (int y = 765; y < 805; ++y) {  // below the field at 700..760
+        const uint32_t p = c.PixelAt(x, y);
+        dark += Near(p, 0x11113E);  // 85 % of (20, 20, 28) over the blue sky
+        light += (p >> 16) > 200 && ((p >> 8) & 0xFF) > 200;
+      }
+    }
+    return std::pair{dark, light};
+  };
+  const auto [dark, light] = band(h.Draw(540, 960, &notice));
+  EXPECT_GT(dark, 10000) << "a dark band";
+  EXPECT_GT(light, 300) << "white lettering on it";
+  now = ScreenNotice::kShowSeconds + 0.01;
+  const auto [darkLater, lightLater] = band(h.Draw(540, 960, &notice));
+  EXPECT_EQ(darkLater, 0);
+  EXPECT_EQ(lightLater, 0);
+}
+
 }  // namespace
 }  // namespace sky
