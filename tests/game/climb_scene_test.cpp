@@ -1,16 +1,15 @@
 // The Time Attack and Endless scene files, run headless as the game runs them: the countdown,
-// a scripted climb, the finish sweep and the result panel, pause, and an Endless enemy hit.
+// a climb, the finish sweep and the result panel, pause, and enemies ending an Endless run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "app/input_script.h"
 #include "app/simulator.h"
@@ -43,12 +42,12 @@ constexpr int kAbsent = -1;
 class ClimbRun {
  public:
   ClimbRun(const std::string& scene, int character, const std::string& script = "",
-           std::vector<SimOptions::Pref> prefs = {}, const std::string& scenesDir = "") {
+           std::vector<SimOptions::Pref> prefs = {}, uint64_t seed = 1) {
     SimOptions o;
+    o.seed = seed;
     o.scene = scene;
     o.character = character;
     o.prefs = std::move(prefs);
-    o.scenesDir = scenesDir;
     sim_ = std::make_unique<Simulator>(o);
     if (!script.empty()) {
       std::ifstream in(script);
@@ -187,39 +186,79 @@ TEST(ClimbScenes, EveryPictureNamesAnExistingFrame) {
   }
 }
 
-// tests/game/scripts/ta_climb.txt, the sample script of the seed-1 run: one gesture per
-// platform, then the time limit, the sweep and the result.
-TEST(TimeAttackScene, ScriptedClimbEndsAtTheTimeLimitAndStoresTheBest) {
-  ClimbRun run("TimeAttack", 1, (kProject / "tests/game/scripts/ta_climb.txt").string());
+// One gesture, as a player would make it: towards the lane of the lowest platform above the
+// climber (a straight tap when it is in the same lane). Only while the climber stands.
+void ClimbTowardsNextPlatform(ClimbRun& run, const std::string& climberName) {
+  SceneObject& climber = run.Obj(climberName);
+  if (!climber.GetComponent<TAPlayerController>()->IsGrounded()) return;
+  const Vector2 at = climber.Position();
+  const SceneObject* next = nullptr;
+  for (SceneObject* p : run.Platforms())
+    if (p->Position().y > at.y && (!next || p->Position().y < next->Position().y)) next = p;
+  if (!next) return;
+  const float dx = next->Position().x - at.x;
+  const float swipe = dx > 1.0f ? 200.0f : dx < -1.0f ? -200.0f : 0.0f;
+  run.E().GetInput().Press({540.0f, 900.0f});
+  run.Until(run.Now() + kFrame * 1.5);
+  run.E().GetInput().Release({540.0f + swipe, 900.0f});
+  run.Until(run.Now() + kFrame * 1.5);
+}
+
+// Climbs until `until`, one gesture every 0.75 s from the end of the countdown on.
+void Climb(ClimbRun& run, const std::string& climberName, double until) {
+  constexpr double kFirst = 3.25, kEvery = 0.75;
+  const double next = kFirst + std::ceil(std::max(0.0, run.Now() - kFirst) / kEvery - 1e-9) * kEvery;
+  for (double t = next; t < until; t += kEvery) {
+    run.Until(t);
+    ClimbTowardsNextPlatform(run, climberName);
+  }
+  run.Until(until);
+}
+
+// Enemies cross the view from the first frame; tests of the climb itself keep them away.
+void WithoutEnemies(ClimbRun& run) { run.Obj("EnemyGenerator").SetActive(false); }
+
+TEST(TimeAttackScene, AClimbEndsAtTheTimeLimitAndTheSweepCountsEveryPlatform) {
+  ClimbRun run("TimeAttack", 1);
+  WithoutEnemies(run);
   auto& climber = *run.Obj("Rabbit").GetComponent<TAPlayerController>();
 
-  run.Until(20.0);
+  Climb(run, "Rabbit", 20.0);
   EXPECT_GT(run.Platforms().size(), 10u);
   EXPECT_GT(run.Obj("Main Camera").Position().y, 20.0f);  // the view follows the landings
   EXPECT_EQ(run.TextOf("Time Left Face"), "13");
-  EXPECT_GT(run.Plays("jump"), 10);
 
+  Climb(run, "Rabbit", 32.4);  // the last jump has landed when the time is up
   run.Until(32.9);
   EXPECT_FALSE(climber.IsGameOver());
   run.Until(33.2);
   EXPECT_TRUE(climber.IsGameOver());
   EXPECT_FALSE(run.Shown("Pause Button"));
-  const Vector2 end = run.Obj("Rabbit").Position();
   // Every platform below the climber was landed on; one more waits above it.
+  const float end = run.Obj("Rabbit").Position().y;
   int below = 0;
-  for (SceneObject* p : run.Platforms()) below += p->Position().y < end.y;
+  for (SceneObject* p : run.Platforms()) below += p->Position().y < end;
   EXPECT_EQ(static_cast<int>(run.Platforms().size()), below + 1);
   EXPECT_GT(below, 30);
+  EXPECT_EQ(run.Plays("jump"), below);
 
   run.Until(34.5);  // a second after the limit the view drops to the bottom of the column
   EXPECT_FALSE(run.Shown("Time Left"));
   EXPECT_TRUE(run.Shown("Score Counter"));
+  EXPECT_TRUE(run.Shown("Height Count Face"));
   EXPECT_FLOAT_EQ(run.Obj("Main Camera").Position().y, 3.0f);
   EXPECT_FALSE(run.Shown("Result Panel"));
 
+  run.Until(40.0);  // mid-sweep: the running count rides at the top of the view
+  const auto& counter = *run.Obj("Score Counter").GetComponent<ScoreController>();
+  EXPECT_GT(counter.Score(), 0);
+  EXPECT_LT(counter.Score(), below);
+  EXPECT_EQ(run.TextOf("Height Count"), std::to_string(counter.Score()));
+  EXPECT_EQ(run.TextOf("Height Count Face"), std::to_string(counter.Score()));
+
   run.Until(48.0);
-  const int score = run.Obj("Score Counter").GetComponent<ScoreController>()->Score();
-  EXPECT_EQ(score, below);  // the sweep counts each platform once
+  const int score = counter.Score();
+  EXPECT_EQ(score, below);  // each platform once, none above the climber
   EXPECT_EQ(run.Plays("score"), score);
   ExpectResult(run, score, score);
   EXPECT_EQ(run.PrefInt("TABestScore"), score);
@@ -238,6 +277,7 @@ TEST(TimeAttackScene, ScriptedClimbEndsAtTheTimeLimitAndStoresTheBest) {
 // Pausing stops only the climber; the result panel then keeps a higher stored best.
 TEST(TimeAttackScene, PauseResumeAndAResultBelowTheStoredBest) {
   ClimbRun run("TimeAttack", 2, "", {{"TABestScore", "int", "999"}});
+  WithoutEnemies(run);
   run.Until(5.0);
   run.Tap("Pause Button");
   EXPECT_TRUE(run.Shown("Pause Screen"));
@@ -257,35 +297,45 @@ TEST(TimeAttackScene, PauseResumeAndAResultBelowTheStoredBest) {
   EXPECT_EQ(run.PrefInt("TABestScore"), 999);
 }
 
-// Endless has no time limit: the run ends when a "Mob" body reaches the climber. The scene file
-// is copied with one such body added across both lanes at height 10.5.
-TEST(EndLessScene, AnEnemyHitEndsTheRunAndStoresTheEndlessBest) {
-  std::string pattern = (fs::temp_directory_path() / "skyhop-endless-XXXXXX").string();
-  const fs::path dir = mkdtemp(pattern.data());
-  fs::copy(kProject / "scenes" / "templates", dir / "templates", fs::copy_options::recursive);
-  nlohmann::json scene;
-  std::ifstream(kProject / "scenes" / "EndLess.json") >> scene;
-  scene["objects"].push_back({{"name", "Test Mob"}, {"tag", "Mob"}, {"position", {0, 10.5}},
-                              {"box", {{"size", {6, 0.4}}, {"trigger", true}}}});
-  std::ofstream(dir / "EndLess.json") << scene.dump();
+// Endless has no time limit: without enemies the climb goes on; once they fly, one of them
+// ends the run (a small eagle's hit, or a big one carrying the climber off).
+TEST(EndLessScene, NoTimeLimitAndTheEnemiesEndTheRun) {
+  ClimbRun run("EndLess", 1);
+  WithoutEnemies(run);
+  auto& climber = *run.Obj("Rabbit").GetComponent<TAPlayerController>();
+  EXPECT_EQ(run.E().Find("Time Left"), nullptr);
+  Climb(run, "Rabbit", 40.0);
+  EXPECT_FALSE(climber.IsGameOver());
+  EXPECT_GT(run.Platforms().size(), 30u);
 
-  {
-    ClimbRun run("EndLess", 1, (kProject / "tests/game/scripts/ta_climb.txt").string(), {},
-                 dir.string());
-    auto& climber = *run.Obj("Rabbit").GetComponent<TAPlayerController>();
-    run.Until(8.0);
-    EXPECT_TRUE(climber.TouchedMob());
-    EXPECT_TRUE(climber.IsGameOver());
-    EXPECT_EQ(run.Obj("Rabbit").animator->State(), "Hurt");
-    EXPECT_FALSE(run.Shown("Pause Button"));
-    run.Until(14.0);
-    const int score = run.Obj("Score Counter").GetComponent<ScoreController>()->Score();
-    EXPECT_GT(score, 1);  // the platforms at 3 and 6 at least, below the hit
-    ExpectResult(run, score, score);
-    EXPECT_EQ(run.PrefInt("ELBestScore"), score);
-    EXPECT_EQ(run.PrefInt("TABestScore"), kAbsent);
+  run.Obj("EnemyGenerator").SetActive(true);
+  double over = 0;
+  for (double t = 40.0; t < 100.0 && !climber.IsGameOver(); t += 0.75) {
+    run.Until(t);
+    ClimbTowardsNextPlatform(run, "Rabbit");
+    over = run.Now();
   }
-  fs::remove_all(dir);
+  ASSERT_TRUE(climber.IsGameOver());
+  EXPECT_EQ(run.Obj("Rabbit").animator->State(), "Hurt");
+  EXPECT_FALSE(run.Shown("Pause Button"));
+  // The Endless camera follows on for 2 s, then sweeps from the bottom at 14 units a second.
+  run.Until(over + 2.0 + 1.0 + 250.0 / 14.0);
+  const int score = run.Obj("Score Counter").GetComponent<ScoreController>()->Score();
+  EXPECT_GT(score, 30);
+  ExpectResult(run, score, score);
+  EXPECT_EQ(run.PrefInt("ELBestScore"), score);
+  EXPECT_EQ(run.PrefInt("TABestScore"), kAbsent);
+}
+
+// The sample script (seed 27, enemies flying) plays a whole run through to the result panel.
+TEST(TimeAttackScene, TheSampleScriptPlaysARunToTheResult) {
+  ClimbRun run("TimeAttack", 1, (kProject / "tests/game/scripts/ta_climb.txt").string(), {}, 27);
+  run.Until(48.0);
+  EXPECT_GT(run.Plays("jump"), 5);
+  EXPECT_TRUE(run.Obj("Rabbit").GetComponent<TAPlayerController>()->IsGameOver());
+  const int score = run.Obj("Score Counter").GetComponent<ScoreController>()->Score();
+  ExpectResult(run, score, score);
+  EXPECT_EQ(run.PrefInt("TABestScore"), score > 0 ? score : kAbsent);
 }
 
 }  // namespace
