@@ -1,44 +1,10 @@
 #include "app/game_options.h"
+#include "app/option_values.h"
 
 #include <cmath>
 #include <stdexcept>
 
 namespace sky {
-
-namespace {
-
-double Number(const std::string& option, const std::string& text) {
-  size_t used = 0;
-  double v = 0.0;
-  try {
-    v = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || !std::isfinite(v))
-    throw std::invalid_argument(option + ": '" + text + "' is not a number");
-  return v;
-}
-
-long long WholeNumber(const std::string& option, const std::string& text, double lo, double hi) {
-  const double v = Number(option, text);
-  if (v != std::floor(v) || v < lo || v > hi)
-    throw std::invalid_argument(option + ": a whole number from " + std::to_string(static_cast<long long>(lo)) +
-                                " to " + std::to_string(static_cast<long long>(hi)));
-  return static_cast<long long>(v);
-}
-
-Vector2 Size(const std::string& option, const std::string& text) {
-  const auto x = text.find('x');
-  if (x == std::string::npos) throw std::invalid_argument(option + ": expected WxH, not '" + text + "'");
-  const double w = Number(option, text.substr(0, x));
-  const double h = Number(option, text.substr(x + 1));
-  if (w < 16 || h < 16 || w > 8192 || h > 8192 || w != std::floor(w) || h != std::floor(h))
-    throw std::invalid_argument(option + ": " + text + " is not a size from 16x16 to 8192x8192");
-  return {static_cast<float>(w), static_cast<float>(h)};
-}
-
-}  // namespace
 
 const char* GameOptions::Usage() {
   return "usage: skyhop [play] [--scene NAME] [--window WxH] [--fullscreen] [--screen WxH]\n"
@@ -70,18 +36,18 @@ GameOptions GameOptions::Parse(const std::vector<std::string>& args) {
     else if (a == "--gallery") o.mode = Mode::Gallery;
     else if (a == "--scene") o.scene = value();
     else if (a == "--window") {
-      const Vector2 s = Size(a, value());
+      const Vector2 s = OptionValues::Size(a, value());
       o.windowWidth = static_cast<int>(s.x);
       o.windowHeight = static_cast<int>(s.y);
     } else if (a == "--fullscreen") o.fullscreen = true;
-    else if (a == "--screen") o.screen = Size(a, value());
+    else if (a == "--screen") o.screen = OptionValues::Size(a, value());
     else if (a == "--data") o.dataDir = value();
-    else if (a == "--seed") o.seed = static_cast<uint64_t>(WholeNumber(a, value(), 0, 9007199254740992.0));
+    else if (a == "--seed") o.seed = static_cast<uint64_t>(OptionValues::WholeNumber(a, value(), 0, 9007199254740992.0));
     else if (a == "--dt") {
-      o.dt = Number(a, value());
+      o.dt = OptionValues::Number(a, value());
       if (o.dt <= 0 || o.dt > 1) throw std::invalid_argument("--dt: between 0 and 1 second");
     } else if (a == "--window-shot") {
-      o.windowShotFrame = WholeNumber(a, value(), 1, 1e7);
+      o.windowShotFrame = OptionValues::WholeNumber(a, value(), 1, 1e7);
       o.windowShotFile = value();
     } else if (a == "--shot") o.shotFile = value();
     else if (a == "--scenes") o.scenesDir = value();

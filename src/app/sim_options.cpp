@@ -1,4 +1,5 @@
 #include "app/sim_options.h"
+#include "app/option_values.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -6,29 +7,6 @@
 namespace sky {
 
 namespace {
-
-double Number(const std::string& option, const std::string& text) {
-  size_t used = 0;
-  double v = 0.0;
-  try {
-    v = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || !std::isfinite(v))
-    throw std::invalid_argument(option + ": '" + text + "' is not a number");
-  return v;
-}
-
-Vector2 Size(const std::string& option, const std::string& text) {
-  const auto x = text.find('x');
-  if (x == std::string::npos) throw std::invalid_argument(option + ": expected WxH, not '" + text + "'");
-  const double w = Number(option, text.substr(0, x));
-  const double h = Number(option, text.substr(x + 1));
-  if (w < 16 || h < 16 || w > 8192 || h > 8192 || w != std::floor(w) || h != std::floor(h))
-    throw std::invalid_argument(option + ": " + text + " is not a screen size");
-  return {static_cast<float>(w), static_cast<float>(h)};
-}
 
 SimOptions::Pref ParsePref(const std::string& text) {
   const auto eq = text.find('=');
@@ -41,11 +19,11 @@ SimOptions::Pref ParsePref(const std::string& text) {
   if (p.kind == "bool" && p.value != "true" && p.value != "false")
     throw std::invalid_argument("--pref " + p.key + ": a bool is true or false");
   if (p.kind == "int") {
-    const double v = Number("--pref " + p.key, p.value);
+    const double v = OptionValues::Number("--pref " + p.key, p.value);
     if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
       throw std::invalid_argument("--pref " + p.key + ": not a 32-bit whole number");
   }
-  if (p.kind == "float") Number("--pref " + p.key, p.value);
+  if (p.kind == "float") OptionValues::Number("--pref " + p.key, p.value);
   return p;
 }
 
@@ -69,16 +47,16 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
     if (a == "--scene") o.scene = value();
     else if (a == "--data") o.dataDir = value();
     else if (a == "--seed") {
-      const double v = Number(a, value());
+      const double v = OptionValues::Number(a, value());
       if (v < 0 || v != std::floor(v)) throw std::invalid_argument("--seed: a whole number >= 0");
       o.seed = static_cast<uint64_t>(v);
     } else if (a == "--dt") {
-      o.dt = Number(a, value());
+      o.dt = OptionValues::Number(a, value());
       if (o.dt <= 0 || o.dt > 1) throw std::invalid_argument("--dt: between 0 and 1 second");
     } else if (a == "--seconds") {
-      o.seconds = Number(a, value());
+      o.seconds = OptionValues::Number(a, value());
       if (o.seconds < 0 || o.seconds > 24 * 3600) throw std::invalid_argument("--seconds: 0 to a day");
-    } else if (a == "--screen") o.screen = Size(a, value());
+    } else if (a == "--screen") o.screen = OptionValues::Size(a, value());
     else if (a == "--input") o.inputFile = value();
     else if (a == "--character") {
       const std::string& v = value();
@@ -88,7 +66,7 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
     else if (a == "--dump") o.dumpFile = value();
     else if (a == "--offline") o.offline = true;
     else if (a == "--shot") {
-      const double t = Number(a, value());
+      const double t = OptionValues::Number(a, value());
       o.shots.push_back({t, value()});
     } else if (a == "--scenes") o.scenesDir = value();
     else if (a == "--assets") o.assetsDir = value();
