@@ -97,8 +97,7 @@ void MenuButton::SelectEndLess() {
 }
 
 void MenuButton::OpenModeScreen(const ModeScreen& screen) {
-  if (menuControllerObj)
-    if (auto* menu = menuControllerObj->GetComponent<MenuController>()) menu->CanSelect(screen.sceneName);
+  if (MenuController* menu = Menu()) menu->CanSelect(screen.sceneName);
   canTouched = false;
   Show(cancelButton, true);
   Show(screen.rankingBillboard, true);
@@ -148,8 +147,7 @@ void MenuButton::Cancel() {
   }
   SetParam(multi, "removed", false);
   Show(cancelButton, false);
-  if (menuControllerObj)
-    if (auto* menu = menuControllerObj->GetComponent<MenuController>()) menu->Cancel();
+  if (MenuController* menu = Menu()) menu->Cancel();
   Show(bestScoreObj, false);
   Show(rankingBillboard_TA, false);
   Show(rankingBillboard_EL, false);
@@ -196,7 +194,8 @@ void MenuButton::DisplayRankingTA() { ToggleRanking(isRankingTA, ranking_TA, ran
 
 void MenuButton::DisplayRankingEL() { ToggleRanking(isRankingEL, ranking_EL, rankingBillboard_EL); }
 
-void MenuButton::ToggleRanking(bool& isRanking, SceneObject* ranking, SceneObject* rankingBillboard) {
+void MenuButton::ToggleRanking(bool& isRanking, SceneObject* ranking,
+                               SceneObject* rankingBillboard) {
   isRanking = !isRanking;
   Show(ranking, isRanking);
   Show(rankingBillboard, !isRanking);
@@ -213,6 +212,10 @@ void MenuButton::DisplaySettings() {
 void MenuButton::Review() { GetSystem().OpenAddress(GetSettings().Get(Settings::kStoreUrl)); }
 
 void MenuButton::Share() { GetSystem().Share(kShareText, GetSettings().Get(Settings::kStoreUrl)); }
+
+MenuController* MenuButton::Menu() const {
+  return menuControllerObj ? menuControllerObj->GetComponent<MenuController>() : nullptr;
+}
 
 Animator* MenuButton::TakeAnimator(SceneObject* obj) { return obj ? obj->animator.get() : nullptr; }
 

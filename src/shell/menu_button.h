@@ -7,6 +7,7 @@
 namespace sky {
 
 class Animator;
+class MenuController;
 class Text;
 
 // The controls of the menu: switches between the main menu, a mode's screen (best score,
@@ -65,6 +66,7 @@ class MenuButton : public Component {
   void CloseRules(SceneObject* ruleText, SceneObject* billboard);
   void ToggleRanking(bool& isRanking, SceneObject* ranking, SceneObject* rankingBillboard);
 
+  MenuController* Menu() const;
   Animator* TakeAnimator(SceneObject* obj);
   static Text* TakeText(SceneObject* obj);
   static void Show(SceneObject* obj, bool shown);

@@ -131,7 +131,8 @@ void MenuMobController::Eagle() {
   }
 }
 
-void MenuMobController::Walk(SceneObject* obj, Vector2& pos, bool walking, float speed, float endX) {
+void MenuMobController::Walk(SceneObject* obj, Vector2& pos, bool walking, float speed,
+                             float endX) {
   if (!walking || pos.x <= endX) return;
   pos.x += speed * DeltaTime();
   if (obj) obj->SetPosition(pos);
