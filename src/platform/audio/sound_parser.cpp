@@ -1,3 +1,4 @@
+#include "platform/core/text_lines.h"
 #include "platform/audio/sound_parser.h"
 
 #include <algorithm>
@@ -41,13 +42,10 @@ int LetterSemitone(char letter) {
 
 SoundDescription SoundParser::Parse(std::string_view text, const std::string& fileName) {
   SoundParser reader(fileName);
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find('\n', start), text.size());
+  TextLines::ForEach(text, [&](std::string_view line) {
     ++reader.line_;
-    reader.ReadLine(text.substr(start, end - start));
-    start = end + 1;
-  }
+    reader.ReadLine(line);
+  });
   reader.Finish();
   return std::move(reader.sound_);
 }

@@ -1,3 +1,4 @@
+#include "platform/core/text_lines.h"
 #include "platform/audio/synth.h"
 
 #include <algorithm>
@@ -44,12 +45,7 @@ SoundClip Synth::Render(const SoundDescription& sound, int sampleRate) {
 }
 
 SoundClip Synth::RenderFile(const std::string& path, int sampleRate) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(path + ": cannot open file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw LoadError(path + ": cannot read file");
-  return Render(text.str(), path, sampleRate);
+  return Render(TextLines::ReadFile(path), path, sampleRate);
 }
 
 void Synth::AddNote(const SoundDescription::Note& note, size_t first, size_t count, int sampleRate,

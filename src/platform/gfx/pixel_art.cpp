@@ -1,3 +1,4 @@
+#include "platform/core/text_lines.h"
 #include "platform/gfx/pixel_art.h"
 
 #include <algorithm>
@@ -47,24 +48,16 @@ int HexDigit(char c) {
 
 PixelSheet PixelArt::Parse(std::string_view text, const std::string& fileName) {
   PixelArt reader(fileName);
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find('\n', start), text.size());
+  TextLines::ForEach(text, [&](std::string_view line) {
     ++reader.line_;
-    reader.ReadLine(text.substr(start, end - start));
-    start = end + 1;
-  }
+    reader.ReadLine(line);
+  });
   reader.Finish();
   return std::move(reader.sheet_);
 }
 
 PixelSheet PixelArt::LoadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(path + ": cannot open file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw LoadError(path + ": cannot read file");
-  return Parse(text.str(), path);
+  return Parse(TextLines::ReadFile(path), path);
 }
 
 PixelImage PixelArt::Scale(const PixelImage& image, int factor) {
