@@ -202,7 +202,7 @@ void CanvasPainter::DrawText(const SceneObject& object, const SDL_FRect& box) {
   TextStyle style;
   // The object's own scale grows its rectangle (ScreenRect) and its lettering alike, so a
   // "pop" animation on a label scales the text too.
-  style.pixelSize = static_cast<int>(std::lround(t.Size() * referenceScale_ * std::fabs(object.LocalScale().y)));
+  style.pixelSize = static_cast<int>(std::lround(t.Size() * referenceScale_ * std::fabs(ScreenRect::ChainScale(object).y)));
   style.color = t.GetColor();
   style.align = t.GetAlign();
   style.shadow = t.Shadow();

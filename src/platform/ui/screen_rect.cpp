@@ -23,14 +23,25 @@ float ScreenRect::CanvasScale(Vector2 screen) {
   return std::min(screen.x / kReferenceWidth, screen.y / kReferenceHeight);
 }
 
+Vector2 ScreenRect::ChainScale(const SceneObject& object) {
+  Vector2 scale = object.LocalScale();
+  for (const SceneObject* p = object.Parent(); p && p->rect; p = p->Parent())
+    scale = {scale.x * p->LocalScale().x, scale.y * p->LocalScale().y};
+  return scale;
+}
+
 PixelRect ScreenRect::Resolve(const SceneObject& object, Vector2 screen) {
   PixelRect parent{0, 0, screen.x, screen.y};
   if (object.Parent() && object.Parent()->rect) parent = Resolve(*object.Parent(), screen);
   const float s = CanvasScale(screen);
   const ScreenRect& r = *object.rect;
-  const Vector2 scale = object.LocalScale();
-  const Vector2 centre{parent.x + parent.w * r.anchor_.x + object.LocalPosition().x * s,
-                       parent.y + parent.h * r.anchor_.y + object.LocalPosition().y * s};
+  const Vector2 scale = ChainScale(object);
+  const Vector2 parentScale = object.Parent() && object.Parent()->rect
+                                  ? ChainScale(*object.Parent())
+                                  : Vector2{1.0f, 1.0f};
+  const Vector2 centre{
+      parent.x + parent.w * r.anchor_.x + object.LocalPosition().x * s * parentScale.x,
+      parent.y + parent.h * r.anchor_.y + object.LocalPosition().y * s * parentScale.y};
   const float w = r.size_.x * s * std::fabs(scale.x);
   const float h = r.size_.y * s * std::fabs(scale.y);
   return {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};

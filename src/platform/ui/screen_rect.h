@@ -36,6 +36,8 @@ class ScreenRect {
   void SetSize(Vector2 size) { size_ = size; }
 
   static float CanvasScale(Vector2 screen);
+  // The object's own scale times its canvas parents': a scaled panel scales what it holds.
+  static Vector2 ChainScale(const SceneObject& object);
   // The object's rectangle on a screen of `screen` pixels.
   static PixelRect Resolve(const SceneObject& object, Vector2 screen);
 
