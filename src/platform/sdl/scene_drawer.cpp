@@ -94,16 +94,16 @@ void SceneDrawer::DrawSprite(const SceneObject& object, Vector2 cameraPosition, 
   // A negative scale mirrors like flipX; either way the art turns about its pivot.
   const bool flipX = sprite.FlipX() != (scale.x < 0);
   const bool flipY = scale.y < 0;
-  const float unitX = std::fabs(scale.x) / static_cast<float>(frame->pixelsPerUnit);
-  const float unitY = std::fabs(scale.y) / static_cast<float>(frame->pixelsPerUnit);
+  const float xUnit = std::fabs(scale.x) / static_cast<float>(frame->pixelsPerUnit);
+  const float yUnit = std::fabs(scale.y) / static_cast<float>(frame->pixelsPerUnit);
   const float pivotX = flipX ? static_cast<float>(frame->width) - frame->pivotX : frame->pivotX;
   const float pivotY = flipY ? static_cast<float>(frame->height) - frame->pivotY : frame->pivotY;
-  const float left = position.x - pivotX * unitX;
-  const float top = position.y + pivotY * unitY;
+  const float left = position.x - pivotX * xUnit;
+  const float top = position.y + pivotY * yUnit;
   const float x0 = (left - cameraPosition.x) * pixelsPerUnit + view_.w * 0.5f;
   const float y0 = view_.h * 0.5f - (top - cameraPosition.y) * pixelsPerUnit;
-  const float x1 = x0 + static_cast<float>(frame->width) * unitX * pixelsPerUnit;
-  const float y1 = y0 + static_cast<float>(frame->height) * unitY * pixelsPerUnit;
+  const float x1 = x0 + static_cast<float>(frame->width) * xUnit * pixelsPerUnit;
+  const float y1 = y0 + static_cast<float>(frame->height) * yUnit * pixelsPerUnit;
   if (x1 < 0 || y1 < 0 || x0 > view_.w || y0 > view_.h) return;
   // Whole-pixel edges keep every art pixel the same size within a frame and neighbours seamless.
   const SDL_Rect dst{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
