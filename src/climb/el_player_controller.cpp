@@ -6,18 +6,18 @@
 namespace sky {
 
 void ELPlayerController::LookUpCamera() {
-  cameraController_ = cameraControllerObj_->GetComponent<ELCameraController>();
+  cameraController = cameraControllerObj->GetComponent<ELCameraController>();
 }
 
 // The Endless camera keeps following for its own two seconds, so the finish starts at once.
-void ELPlayerController::FinishRun() { cameraController_->MoveClearCamera(Position()); }
+void ELPlayerController::FinishRun() { cameraController->MoveClearCamera(Position()); }
 
 // The camera settles on the height of the hit while it still follows.
-void ELPlayerController::AfterEnemyHit() { cameraController_->ChangeCameraPos(Position()); }
+void ELPlayerController::AfterEnemyHit() { cameraController->ChangeCameraPos(Position()); }
 
 void ELPlayerController::WhileCaught() {
-  boxCollider_->SetOffset({0.0f, 0.0f});
-  gravity_ = kCaughtGravity;
+  boxCollider->SetOffset({0.0f, 0.0f});
+  gravity = kCaughtGravity;
 }
 
 }  // namespace sky

@@ -8,12 +8,12 @@ namespace sky {
 void Scaffold::OnCollisionEnter(const Contact&) { GenerateScaffold(); }
 
 void Scaffold::GenerateScaffold() {
-  if (once_) return;
+  if (once) return;
   const int draw = GetRandom().Range(0, 2);
-  scaffoldPos_ = Object().Position();
-  const int lane = ChooseLane(draw, right_, left_);
-  Instantiate(Object(), {static_cast<float>(lane), scaffoldPos_.y + kStep});
-  once_ = true;
+  scaffoldPos = Object().Position();
+  const int lane = ChooseLane(draw, right, left);
+  Instantiate(Object(), {static_cast<float>(lane), scaffoldPos.y + kStep});
+  once = true;
 }
 
 }  // namespace sky

@@ -17,15 +17,15 @@ class Scaffold : public Component {
   // Only the first call has an effect.
   void GenerateScaffold();
 
-  int32_t Right() const { return right_; }
-  int32_t Left() const { return left_; }
-  bool Once() const { return once_; }
+  int32_t Right() const { return right; }
+  int32_t Left() const { return left; }
+  bool Once() const { return once; }
 
  private:
-  int32_t right_ = 0;
-  int32_t left_ = 0;
-  Vector2 scaffoldPos_;
-  bool once_ = false;
+  int32_t right = 0;
+  int32_t left = 0;
+  Vector2 scaffoldPos;
+  bool once = false;
 };
 
 }  // namespace sky

@@ -6,15 +6,15 @@
 namespace sky {
 
 void ScaffoldGenerator::Describe(Fields& f) {
-  f.Template("scaffoldPrefab", scaffoldPrefab_);
+  f.Template("scaffoldPrefab", scaffoldPrefab);
   f.Operation("GenerateScaffold", [this] { GenerateScaffold(); });
 }
 
 void ScaffoldGenerator::GenerateScaffold() {
   const int draw = GetRandom().Range(0, 2);
-  scaffoldPos_ += kStep;
-  const int lane = ChooseLane(draw, right_, left_);
-  Instantiate(*scaffoldPrefab_, {static_cast<float>(lane), static_cast<float>(scaffoldPos_)});
+  scaffoldPos += kStep;
+  const int lane = ChooseLane(draw, right, left);
+  Instantiate(*scaffoldPrefab, {static_cast<float>(lane), static_cast<float>(scaffoldPos)});
 }
 
 }  // namespace sky

@@ -16,15 +16,15 @@ class ScaffoldGenerator : public Component {
   // Places exactly one new platform, a copy of `scaffoldPrefab`, without a parent.
   void GenerateScaffold();
 
-  int32_t Right() const { return right_; }
-  int32_t Left() const { return left_; }
-  int32_t ScaffoldPos() const { return scaffoldPos_; }
+  int32_t Right() const { return right; }
+  int32_t Left() const { return left; }
+  int32_t ScaffoldPos() const { return scaffoldPos; }
 
  private:
-  SceneObject* scaffoldPrefab_ = nullptr;
-  int32_t right_ = 0;
-  int32_t left_ = 0;
-  int32_t scaffoldPos_ = 0;
+  SceneObject* scaffoldPrefab = nullptr;
+  int32_t right = 0;
+  int32_t left = 0;
+  int32_t scaffoldPos = 0;
 };
 
 }  // namespace sky

@@ -11,16 +11,16 @@
 namespace sky {
 
 void ScoreController::Describe(Fields& f) {
-  f.Object("scoreTextObj", scoreTextObj_);
-  f.Object("scoreText_BlackObj", scoreText_BlackObj_);
-  f.Object("seControllerObj", seControllerObj_);
-  f.Object("scoreMessageObj", scoreMessageObj_);
-  f.Object("bestScoreMessageObj", bestScoreMessageObj_);
-  f.Object("score1TextObj", score1TextObj_);
-  f.Object("score2TextObj", score2TextObj_);
-  f.Object("bestScore1TextObj", bestScore1TextObj_);
-  f.Object("bestScore2TextObj", bestScore2TextObj_);
-  f.Object("newRecordObj", newRecordObj_);
+  f.Object("scoreTextObj", scoreTextObj);
+  f.Object("scoreText_BlackObj", scoreText_BlackObj);
+  f.Object("seControllerObj", seControllerObj);
+  f.Object("scoreMessageObj", scoreMessageObj);
+  f.Object("bestScoreMessageObj", bestScoreMessageObj);
+  f.Object("score1TextObj", score1TextObj);
+  f.Object("score2TextObj", score2TextObj);
+  f.Object("bestScore1TextObj", bestScore1TextObj);
+  f.Object("bestScore2TextObj", bestScore2TextObj);
+  f.Object("newRecordObj", newRecordObj);
   f.Operation("SaveBestScore", [this] { SaveBestScore(); });
   f.Operation("DisplayScore", [this] { DisplayScore(); });
 }
@@ -28,7 +28,7 @@ void ScoreController::Describe(Fields& f) {
 // Runs when the camera activates the counter at the finish, not at scene load.
 void ScoreController::Start() {
   LookUpParts();
-  scoreText_BlackObj_->SetActive(true);
+  scoreText_BlackObj->SetActive(true);
 }
 
 void ScoreController::OnTriggerEnter(SceneObject& other) {
@@ -43,31 +43,31 @@ void ScoreController::SaveBestScore() {
 }
 
 void ScoreController::DisplayScore() {
-  scoreText1_->SetValue(std::to_string(score_));
-  scoreText2_->SetValue(std::to_string(score_));
-  if (bestScore_ < score_) bestScore_ = score_;
-  bestScoreText1_->SetValue(std::to_string(bestScore_));
-  bestScoreText2_->SetValue(std::to_string(bestScore_));
+  scoreText1->SetValue(std::to_string(score));
+  scoreText2->SetValue(std::to_string(score));
+  if (bestScore < score) bestScore = score;
+  bestScoreText1->SetValue(std::to_string(bestScore));
+  bestScoreText2->SetValue(std::to_string(bestScore));
   ShowResultTexts();
   // Also shown when the score only equals the stored best.
-  if (score_ == bestScore_) newRecordObj_->SetActive(true);
+  if (score == bestScore) newRecordObj->SetActive(true);
 }
 
 void ScoreController::LookUpParts() {
-  scoreText_ = scoreTextObj_->text.get();
-  scoreTextBlack_ = scoreText_BlackObj_->text.get();
-  scoreText1_ = score1TextObj_->text.get();
-  scoreText2_ = score2TextObj_->text.get();
-  bestScoreText1_ = bestScore1TextObj_->text.get();
-  bestScoreText2_ = bestScore2TextObj_->text.get();
-  seController_ = seControllerObj_->GetComponent<SEController>();
+  scoreText = scoreTextObj->text.get();
+  scoreTextBlack = scoreText_BlackObj->text.get();
+  scoreText1 = score1TextObj->text.get();
+  scoreText2 = score2TextObj->text.get();
+  bestScoreText1 = bestScore1TextObj->text.get();
+  bestScoreText2 = bestScore2TextObj->text.get();
+  seController = seControllerObj->GetComponent<SEController>();
 }
 
 void ScoreController::CountPlatform() {
-  score_ += 1;
-  scoreText_->SetValue(std::to_string(score_));
-  scoreTextBlack_->SetValue(std::to_string(score_));
-  seController_->PlayScoreSound();
+  score += 1;
+  scoreText->SetValue(std::to_string(score));
+  scoreTextBlack->SetValue(std::to_string(score));
+  seController->PlayScoreSound();
 }
 
 const char* ScoreController::BestScoreKey() const {
@@ -80,16 +80,16 @@ const char* ScoreController::BestScoreKey() const {
 // The one place where a new best is known: it is stored on the device before anything else
 // is done with it, so a later upload of it cannot lose it.
 void ScoreController::StoreBestScore(const char* key) {
-  bestScore_ = GetPrefs().GetInt(key, 0);
-  if (bestScore_ < score_) GetPrefs().SetInt(key, score_);
+  bestScore = GetPrefs().GetInt(key, 0);
+  if (bestScore < score) GetPrefs().SetInt(key, score);
 }
 
 void ScoreController::ShowResultTexts() {
-  scoreMessageObj_->SetActive(true);
-  scoreText_BlackObj_->SetActive(false);
-  score1TextObj_->SetActive(true);
-  bestScoreMessageObj_->SetActive(true);
-  bestScore1TextObj_->SetActive(true);
+  scoreMessageObj->SetActive(true);
+  scoreText_BlackObj->SetActive(false);
+  score1TextObj->SetActive(true);
+  bestScoreMessageObj->SetActive(true);
+  bestScore1TextObj->SetActive(true);
 }
 
 }  // namespace sky

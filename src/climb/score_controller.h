@@ -22,8 +22,8 @@ class ScoreController : public Component {
   void SaveBestScore();
   void DisplayScore();
 
-  int32_t Score() const { return score_; }
-  int32_t BestScore() const { return bestScore_; }
+  int32_t Score() const { return score; }
+  int32_t BestScore() const { return bestScore; }
 
  private:
   void LookUpParts();
@@ -33,27 +33,27 @@ class ScoreController : public Component {
   void StoreBestScore(const char* key);
   void ShowResultTexts();
 
-  SceneObject* scoreTextObj_ = nullptr;
-  SceneObject* scoreText_BlackObj_ = nullptr;
-  SceneObject* seControllerObj_ = nullptr;
-  SceneObject* scoreMessageObj_ = nullptr;
-  SceneObject* bestScoreMessageObj_ = nullptr;
-  SceneObject* score1TextObj_ = nullptr;
-  SceneObject* score2TextObj_ = nullptr;
-  SceneObject* bestScore1TextObj_ = nullptr;
-  SceneObject* bestScore2TextObj_ = nullptr;
-  SceneObject* newRecordObj_ = nullptr;
+  SceneObject* scoreTextObj = nullptr;
+  SceneObject* scoreText_BlackObj = nullptr;
+  SceneObject* seControllerObj = nullptr;
+  SceneObject* scoreMessageObj = nullptr;
+  SceneObject* bestScoreMessageObj = nullptr;
+  SceneObject* score1TextObj = nullptr;
+  SceneObject* score2TextObj = nullptr;
+  SceneObject* bestScore1TextObj = nullptr;
+  SceneObject* bestScore2TextObj = nullptr;
+  SceneObject* newRecordObj = nullptr;
 
-  Text* scoreText_ = nullptr;
-  Text* scoreTextBlack_ = nullptr;
-  Text* scoreText1_ = nullptr;
-  Text* scoreText2_ = nullptr;
-  Text* bestScoreText1_ = nullptr;
-  Text* bestScoreText2_ = nullptr;
-  SEController* seController_ = nullptr;
+  Text* scoreText = nullptr;
+  Text* scoreTextBlack = nullptr;
+  Text* scoreText1 = nullptr;
+  Text* scoreText2 = nullptr;
+  Text* bestScoreText1 = nullptr;
+  Text* bestScoreText2 = nullptr;
+  SEController* seController = nullptr;
 
-  int32_t score_ = 0;
-  int32_t bestScore_ = 0;
+  int32_t score = 0;
+  int32_t bestScore = 0;
 };
 
 }  // namespace sky

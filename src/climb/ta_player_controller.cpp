@@ -14,11 +14,11 @@
 namespace sky {
 
 void TAPlayerController::Describe(Fields& f) {
-  f.Object("cameraControllerObj", cameraControllerObj_);
-  f.Object("seControllerObj", seControllerObj_);
-  f.Object("scaffoldObj", scaffoldObj_);
-  f.Object("pauseButtonObj", pauseButtonObj_);
-  f.Object("pauseScreenObj", pauseScreenObj_);
+  f.Object("cameraControllerObj", cameraControllerObj);
+  f.Object("seControllerObj", seControllerObj);
+  f.Object("scaffoldObj", scaffoldObj);
+  f.Object("pauseButtonObj", pauseButtonObj);
+  f.Object("pauseScreenObj", pauseScreenObj);
   f.Operation("CanReady", [this] { CanReady(); });
   f.Operation("PauseGame", [this] { PauseGame(); });
   f.Operation("MoveCamera", [this] { MoveCamera(); });
@@ -28,12 +28,12 @@ void TAPlayerController::Describe(Fields& f) {
 void TAPlayerController::Start() {
   LookUpParts();
   LookUpScaffoldGenerator();
-  scaffoldGenerator_->GenerateScaffold();
+  scaffoldGenerator->GenerateScaffold();
   SetStartLevel();
 }
 
 void TAPlayerController::Update() {
-  if (isGameOver_) return;
+  if (isGameOver) return;
   RecordPress();
   if (!AcceptsGestures()) return;
   MeasureRelease();
@@ -44,7 +44,7 @@ void TAPlayerController::Update() {
   if (WantsJumpUp()) JumpUp();
 }
 
-void TAPlayerController::FixedUpdate() { rb_->AddForce({0.0f, gravity_}); }
+void TAPlayerController::FixedUpdate() { rb->AddForce({0.0f, gravity}); }
 
 void TAPlayerController::OnCollisionEnter(const Contact&) {
   // The other body's tag does not matter: resting on top of anything is a landing.
@@ -54,7 +54,7 @@ void TAPlayerController::OnCollisionEnter(const Contact&) {
 }
 
 void TAPlayerController::OnTriggerEnter(SceneObject& other) {
-  if (!other.CompareTag(names::kMobTag) || touchedMob_) return;
+  if (!other.CompareTag(names::kMobTag) || touchedMob) return;
   TakeHit();
   MoveCamera();
   AfterEnemyHit();
@@ -67,8 +67,8 @@ void TAPlayerController::OnTriggerExit(SceneObject& other) {
 // ---- operations ----
 
 void TAPlayerController::CanReady() {
-  isReady_ = true;
-  pauseButtonObj_->SetActive(true);
+  isReady = true;
+  pauseButtonObj->SetActive(true);
 }
 
 void TAPlayerController::PauseGame() { StartSequence(Pause()); }
@@ -80,20 +80,20 @@ void TAPlayerController::MoveCamera() {
 }
 
 void TAPlayerController::CatchPlayer() {
-  isGameOver_ = true;
-  boxCollider_->SetEnabled(false);
+  isGameOver = true;
+  boxCollider->SetEnabled(false);
   // The capturing enemy carries the climber by re-parenting it.
-  rb_->SetType(BodyType::Static);
+  rb->SetType(BodyType::Static);
   WhileCaught();
-  animator_->SetTrigger("Hurt");
+  animator->SetTrigger("Hurt");
   // A climber already hit has already ended its run.
-  if (!touchedMob_) MoveCamera();
+  if (!touchedMob) MoveCamera();
 }
 
 // ---- hooks ----
 
 void TAPlayerController::LookUpCamera() {
-  cameraController_ = cameraControllerObj_->GetComponent<TACameraController>();
+  cameraController = cameraControllerObj->GetComponent<TACameraController>();
 }
 
 void TAPlayerController::FinishRun() { StartSequence(FinishGame()); }
@@ -102,71 +102,71 @@ void TAPlayerController::FinishRun() { StartSequence(FinishGame()); }
 
 void TAPlayerController::LookUpParts() {
   LookUpCamera();
-  seController_ = seControllerObj_->GetComponent<SEController>();
-  animator_ = Object().animator.get();
-  rb_ = Object().body.get();
-  boxCollider_ = Object().box.get();
-  sprite_ = Object().sprite.get();
+  seController = seControllerObj->GetComponent<SEController>();
+  animator = Object().animator.get();
+  rb = Object().body.get();
+  boxCollider = Object().box.get();
+  sprite = Object().sprite.get();
 }
 
 void TAPlayerController::LookUpScaffoldGenerator() {
-  scaffoldGenerator_ = scaffoldObj_->GetComponent<ScaffoldGenerator>();
+  scaffoldGenerator = scaffoldObj->GetComponent<ScaffoldGenerator>();
 }
 
-void TAPlayerController::SetStartLevel() { preLevel_ = Position().y + 1.0f; }
+void TAPlayerController::SetStartLevel() { preLevel = Position().y + 1.0f; }
 
 // ---- gestures ----
 
 void TAPlayerController::RecordPress() {
   // Recorded also during the countdown and while paused, so a release afterwards counts from it.
-  if (GetInput().PointerPressed()) startPos_ = GetInput().PointerPosition();
+  if (GetInput().PointerPressed()) startPos = GetInput().PointerPosition();
 }
 
-bool TAPlayerController::AcceptsGestures() const { return isReady_ && !isPaused_; }
+bool TAPlayerController::AcceptsGestures() const { return isReady && !isPaused; }
 
 void TAPlayerController::MeasureRelease() {
   if (!GetInput().PointerReleased()) return;
   const Vector2 pointer = GetInput().PointerPosition();
-  swipeLength_x_ = pointer.x - startPos_.x;
+  swipeLength_x = pointer.x - startPos.x;
   // A release in the air updates only the horizontal length.
-  if (isGrounded_) swipeLength_y_ = pointer.y - startPos_.y;
+  if (isGrounded) swipeLength_y = pointer.y - startPos.y;
 }
 
 bool TAPlayerController::WantsDropThrough() const {
-  return swipeLength_y_ < kSwipeDown && isGrounded_ && Position().y > kDropMinY;
+  return swipeLength_y < kSwipeDown && isGrounded && Position().y > kDropMinY;
 }
 
 void TAPlayerController::DropThrough() {
   // A trigger box makes no contacts: the climber falls until it leaves the platform's body.
-  boxCollider_->SetTrigger(true);
-  isGrounded_ = false;
-  swipeLength_y_ = 0.0f;
-  swipeLength_x_ = 0.0f;
+  boxCollider->SetTrigger(true);
+  isGrounded = false;
+  swipeLength_y = 0.0f;
+  swipeLength_x = 0.0f;
 }
 
 bool TAPlayerController::WantsJumpRight() const {
-  return swipeLength_x_ > kSwipeX && swipeLength_y_ >= kSwipeDown && isGrounded_;
+  return swipeLength_x > kSwipeX && swipeLength_y >= kSwipeDown && isGrounded;
 }
 
 void TAPlayerController::JumpRight() {
   LiftOff(kSideSpeed);
-  sprite_->SetFlipX(false);
+  sprite->SetFlipX(false);
   EndJump();
 }
 
 bool TAPlayerController::WantsJumpLeft() const {
-  return swipeLength_x_ < -kSwipeX && swipeLength_y_ >= kSwipeDown && isGrounded_;
+  return swipeLength_x < -kSwipeX && swipeLength_y >= kSwipeDown && isGrounded;
 }
 
 void TAPlayerController::JumpLeft() {
   LiftOff(-kSideSpeed);
-  sprite_->SetFlipX(true);
+  sprite->SetFlipX(true);
   EndJump();
 }
 
 bool TAPlayerController::WantsJumpUp() const {
-  return GetInput().PointerReleased() && swipeLength_x_ > -kSwipeX && swipeLength_x_ < kSwipeX &&
-         swipeLength_y_ >= kSwipeDown && isGrounded_;
+  return GetInput().PointerReleased() && swipeLength_x > -kSwipeX && swipeLength_x < kSwipeX &&
+         swipeLength_y >= kSwipeDown && isGrounded;
 }
 
 void TAPlayerController::JumpUp() {
@@ -175,72 +175,72 @@ void TAPlayerController::JumpUp() {
 }
 
 void TAPlayerController::LiftOff(float speedX) {
-  isGrounded_ = false;
-  animator_->SetTrigger("Jump");
-  rb_->SetVelocity({speedX, jumpForce_});
-  animator_->SetBool("Grounded", isGrounded_);
+  isGrounded = false;
+  animator->SetTrigger("Jump");
+  rb->SetVelocity({speedX, jumpForce});
+  animator->SetBool("Grounded", isGrounded);
 }
 
 void TAPlayerController::EndJump() {
-  swipeLength_x_ = 0.0f;
-  seController_->PlayJumpSoung();
+  swipeLength_x = 0.0f;
+  seController->PlayJumpSoung();
 }
 
 // ---- landing ----
 
 bool TAPlayerController::IsLanding() const {
   // The physics layer reports exactly 0 for a body that has come to rest on top.
-  return rb_->Velocity().y == 0.0f && !isGrounded_;
+  return rb->Velocity().y == 0.0f && !isGrounded;
 }
 
 void TAPlayerController::Land() {
   // Gestures made in the air are not kept for the landing.
-  swipeLength_y_ = 0.0f;
-  swipeLength_x_ = 0.0f;
-  isGrounded_ = true;
-  animator_->SetBool("Grounded", true);
-  cameraController_->ChangeCameraPos(Position());
+  swipeLength_y = 0.0f;
+  swipeLength_x = 0.0f;
+  isGrounded = true;
+  animator->SetBool("Grounded", true);
+  cameraController->ChangeCameraPos(Position());
 }
 
 void TAPlayerController::RaiseRecord() {
   const float y = Position().y;
-  if (preLevel_ >= y) return;
-  preLevel_ = y + 1.0f;
-  scaffoldGenerator_->GenerateScaffold();
+  if (preLevel >= y) return;
+  preLevel = y + 1.0f;
+  scaffoldGenerator->GenerateScaffold();
 }
 
-void TAPlayerController::MakeSolid() { boxCollider_->SetTrigger(false); }
+void TAPlayerController::MakeSolid() { boxCollider->SetTrigger(false); }
 
 // ---- hit and end of the run ----
 
 void TAPlayerController::TakeHit() {
-  animator_->SetTrigger("Hurt");
-  gravity_ = kHitGravity;
-  rb_->SetVelocity(kHitHop);
-  boxCollider_->SetOffset({0.0f, 0.0f});
-  touchedMob_ = true;
+  animator->SetTrigger("Hurt");
+  gravity = kHitGravity;
+  rb->SetVelocity(kHitHop);
+  boxCollider->SetOffset({0.0f, 0.0f});
+  touchedMob = true;
 }
 
 void TAPlayerController::StopRun() {
-  isReady_ = false;
-  isGameOver_ = true;
+  isReady = false;
+  isGameOver = true;
 }
 
 void TAPlayerController::HidePauseControls() {
-  pauseButtonObj_->SetActive(false);
-  pauseScreenObj_->SetActive(false);
+  pauseButtonObj->SetActive(false);
+  pauseScreenObj->SetActive(false);
 }
 
 Sequence TAPlayerController::Pause() {
   // Both flags toggle, so the same operation pauses and resumes.
-  isReady_ = !isReady_;
+  isReady = !isReady;
   co_await NextFrame();
-  isPaused_ = !isPaused_;
+  isPaused = !isPaused;
 }
 
 Sequence TAPlayerController::FinishGame() {
   co_await Wait(kFinishDelay);
-  cameraController_->MoveClearCamera(Position());
+  cameraController->MoveClearCamera(Position());
 }
 
 Vector2 TAPlayerController::Position() const { return Object().Position(); }

@@ -48,16 +48,16 @@ class TAPlayerController : public Component {
   // Capture by an enemy that carries the climber off.
   void CatchPlayer();
 
-  bool IsGrounded() const { return isGrounded_; }
-  bool IsReady() const { return isReady_; }
-  bool IsPaused() const { return isPaused_; }
-  bool IsGameOver() const { return isGameOver_; }
-  bool TouchedMob() const { return touchedMob_; }
-  float PreLevel() const { return preLevel_; }
-  float Gravity() const { return gravity_; }
-  Vector2 StartPos() const { return startPos_; }
-  float SwipeLengthX() const { return swipeLength_x_; }
-  float SwipeLengthY() const { return swipeLength_y_; }
+  bool IsGrounded() const { return isGrounded; }
+  bool IsReady() const { return isReady; }
+  bool IsPaused() const { return isPaused; }
+  bool IsGameOver() const { return isGameOver; }
+  bool TouchedMob() const { return touchedMob; }
+  float PreLevel() const { return preLevel; }
+  float Gravity() const { return gravity; }
+  Vector2 StartPos() const { return startPos; }
+  float SwipeLengthX() const { return swipeLength_x; }
+  float SwipeLengthY() const { return swipeLength_y; }
 
  protected:
   // Hooks for the variants. Which camera: the Endless camera is a TACameraController too.
@@ -109,32 +109,32 @@ class TAPlayerController : public Component {
 
   Vector2 Position() const;
 
-  TACameraController* cameraController_ = nullptr;  // found by LookUpCamera()
+  TACameraController* cameraController = nullptr;  // found by LookUpCamera()
 
-  SceneObject* cameraControllerObj_ = nullptr;
-  SceneObject* seControllerObj_ = nullptr;
-  SceneObject* scaffoldObj_ = nullptr;
-  SceneObject* pauseButtonObj_ = nullptr;
-  SceneObject* pauseScreenObj_ = nullptr;
+  SceneObject* cameraControllerObj = nullptr;
+  SceneObject* seControllerObj = nullptr;
+  SceneObject* scaffoldObj = nullptr;
+  SceneObject* pauseButtonObj = nullptr;
+  SceneObject* pauseScreenObj = nullptr;
 
-  SEController* seController_ = nullptr;
-  Animator* animator_ = nullptr;
-  Body* rb_ = nullptr;
-  ScaffoldGenerator* scaffoldGenerator_ = nullptr;
-  Box* boxCollider_ = nullptr;
-  Sprite* sprite_ = nullptr;
+  SEController* seController = nullptr;
+  Animator* animator = nullptr;
+  Body* rb = nullptr;
+  ScaffoldGenerator* scaffoldGenerator = nullptr;
+  Box* boxCollider = nullptr;
+  Sprite* sprite = nullptr;
 
-  Vector2 startPos_;
-  float swipeLength_x_ = 0.0f;
-  float swipeLength_y_ = 0.0f;
-  float preLevel_ = 0.0f;
-  float jumpForce_ = kJumpForce;
-  float gravity_ = kGravity;
-  bool isGrounded_ = true;
-  bool isReady_ = false;
-  bool isPaused_ = false;
-  bool isGameOver_ = false;
-  bool touchedMob_ = false;
+  Vector2 startPos;
+  float swipeLength_x = 0.0f;
+  float swipeLength_y = 0.0f;
+  float preLevel = 0.0f;
+  float jumpForce = kJumpForce;
+  float gravity = kGravity;
+  bool isGrounded = true;
+  bool isReady = false;
+  bool isPaused = false;
+  bool isGameOver = false;
+  bool touchedMob = false;
 };
 
 }  // namespace sky

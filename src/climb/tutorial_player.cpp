@@ -11,11 +11,11 @@
 namespace sky {
 
 // Input is taken from the start: there is no countdown.
-TutorialPlayer::TutorialPlayer() { isReady_ = true; }
+TutorialPlayer::TutorialPlayer() { isReady = true; }
 
 void TutorialPlayer::Describe(Fields& f) {
-  f.Object("cameraControllerObj", cameraControllerObj_);
-  f.Object("seControllerObj", seControllerObj_);
+  f.Object("cameraControllerObj", cameraControllerObj);
+  f.Object("seControllerObj", seControllerObj);
   f.Object("scaffold1Obj", scaffold1Obj);
   f.Object("scaffold2Obj", scaffold2Obj);
   f.Object("fingerRightObj", fingerRightObj);
@@ -37,10 +37,10 @@ void TutorialPlayer::Start() {
 }
 
 void TutorialPlayer::Update() {
-  if (isGameOver_) return;
+  if (isGameOver) return;
   RecordPress();
   // No pause test: the tutorial has no pause.
-  if (!isReady_) return;
+  if (!isReady) return;
   MeasureRelease();
   if (!TeachGestures()) return;
   BlinkFinger();
@@ -61,20 +61,20 @@ void TutorialPlayer::OnTriggerExit(SceneObject& other) {
   if (other.CompareTag(names::kScaffoldTag) || other.CompareTag(kScaffold1Tag)) MakeSolid();
 }
 
-void TutorialPlayer::CanReady() { isReady_ = true; }
+void TutorialPlayer::CanReady() { isReady = true; }
 
 // No pause controls to hide and no waiting: the camera's finish starts at once.
 void TutorialPlayer::MoveCamera() {
   StopRun();
-  cameraController_->MoveClearCamera(Position());
+  cameraController->MoveClearCamera(Position());
 }
 
 // The camera settles on the height of the hit.
-void TutorialPlayer::AfterEnemyHit() { cameraController_->ChangeCameraPos(Position()); }
+void TutorialPlayer::AfterEnemyHit() { cameraController->ChangeCameraPos(Position()); }
 
 void TutorialPlayer::WhileCaught() {
-  boxCollider_->SetOffset({0.0f, 0.0f});
-  gravity_ = kCaughtGravity;
+  boxCollider->SetOffset({0.0f, 0.0f});
+  gravity = kCaughtGravity;
 }
 
 // ---- lessons ----
