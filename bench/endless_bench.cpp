@@ -14,6 +14,7 @@
 #include "climb/enemy_generator.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -61,16 +62,6 @@ BENCHMARK(EndlessMinute)
     ->Iterations(kFramesPerMinute)
     ->Unit(benchmark::kMicrosecond);
 
-// Remembers each minute's time per frame so that main can print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 const double* Find(const std::map<std::string, double>& times, const std::string& prefix) {
   for (const auto& [name, time] : times)
     if (name.rfind(prefix, 0) == 0) return &time;
@@ -81,7 +72,7 @@ const double* Find(const std::map<std::string, double>& times, const std::string
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  sky::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double* first = Find(reporter.times, "EndlessMinute/1/");
   const double* tenth = Find(reporter.times, "EndlessMinute/10/");

@@ -14,6 +14,7 @@
 #include "app/simulator.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -87,21 +88,11 @@ void BareWorldStep(benchmark::State& state) {
 BENCHMARK(EngineFrame)->Arg(kDeactivated)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BareWorldStep)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// Remembers each benchmark's time per iteration so that main can print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  sky::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto time = [&](const std::string& name) {
     auto it = reporter.times.find(name + "/min_time:1.000");

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "../platform/engine_harness.h"
+#include "../support/engine_harness.h"
 #include "app/register_components.h"
 #include "platform/gfx/sprite.h"
 

@@ -4,24 +4,13 @@
 // buttons, score counter and sound controller, wired the way the game's scenes wire them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <ostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
-#include "app/register_components.h"
-#include "platform/audio/audio_recorder.h"
-#include "platform/core/component_registry.h"
-#include "platform/core/engine.h"
-#include "platform/core/scene_object.h"
+#include "game_harness.h"
 #include "platform/core/settings.h"
-#include "platform/input/input.h"
-#include "platform/prefs/prefs.h"
-#include "platform/system/system_recorder.h"
 #include "shell/menu_controller.h"
 
 namespace sky::test {
@@ -32,72 +21,49 @@ inline const char* SceneOf(Mode m) { return m == Mode::TimeAttack ? "TimeAttack"
 inline std::string Prefix(Mode m) { return m == Mode::TimeAttack ? "TA" : "EL"; }
 inline void PrintTo(Mode m, std::ostream* os) { *os << SceneOf(m); }
 
-class ClimbFixture {
+class ClimbFixture : public GameHarness {
  public:
-  static constexpr float kDt = 1.0f / 60.0f;
+  static constexpr float kDt = kFrame;
   static constexpr const char* kStoreUrl = "https://store.example.test/apps/skyhop-fixture";
   static constexpr const char* kSounds[] = {"open", "close", "mode", "jump", "count", "score"};
 
   ClimbFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "skyhop-game-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
     WriteAssets();
-    prefs_ = std::make_unique<Prefs>(dir_ / "data");
-    RegisterComponents(registry_);
     MenuController::charactorNum = 1;
   }
   ~ClimbFixture() {
-    engine_.reset();
-    prefs_.reset();
+    Stop();
     MenuController::charactorNum = 1;
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   // Writes the mode's scene, the menu and an empty battle scene, then loads `first`.
   Engine& Start(Mode mode, const std::string& first = "") {
-    WriteScene(SceneOf(mode), ClimbScene(mode));
-    WriteScene("Menu", MenuScene());
-    WriteScene("Multi", {{"scene", "Multi"}, {"objects", nlohmann::json::array()}});
-    EngineConfig config;
-    config.scenesDir = dir_ / "scenes";
-    config.assetsDir = dir_ / "assets";
-    config.echoLog = false;
+    WriteScene(ClimbScene(mode));
+    WriteScene(MenuScene());
+    WriteScene({{"scene", "Multi"}, {"objects", nlohmann::json::array()}});
+    EngineConfig config = Config();
+    config.assetsDir = Dir() / "assets";
     config.settings.Set(Settings::kStoreUrl, kStoreUrl);
-    engine_ = std::make_unique<Engine>(config, registry_, *prefs_, audio_, system_);
-    engine_->LoadSceneNow(first.empty() ? SceneOf(mode) : first);
-    return *engine_;
+    return GameHarness::Start(config, first.empty() ? SceneOf(mode) : first);
   }
 
-  Engine& E() { return *engine_; }
-  Prefs& P() { return *prefs_; }
-  AudioRecorder& Audio() { return audio_; }
-  SystemRecorder& System() { return system_; }
+  Prefs& P() { return GetPrefs(); }
 
-  void Frame(float dt = kDt) { engine_->Frame(dt); }
+  void Frame(float dt = kDt) { Frames(1, dt); }
   // Frames until `seconds` of engine time have passed since now.
   void RunFor(double seconds, float dt = kDt) {
-    const double end = engine_->Time() + seconds - 1e-9;
-    while (engine_->Time() < end) engine_->Frame(dt);
+    const double end = E().Time() + seconds - 1e-9;
+    while (E().Time() < end) E().Frame(dt);
   }
   // A press in one frame and its release in the next, in the middle of the screen.
   void Tap() {
-    engine_->GetInput().Press({540.0f, 700.0f});
-    Frame();
-    engine_->GetInput().Release({540.0f, 700.0f});
-    Frame();
+    Press({540.0f, 700.0f});
+    Release({540.0f, 700.0f});
   }
 
-  SceneObject& Obj(const std::string& name) {
-    SceneObject* o = engine_->Find(name);
-    if (!o) throw std::runtime_error("fixture: no object " + name);
-    return *o;
-  }
   template <class T>
   T& Get(const std::string& name) {
-    T* c = Obj(name).GetComponent<T>();
-    if (!c) throw std::runtime_error("fixture: " + name + " carries no such component");
-    return *c;
+    return Comp<T>(name);
   }
 
   // The climb scene of a mode. The climbers stand on the ground in the left lane; the view
@@ -125,14 +91,7 @@ class ClimbFixture {
     camera["children"] = {
         {{"name", "Mountain"}, {"sprite", {{"image", "panel"}}}},
         {{"name", "ScoreCounter"}, {"active", false}, {"box", {{"size", {6, 1}}, {"trigger", true}}},
-         {"components",
-          {{{"type", "ScoreController"},
-            {"fields",
-             {{"scoreTextObj", "ScoreText"}, {"scoreText_BlackObj", "ScoreTextBlack"},
-              {"seControllerObj", "SE"}, {"scoreMessageObj", "ScoreMessage"},
-              {"bestScoreMessageObj", "BestScoreMessage"}, {"score1TextObj", "Score1"},
-              {"score2TextObj", "Score2"}, {"bestScore1TextObj", "BestScore1"},
-              {"bestScore2TextObj", "BestScore2"}, {"newRecordObj", "NewRecord"}}}}}}}};
+         {"components", {{{"type", "ScoreController"}, {"fields", ScoreCounterFields()}}}}}};
     objects.push_back(camera);
 
     // The dark night starts a quarter visible, so that a write to it shows.
@@ -254,27 +213,15 @@ class ClimbFixture {
                  {"pauseScreenObj", "PauseScreen"}}}}}}};
   }
 
-  void WriteScene(const std::string& name, const nlohmann::json& scene) {
-    std::filesystem::create_directories(dir_ / "scenes");
-    std::ofstream(dir_ / "scenes" / (name + ".json")) << scene.dump(1);
-  }
-
   // The fixture sprites and animation, and one short sound per clip the sound controller names.
   void WriteAssets() {
     const auto fixtures = std::filesystem::path(SKYHOP_TEST_DIR) / "fixtures" / "assets";
-    std::filesystem::create_directories(dir_ / "assets");
-    std::filesystem::copy(fixtures, dir_ / "assets", std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(Dir() / "assets");
+    std::filesystem::copy(fixtures, Dir() / "assets", std::filesystem::copy_options::recursive);
     for (const char* clip : kSounds)
       std::filesystem::copy_file(fixtures / "sounds" / "beep.snd",
-                                 dir_ / "assets" / "sounds" / (std::string(clip) + ".snd"));
+                                 Dir() / "assets" / "sounds" / (std::string(clip) + ".snd"));
   }
-
-  std::filesystem::path dir_;
-  ComponentRegistry registry_;
-  AudioRecorder audio_;
-  SystemRecorder system_;
-  std::unique_ptr<Prefs> prefs_;
-  std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace sky::test

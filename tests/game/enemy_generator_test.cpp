@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/engine_harness.h"
+#include "../support/engine_harness.h"
 #include "app/register_components.h"
 #include "climb/big_eagle_controller.h"
 #include "climb/eagle_controller.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../platform/engine_harness.h"
+#include "../support/engine_harness.h"
 #include "app/register_components.h"
 #include "climb/big_eagle_controller.h"
 #include "platform/physics/box.h"

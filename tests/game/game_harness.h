@@ -3,104 +3,41 @@
 // itself into a temp dir, with the fixture assets. ClimbScene() builds a small climb scene: the
 // ground, a one-way platform template and its generator, one climber, the camera with its
 // backdrops and score counter, the sound controller, the buttons and the result texts.
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
+#include "../support/engine_harness.h"
 #include "app/register_components.h"
-#include "platform/audio/audio_recorder.h"
-#include "platform/core/component_registry.h"
-#include "platform/core/engine.h"
-#include "platform/core/scene_object.h"
-#include "platform/input/input.h"
-#include "platform/prefs/prefs.h"
-#include "platform/system/system_recorder.h"
 
 namespace sky::test {
 
 using nlohmann::json;
 
-class GameHarness {
+class GameHarness : public EngineHarness {
  public:
-  GameHarness() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "skyhop-game-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    std::filesystem::create_directories(dir_ / "scenes");
-    RegisterComponents(registry_);
-    prefs_ = std::make_unique<Prefs>(dir_ / "data");
-  }
-  ~GameHarness() {
-    engine_.reset();
-    prefs_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  GameHarness(const GameHarness&) = delete;
-  GameHarness& operator=(const GameHarness&) = delete;
+  GameHarness() : EngineHarness("game") { RegisterComponents(Registry()); }
 
-  void WriteScene(const json& scene) {
-    std::ofstream(dir_ / "scenes" / (scene["scene"].get<std::string>() + ".json")) << scene.dump(1);
-  }
-
-  Engine& Start(const std::string& scene, uint64_t seed = 1) {
-    EngineConfig config;
-    config.scenesDir = dir_ / "scenes";
-    config.assetsDir = std::filesystem::path(SKYHOP_TEST_DIR) / "fixtures" / "assets";
-    config.seed = seed;
-    config.echoLog = false;
-    engine_ = std::make_unique<Engine>(config, registry_, *prefs_, audio_, system_);
-    engine_->LoadSceneNow(scene);
-    return *engine_;
-  }
-
-  Engine& E() { return *engine_; }
-  Prefs& GetPrefs() { return *prefs_; }
-  AudioRecorder& Audio() { return audio_; }
-
-  static constexpr float kFrame = 1.0f / 60.0f;
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine_->Frame(kFrame);
-  }
-  void Seconds(float s) { Frames(static_cast<int>(s / kFrame + 0.5f)); }
-  // One frame with a press (or a release) of the pointer at a screen position in pixels.
-  void Press(Vector2 at) {
-    engine_->GetInput().Press(at);
-    Frames(1);
-  }
-  void Release(Vector2 at) {
-    engine_->GetInput().Release(at);
-    Frames(1);
-  }
-  void Swipe(Vector2 from, Vector2 to) {
-    Press(from);
-    Release(to);
-  }
-
-  SceneObject& Obj(const std::string& name) {
-    SceneObject* o = engine_->Find(name);
-    if (!o) throw std::runtime_error("no object " + name);
-    return *o;
-  }
-  template <class T>
-  T& Comp(const std::string& name) {
-    T* c = Obj(name).GetComponent<T>();
-    if (!c) throw std::runtime_error("no component on " + name);
-    return *c;
-  }
-
- private:
-  std::filesystem::path dir_;
-  ComponentRegistry registry_;
-  AudioRecorder audio_;
-  SystemRecorder system_;
-  std::unique_ptr<Prefs> prefs_;
-  std::unique_ptr<Engine> engine_;
+  using EngineHarness::WriteScene;
+  // A scene given as JSON goes to the file its "scene" name says.
+  void WriteScene(const json& scene) { WriteScene(scene["scene"].get<std::string>(), scene.dump(1)); }
 };
+
+// The fields that wire a score counter to the result texts and the sound controller, named as
+// every scene here names them.
+inline json ScoreCounterFields() {
+  return {{"scoreTextObj", "ScoreText"},
+          {"scoreText_BlackObj", "ScoreTextBlack"},
+          {"seControllerObj", "SE"},
+          {"scoreMessageObj", "ScoreMessage"},
+          {"bestScoreMessageObj", "BestScoreMessage"},
+          {"score1TextObj", "Score1"},
+          {"score2TextObj", "Score2"},
+          {"bestScore1TextObj", "BestScore1"},
+          {"bestScore2TextObj", "BestScore2"},
+          {"newRecordObj", "NewRecord"}};
+}
 
 // What a test varies in the climb scene.
 struct ClimbOptions {
@@ -143,19 +80,7 @@ inline json ClimbScene(const ClimbOptions& o) {
         {{"name", "ScoreCounter"},
          {"active", false},
          {"box", {{"size", {6, 1}}, {"trigger", true}}},
-         {"components",
-          {{{"type", "ScoreController"},
-            {"fields",
-             {{"scoreTextObj", "ScoreText"},
-              {"scoreText_BlackObj", "ScoreTextBlack"},
-              {"seControllerObj", "SE"},
-              {"scoreMessageObj", "ScoreMessage"},
-              {"bestScoreMessageObj", "BestScoreMessage"},
-              {"score1TextObj", "Score1"},
-              {"score2TextObj", "Score2"},
-              {"bestScore1TextObj", "BestScore1"},
-              {"bestScore2TextObj", "BestScore2"},
-              {"newRecordObj", "NewRecord"}}}}}}}}}};
+         {"components", {{{"type", "ScoreController"}, {"fields", ScoreCounterFields()}}}}}}}};
   json objects = json::array();
   objects.push_back(camera);
   objects.push_back({{"name", "Night"}, {"sprite", {{"image", "panel:plain"}}}});

@@ -3,14 +3,14 @@
 // that a pick's scene change can be seen (and followed) without running the climbs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "../support/scene_lookup.h"
+#include "../support/temp_dir.h"
 #include "app/simulator.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
@@ -25,25 +25,19 @@ class MenuSim {
  public:
   static constexpr double kDt = 1.0 / 60.0;
 
-  explicit MenuSim(std::vector<SimOptions::Pref> prefs = {}) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "skyhop-menu-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    std::filesystem::copy_file(Simulator::ProjectDir() / "scenes" / "Menu.json", dir_ / "Menu.json");
+  explicit MenuSim(std::vector<SimOptions::Pref> prefs = {}) : dir_("menu") {
+    const std::filesystem::path& dir = dir_.Path();
+    std::filesystem::copy_file(Simulator::ProjectDir() / "scenes" / "Menu.json", dir / "Menu.json");
     for (const char* stand : {"TimeAttack", "EndLess", "Tutorial"})
-      std::ofstream(dir_ / (std::string(stand) + ".json"))
+      std::ofstream(dir / (std::string(stand) + ".json"))
           << R"({"scene": ")" << stand << R"(", "objects": [{"name": "Arrived"}]})";
     SimOptions options;
-    options.scenesDir = dir_.string();
+    options.scenesDir = dir.string();
     options.dt = kDt;
     options.prefs = std::move(prefs);
     sim_ = std::make_unique<Simulator>(options);
     sim_->Begin();
     Frames(1);
-  }
-  ~MenuSim() {
-    sim_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   Engine& E() { return sim_->GetEngine(); }
@@ -62,11 +56,7 @@ class MenuSim {
     return done();
   }
 
-  SceneObject& Obj(const std::string& path) {
-    SceneObject* o = E().Find(path);
-    if (!o) throw std::runtime_error("no object '" + path + "' in scene " + E().ActiveSceneName());
-    return *o;
-  }
+  SceneObject& Obj(const std::string& path) { return FindObj(E(), path); }
   bool Active(const std::string& path) { return Obj(path).ActiveInHierarchy(); }
   void Call(const std::string& cls, const std::string& op) { E().Call(cls, op, ""); }
 
@@ -84,7 +74,7 @@ class MenuSim {
   }
 
  private:
-  std::filesystem::path dir_;
+  TempDir dir_;  // outlives the run over its scenes
   std::unique_ptr<Simulator> sim_;
 };
 

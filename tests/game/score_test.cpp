@@ -31,18 +31,7 @@ json CounterScene(const std::string& scene, int platforms) {
                      {"position", {0, 10}},
                      {"box", {{"size", {6, 1}}, {"trigger", true}}},
                      {"components",
-                      {{{"type", "ScoreController"},
-                        {"fields",
-                         {{"scoreTextObj", "ScoreText"},
-                          {"scoreText_BlackObj", "ScoreTextBlack"},
-                          {"seControllerObj", "SE"},
-                          {"scoreMessageObj", "ScoreMessage"},
-                          {"bestScoreMessageObj", "BestScoreMessage"},
-                          {"score1TextObj", "Score1"},
-                          {"score2TextObj", "Score2"},
-                          {"bestScore1TextObj", "BestScore1"},
-                          {"bestScore2TextObj", "BestScore2"},
-                          {"newRecordObj", "NewRecord"}}}}}}});
+                      {{{"type", "ScoreController"}, {"fields", ScoreCounterFields()}}}}});
   auto box = [](const std::string& name, const std::string& tag, float y) {
     return json{{"name", name}, {"tag", tag}, {"position", {0, y}}, {"box", {{"size", {1.4, 0.2}}}}};
   };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_harness.h"
+#include "../support/engine_harness.h"
 #include "platform/core/component.h"
 #include "platform/physics/body.h"
 #include "platform/physics/contact.h"
