@@ -83,8 +83,12 @@ TEST(BackdropTimeAttack, EachFigureMovesOnlyFromItsTurnInTheTimeline) {
     run.RunUntil(t);
     for (const char* f : {"Ant", "Ground Squirrel", "Opossum", "Star"})
       at[t][f] = run.Obj(f).LocalPosition();
-    if (t == 15) EXPECT_FALSE(run.Obj("Ant").ActiveSelf());
-    if (t == 17) EXPECT_TRUE(run.Obj("Ant").ActiveSelf());
+    if (t == 15) {
+      EXPECT_FALSE(run.Obj("Ant").ActiveSelf());
+    }
+    if (t == 17) {
+      EXPECT_TRUE(run.Obj("Ant").ActiveSelf());
+    }
   }
   auto dx = [&](const char* f, int from, int to) { return at[to][f].x - at[from][f].x; };
   constexpr float kStep = 0.05f;  // slack of a few frames at either end of a window
@@ -190,8 +194,12 @@ TEST(BackdropEndless, EachGroundFigureAppearsAndStartsInTheFrameThePreviousOneIs
     // takes its first step in that same frame. Likewise the squirrel after the ant at -5.
     ASSERT_EQ(ant.ActiveSelf(), slugBefore <= -4.0f) << "at " << run.h.E().Time();
     ASSERT_EQ(squirrel.ActiveSelf(), antShown && antBefore <= -5.0f) << "at " << run.h.E().Time();
-    if (ant.ActiveSelf() && !antShown) EXPECT_EQ(run.X("Ant"), -2.0f - kDt);
-    if (squirrel.ActiveSelf() && !squirrelShown) EXPECT_EQ(run.X("Ground Squirrel"), -1.0f - kDt);
+    if (ant.ActiveSelf() && !antShown) {
+      EXPECT_EQ(run.X("Ant"), -2.0f - kDt);
+    }
+    if (squirrel.ActiveSelf() && !squirrelShown) {
+      EXPECT_EQ(run.X("Ground Squirrel"), -1.0f - kDt);
+    }
     antShown = ant.ActiveSelf();
     squirrelShown = squirrel.ActiveSelf();
   }

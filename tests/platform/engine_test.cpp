@@ -280,8 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"object 'A'", "wake", "several"}},
         BrokenScene{"bad json", "{\"objects\": [\n  {\"name\": \"A\",,}\n]}", {"scene 'Broken'", "Broken.json:2:"}},
         BrokenScene{"no file", nullptr, {"scene 'Broken'"}}),
-    [](const auto& info) {
-      std::string n = info.param.what;
+    [](const auto& testCase) {
+      std::string n = testCase.param.what;
       for (char& ch : n) if (ch == ' ') ch = '_';
       return n;
     });
