@@ -1,3 +1,4 @@
+#include "../support/broken_text.h"
 #include "platform/gfx/pixel_art.h"
 
 #include <gtest/gtest.h>
@@ -72,28 +73,12 @@ TEST(PixelArtTest, DefaultsAndTransparentOverride) {
   EXPECT_EQ(sheet.frames[0].image.At(3, 1), 0xFFFFFFFFu);
 }
 
-struct BrokenSheet {
-  const char* name;
-  const char* text;
-  const char* where;  // "file:line:column:"
-  const char* says;
-};
-
-// Failures show the case name rather than the struct's bytes.
-void PrintTo(const BrokenSheet& c, std::ostream* out) { *out << c.name; }
+using BrokenSheet = test::BrokenText;
 
 class PixelArtErrors : public testing::TestWithParam<BrokenSheet> {};
 
 TEST_P(PixelArtErrors, NameFileLineAndColumn) {
-  const BrokenSheet& c = GetParam();
-  try {
-    PixelArt::Parse(c.text, "rabbit.pix");
-    FAIL() << "no error for: " << c.text;
-  } catch (const LoadError& e) {
-    const std::string message = e.what();
-    EXPECT_EQ(message.rfind(c.where, 0), 0u) << message;
-    EXPECT_NE(message.find(c.says), std::string::npos) << message;
-  }
+  test::ExpectLoadErrorAt(GetParam(), [](const char* text) { PixelArt::Parse(text, "rabbit.pix"); });
 }
 
 INSTANTIATE_TEST_SUITE_P(

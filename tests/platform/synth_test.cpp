@@ -1,3 +1,4 @@
+#include "../support/broken_text.h"
 #include "platform/audio/synth.h"
 
 #include <gtest/gtest.h>
@@ -160,28 +161,12 @@ TEST(SynthTest, RendersTheSampleAssets) {
   EXPECT_THROW(Synth::Render("notes C4\n", "t.snd", 100), std::invalid_argument);
 }
 
-struct BrokenSound {
-  const char* name;
-  const char* text;
-  const char* where;  // "file:line:column:"
-  const char* says;
-};
-
-// Failures show the case name rather than the struct's bytes.
-void PrintTo(const BrokenSound& c, std::ostream* out) { *out << c.name; }
+using BrokenSound = test::BrokenText;
 
 class SynthErrors : public testing::TestWithParam<BrokenSound> {};
 
 TEST_P(SynthErrors, NameFileLineAndColumn) {
-  const BrokenSound& c = GetParam();
-  try {
-    Synth::Render(c.text, "jump.snd");
-    FAIL() << "no error for: " << c.text;
-  } catch (const LoadError& e) {
-    const std::string message = e.what();
-    EXPECT_EQ(message.rfind(c.where, 0), 0u) << message;
-    EXPECT_NE(message.find(c.says), std::string::npos) << message;
-  }
+  test::ExpectLoadErrorAt(GetParam(), [](const char* text) { Synth::Render(text, "jump.snd"); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
