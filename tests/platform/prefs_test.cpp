@@ -419,10 +419,62 @@ TEST_F(PrefsTest, DamagedOrMissingKeyDropsTheValues) {
     else WriteText(dir / "prefs.key", keyBytes);
     ::testing::internal::CaptureStderr();
     Prefs p(dir);
-    ::testing::internal::GetCapturedStderr();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(p.Altered());
     EXPECT_EQ(p.GetInt("a", -1), -1);
     EXPECT_EQ(fs::file_size(dir / "prefs.key"), 32u);
+    // The report names the key, not an outside edit of the store.
+    EXPECT_NE(log.find(keyBytes.empty() ? "is missing" : "is damaged"), std::string::npos) << log;
+    EXPECT_EQ(log.find("changed outside"), std::string::npos) << log;
+  }
+}
+
+// Paths planted where the store's files go: a link is never written through, a FIFO never
+// blocks the game. An alarm ends the test binary if an open hangs.
+TEST_F(PrefsTest, PlantedLinksAndFifosAreNeitherFollowedNorWaitedOn) {
+  const fs::path victim = dir_ / "victim.txt";
+  struct Plant {
+    const char* name;
+    const char* path;  // inside the store's folder
+    bool fifo;         // else a symbolic link to the victim
+    bool keyReadable;  // the values of an earlier run survive
+  };
+  const Plant plants[] = {
+      {"link at the store's temp file", "prefs.json.tmp", false, true},
+      {"link at the key's temp file", "prefs.key.tmp", false, true},
+      {"FIFO as the store", "prefs.json", true, true},
+      {"FIFO as the key", "prefs.key", true, false},
+  };
+  for (const Plant& plant : plants) {
+    SCOPED_TRACE(plant.name);
+    const fs::path dir = dir_ / plant.name;
+    WriteThree(dir);
+    if (std::string(plant.path) == "prefs.key.tmp") fs::remove(dir / "prefs.key");
+    WriteText(victim, "precious");
+    const fs::path at = dir / plant.path;
+    fs::remove(at);
+    if (plant.fifo) ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+    else fs::create_symlink(victim, at);
+
+    ::alarm(20);
+    ::testing::internal::CaptureStderr();
+    {
+      Prefs p(dir);
+      p.SetInt("d", 4);
+      EXPECT_EQ(p.GetInt("d", -1), 4);
+    }
+    ::testing::internal::GetCapturedStderr();
+    ::alarm(0);
+
+    EXPECT_EQ(ReadText(victim), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "prefs.json")));
+    if (plant.keyReadable) {
+      ::testing::internal::CaptureStderr();
+      const Prefs again(dir);
+      ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(again.GetInt("d", -1), 4);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "prefs.key")));
+    }
   }
 }
 

@@ -1,18 +1,18 @@
 #pragma once
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/prefs/prefs_signer.h"
+#include "platform/prefs/prefs_subscription.h"
+#include "platform/prefs/prefs_value.h"
 
 namespace sky {
 
@@ -23,27 +23,8 @@ namespace sky {
 // throws or stops the game, and a folder that can't be written keeps the values in memory.
 // Single-threaded.
 class Prefs {
-  struct Listeners;
-
  public:
-  // Keeps one alteration callback alive; unsubscribes when destroyed. Safe to outlive the Prefs.
-  class Subscription {
-   public:
-    Subscription() = default;
-    Subscription(Subscription&& other) noexcept;
-    Subscription& operator=(Subscription&& other) noexcept;
-    Subscription(const Subscription&) = delete;
-    Subscription& operator=(const Subscription&) = delete;
-    ~Subscription() { Reset(); }
-    void Reset();
-
-   private:
-    friend class Prefs;
-    Subscription(std::weak_ptr<Listeners> listeners, uint64_t id)
-        : listeners_(std::move(listeners)), id_(id) {}
-    std::weak_ptr<Listeners> listeners_;
-    uint64_t id_ = 0;
-  };
+  using Subscription = PrefsSubscription;
 
   // Opens (or starts) the store in dir, creating the folder with mode 0700 if missing.
   explicit Prefs(std::filesystem::path dir);
@@ -79,15 +60,6 @@ class Prefs {
   std::filesystem::path RejectedPath() const;
 
  private:
-  using Value = std::variant<int32_t, float, bool, std::string>;
-  struct Entry {
-    Value value;
-    std::string sig;
-  };
-  struct Listeners {
-    uint64_t nextId = 1;
-    std::map<uint64_t, std::shared_ptr<std::function<void()>>> callbacks;
-  };
   // The store file as last seen: error is 0 (bytes hold it), ENOENT (no file) or why it
   // could not be read.
   struct Snapshot {
@@ -95,44 +67,32 @@ class Prefs {
     std::string bytes;
     bool operator==(const Snapshot&) const = default;
   };
-  // What a store file turned out to hold.
-  struct Verdict {
-    std::map<std::string, Entry> trusted;
-    std::vector<std::string> problems;  // empty when the whole file verified
-  };
 
   template <typename T>
   T Get(const std::string& key, const T& def) const;
-  void Set(const std::string& key, Value v);
+  void Set(const std::string& key, PrefsValue v);
 
   bool PrepareDir();
   bool LoadKey();
   bool CreateKey(bool replace);
   void LoadStore();
   Snapshot ReadStore() const;
-  Verdict Verify(const std::string& bytes) const;
-  std::optional<Entry> VerifyEntry(const std::string& key, const nlohmann::json& e) const;
-  std::string EntrySig(const std::string& key, const Value& v) const;
-  std::string StoreSig(const std::vector<std::pair<std::string, std::string>>& keySigs) const;
-  std::string Serialize() const;
   void Save();
   bool CheckDiskBeforeSave();
   void KeepRejectedCopy();
   void ReportAlteration(const std::string& what, const std::vector<std::string>& problems);
-  void NotifyAltered();
 
   std::filesystem::path dir_;
-  std::array<uint8_t, 32> key_{};
-  std::map<std::string, Entry> entries_;
-  std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
+  PrefsSigner signer_;
+  std::map<std::string, PrefsEntry> entries_;
+  std::shared_ptr<PrefsListeners> listeners_ = std::make_shared<PrefsListeners>();
   Snapshot lastSeen_{ENOENT, {}};  // read at open or written by us
   bool persist_ = true;       // false: folder or key unusable, values live in memory only
   bool diskTrusted_ = true;   // false: the file on disk holds rejected content
   bool dirty_ = false;        // memory holds changes the last save did not make durable
   bool saveFailing_ = false;  // a save failure was logged and not yet followed by a success
+  std::string keyLostReport_;  // why the key had to be made anew while a store stood beside it
   bool altered_ = false;
 };
-
-using PrefsSubscription = Prefs::Subscription;
 
 }  // namespace sky
