@@ -97,6 +97,33 @@ TEST(PrefsSha256, HmacMatchesRfc4231) {
   }
 }
 
+// A store and key written before signing moved onto libsodium still open whole.
+TEST(PrefsFormat, StoreWrittenByTheFirstFormatStillOpens) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("skyhop-prefs-v1-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::copy(fs::path(SKYHOP_TEST_DIR) / "fixtures" / "prefs_v1", dir);
+  {
+    const Prefs p(dir);
+    EXPECT_FALSE(p.Altered());
+    EXPECT_EQ(p.GetInt("TABestScore", 0), 27);
+    EXPECT_EQ(p.GetInt("myTARank", 0), -3);
+    EXPECT_EQ(p.GetFloat("seVolume", 0), 0.9f);
+    EXPECT_EQ(p.GetFloat("bgmVolume", 0), 1.0f);
+    EXPECT_TRUE(p.GetBool("tutorial", false));
+    EXPECT_EQ(p.GetString("myName", ""), "名無し");
+    EXPECT_EQ(p.GetString("tutorialName", ""), "TimeAttack");
+  }
+  // A write signs anew; the reopened store still verifies.
+  {
+    Prefs p(dir);
+    p.SetInt("TABestScore", 28);
+  }
+  const Prefs again(dir);
+  EXPECT_FALSE(again.Altered());
+  EXPECT_EQ(again.GetInt("TABestScore", 0), 28);
+  fs::remove_all(dir);
+}
+
 // ---- The store ----
 
 // A fresh folder per test under the test temp dir.

@@ -1,10 +1,6 @@
 #include "platform/prefs/prefs_signer.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <sodium.h>
 
 #include "platform/prefs/sha256.h"
 
@@ -40,24 +36,10 @@ std::string Quoted(const std::string& s) {
 }  // namespace
 
 bool PrefsSigner::NewKey(Key& key) {
-  size_t done = 0;
-  while (done < key.size()) {
-    const ssize_t n = ::getrandom(key.data() + done, key.size() - done, 0);
-    if (n > 0) done += static_cast<size_t>(n);
-    else if (n < 0 && errno == ENOSYS) break;
-    else if (n < 0 && errno != EINTR) return false;
-  }
-  if (done == key.size()) return true;
-  // Kernels without getrandom(2) still have the device.
-  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  while (done < key.size()) {
-    const ssize_t n = ::read(fd, key.data() + done, key.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else if (n == 0 || errno != EINTR) break;
-  }
-  ::close(fd);
-  return done == key.size();
+  // sodium_init fails only when the system has no random source to offer.
+  if (sodium_init() < 0) return false;
+  randombytes_buf(key.data(), key.size());
+  return true;
 }
 
 std::string PrefsSigner::EntrySig(const std::string& key, const PrefsValue& v) const {

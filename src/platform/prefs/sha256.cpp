@@ -1,104 +1,38 @@
 #include "platform/prefs/sha256.h"
 
-#include <algorithm>
+#include <cstdlib>
+#include <iostream>
 
 namespace sky {
 
 namespace {
 
-constexpr std::array<uint32_t, 64> kRound = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+// sodium_init is safe to call from any thread, any number of times; it fails only when the
+// library can't find a random source, which the hash functions don't need, but say so.
+void EnsureSodium() {
+  static const bool ready = [] {
+    if (sodium_init() < 0) std::cerr << "prefs: libsodium could not start its random source\n";
+    return true;
+  }();
+  (void)ready;
+}
 
-constexpr uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 }  // namespace
 
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
-
-void Sha256::Compress(const uint8_t* block) {
-  std::array<uint32_t, 64> w;
-  for (int i = 0; i < 16; ++i) {
-    w[i] = (uint32_t{block[4 * i]} << 24) | (uint32_t{block[4 * i + 1]} << 16) |
-           (uint32_t{block[4 * i + 2]} << 8) | uint32_t{block[4 * i + 3]};
-  }
-  for (int i = 16; i < 64; ++i) {
-    const uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-  }
-  uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-  for (int i = 0; i < 64; ++i) {
-    const uint32_t s1 = Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25);
-    const uint32_t ch = (e & f) ^ (~e & g);
-    const uint32_t t1 = h + s1 + ch + kRound[i] + w[i];
-    const uint32_t s0 = Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22);
-    const uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
-    const uint32_t t2 = s0 + maj;
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
-  state_[5] += f;
-  state_[6] += g;
-  state_[7] += h;
+Sha256::Sha256() {
+  EnsureSodium();
+  crypto_hash_sha256_init(&state_);
 }
 
-void Sha256::Update(std::span<const uint8_t> data) {
-  totalBytes_ += data.size();
-  size_t pos = 0;
-  if (buffered_ > 0) {
-    const size_t take = std::min(kBlockSize - buffered_, data.size());
-    std::copy_n(data.data(), take, buffer_.data() + buffered_);
-    buffered_ += take;
-    pos = take;
-    if (buffered_ < kBlockSize) return;
-    Compress(buffer_.data());
-    buffered_ = 0;
-  }
-  for (; pos + kBlockSize <= data.size(); pos += kBlockSize) Compress(data.data() + pos);
-  std::copy(data.begin() + static_cast<std::ptrdiff_t>(pos), data.end(), buffer_.begin());
-  buffered_ = data.size() - pos;
-}
+void Sha256::Update(std::span<const uint8_t> data) { crypto_hash_sha256_update(&state_, data.data(), data.size()); }
 
-void Sha256::Update(std::string_view data) {
-  Update(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
-}
+void Sha256::Update(std::string_view data) { crypto_hash_sha256_update(&state_, Bytes(data), data.size()); }
 
 Sha256::Digest Sha256::Final() {
-  const uint64_t bits = totalBytes_ * 8;
-  // Padding: a single 1 bit, zeros up to 56 bytes mod 64, then the length in bits (big-endian).
-  std::array<uint8_t, kBlockSize + 8> pad{};
-  pad[0] = 0x80;
-  const size_t padLen = (buffered_ < 56 ? 56 - buffered_ : 120 - buffered_);
-  for (int i = 0; i < 8; ++i) pad[padLen + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-  Update(std::span<const uint8_t>(pad.data(), padLen + 8));
-  Digest out;
-  for (size_t i = 0; i < 8; ++i) {
-    out[4 * i] = static_cast<uint8_t>(state_[i] >> 24);
-    out[4 * i + 1] = static_cast<uint8_t>(state_[i] >> 16);
-    out[4 * i + 2] = static_cast<uint8_t>(state_[i] >> 8);
-    out[4 * i + 3] = static_cast<uint8_t>(state_[i]);
-  }
+  Digest out{};
+  crypto_hash_sha256_final(&state_, out.data());
   return out;
 }
 
@@ -109,29 +43,14 @@ Sha256::Digest Sha256::Of(std::string_view data) {
 }
 
 Sha256::Digest HmacSha256(std::span<const uint8_t> key, std::string_view message) {
-  // Keys longer than a block are hashed first; shorter ones are zero-padded to a block.
-  std::array<uint8_t, Sha256::kBlockSize> block{};
-  if (key.size() > Sha256::kBlockSize) {
-    Sha256 k;
-    k.Update(key);
-    const Sha256::Digest d = k.Final();
-    std::copy(d.begin(), d.end(), block.begin());
-  } else {
-    std::copy(key.begin(), key.end(), block.begin());
-  }
-  std::array<uint8_t, Sha256::kBlockSize> ipad, opad;
-  for (size_t i = 0; i < block.size(); ++i) {
-    ipad[i] = block[i] ^ 0x36;
-    opad[i] = block[i] ^ 0x5c;
-  }
-  Sha256 inner;
-  inner.Update(ipad);
-  inner.Update(message);
-  const Sha256::Digest innerDigest = inner.Final();
-  Sha256 outer;
-  outer.Update(opad);
-  outer.Update(innerDigest);
-  return outer.Final();
+  EnsureSodium();
+  crypto_auth_hmacsha256_state state;
+  crypto_auth_hmacsha256_init(&state, key.data(), key.size());
+  crypto_auth_hmacsha256_update(&state, Bytes(message), message.size());
+  Sha256::Digest out{};
+  crypto_auth_hmacsha256_final(&state, out.data());
+  sodium_memzero(&state, sizeof state);
+  return out;
 }
 
 std::string DigestHex(const Sha256::Digest& digest) {
@@ -139,8 +58,8 @@ std::string DigestHex(const Sha256::Digest& digest) {
   std::string out;
   out.reserve(digest.size() * 2);
   for (uint8_t b : digest) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0xf]);
+    out += kHex[b >> 4];
+    out += kHex[b & 0xf];
   }
   return out;
 }

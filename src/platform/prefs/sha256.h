@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include <sodium.h>
+
 namespace sky {
 
-// SHA-256 of our own, so that signing the stored preferences needs no outside crypto library.
+// SHA-256 and HMAC-SHA256 as the stored preferences sign with them, on libsodium.
 class Sha256 {
  public:
-  static constexpr size_t kDigestSize = 32;
-  static constexpr size_t kBlockSize = 64;
+  static constexpr size_t kDigestSize = crypto_hash_sha256_BYTES;
   using Digest = std::array<uint8_t, kDigestSize>;
 
   Sha256();
@@ -24,12 +25,7 @@ class Sha256 {
   static Digest Of(std::string_view data);
 
  private:
-  void Compress(const uint8_t* block);
-
-  std::array<uint32_t, 8> state_;
-  std::array<uint8_t, kBlockSize> buffer_{};
-  size_t buffered_ = 0;
-  uint64_t totalBytes_ = 0;
+  crypto_hash_sha256_state state_;
 };
 
 // HMAC-SHA256 (RFC 2104) of a message under a key of any length.
