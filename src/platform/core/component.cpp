@@ -20,6 +20,7 @@ double Component::Time() const { return GetEngine().Time(); }
 Input& Component::GetInput() const { return GetEngine().GetInput(); }
 Prefs& Component::GetPrefs() const { return GetEngine().GetPrefs(); }
 Random& Component::GetRandom() const { return GetEngine().GetRandom(); }
+TamperGuard& Component::GetGuard() const { return GetEngine().GetGuard(); }
 SystemServices& Component::GetSystem() const { return GetEngine().GetSystem(); }
 AudioOut& Component::GetAudio() const { return GetEngine().GetAudio(); }
 const Settings& Component::GetSettings() const { return GetEngine().GetSettings(); }

@@ -14,6 +14,7 @@ class Input;
 class Prefs;
 class Random;
 class SystemServices;
+class TamperGuard;
 class AudioOut;
 class Settings;
 struct Contact;
@@ -55,6 +56,7 @@ class Component {
   Input& GetInput() const;
   Prefs& GetPrefs() const;
   Random& GetRandom() const;
+  TamperGuard& GetGuard() const;
   SystemServices& GetSystem() const;
   AudioOut& GetAudio() const;
   const Settings& GetSettings() const;

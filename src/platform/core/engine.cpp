@@ -56,6 +56,7 @@ Engine::~Engine() {
 void Engine::LoadScene(const std::string& name) { pendingLoad_ = name; }
 
 void Engine::LoadSceneNow(const std::string& name) {
+  guard_.MakeCurrent();
   Vector2 gravity;
   auto scene = loader_->Load(name, gravity, nextObjectId_);
   PlaceScene(std::move(scene), gravity);
@@ -227,6 +228,8 @@ void Engine::Frame(float dt) {
   deltaTime_ = dt;
   time_ += dt;
   ++frame_;
+  guard_.MakeCurrent();
+  guard_.Sweep();
   DeliverPosted();
   HandleControls();
   StartComponents();

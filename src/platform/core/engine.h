@@ -14,6 +14,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/settings.h"
 #include "platform/core/vector2.h"
+#include "platform/guard/tamper_guard.h"
 
 namespace sky {
 
@@ -103,6 +104,7 @@ class Engine {
   SystemServices& GetSystem() { return system_; }
   DebugLog& GetLog() { return log_; }
   Random& GetRandom() { return random_; }
+  TamperGuard& GetGuard() { return guard_; }
   const EngineConfig& Config() const { return config_; }
   const Settings& GetSettings() const { return config_.settings; }
   void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
@@ -139,6 +141,7 @@ class Engine {
   SystemServices& system_;
   DebugLog log_;
   Random random_;
+  TamperGuard guard_;  // before the scenes, so that it outlives the values they hold
   std::unique_ptr<Input> input_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<SceneLoader> loader_;

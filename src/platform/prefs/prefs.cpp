@@ -236,7 +236,7 @@ void Prefs::Save() {
   }
   if (error.empty() && saveFailing_) Log("saving works again in " + dir_.string());
   saveFailing_ = !error.empty();
-  if (alteredNow) PrefsListeners::NotifyAll(listeners_);
+  if (alteredNow) Listeners::NotifyAll(listeners_);
 }
 
 // True when the file on disk changed since we last saw it in a way that fails its check.

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/subscription.h"
 #include "platform/prefs/prefs_signer.h"
-#include "platform/prefs/prefs_subscription.h"
 #include "platform/prefs/prefs_value.h"
 
 namespace sky {
@@ -24,7 +24,7 @@ namespace sky {
 // Single-threaded.
 class Prefs {
  public:
-  using Subscription = PrefsSubscription;
+  using Subscription = sky::Subscription;
 
   // Opens (or starts) the store in dir, creating the folder with mode 0700 if missing.
   explicit Prefs(std::filesystem::path dir);
@@ -85,7 +85,7 @@ class Prefs {
   std::filesystem::path dir_;
   PrefsSigner signer_;
   std::map<std::string, PrefsEntry> entries_;
-  std::shared_ptr<PrefsListeners> listeners_ = std::make_shared<PrefsListeners>();
+  std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
   Snapshot lastSeen_{ENOENT, {}};  // read at open or written by us
   bool persist_ = true;       // false: folder or key unusable, values live in memory only
   bool diskTrusted_ = true;   // false: the file on disk holds rejected content
@@ -94,5 +94,7 @@ class Prefs {
   std::string keyLostReport_;  // why the key had to be made anew while a store stood beside it
   bool altered_ = false;
 };
+
+using PrefsSubscription = Subscription;
 
 }  // namespace sky
