@@ -41,7 +41,11 @@ void TAPlayerController::Update() {
   RecordPress();
   if (!AcceptsGestures()) return;
   MeasureRelease();
-  // Each rule clears isGrounded, so the first that matches is the only one that acts.
+  UseGestures();
+}
+
+// Each rule clears isGrounded, so the first that matches is the only one that acts.
+void TAPlayerController::UseGestures() {
   if (WantsDropThrough()) DropThrough();
   if (WantsJumpRight()) JumpRight();
   if (WantsJumpLeft()) JumpLeft();

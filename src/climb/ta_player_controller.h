@@ -88,10 +88,12 @@ class TAPlayerController : public Component {
   void LookUpScaffoldGenerator();
   void SetStartLevel();
 
-  // Gesture handling, in the order Update() calls them.
+  // Gesture handling, in the order Update() calls them; UseGestures is what a measured gesture
+  // does (the tutorial accepts only the one it teaches).
   void RecordPress();
   bool AcceptsGestures() const;
   void MeasureRelease();
+  virtual void UseGestures();
   bool WantsDropThrough() const;
   void DropThrough();
   bool WantsJumpRight() const;

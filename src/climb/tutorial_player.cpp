@@ -29,12 +29,9 @@ void TutorialPlayer::Start() {
   name = GetPrefs().GetString(keys::kTutorialName, "");
 }
 
-void TutorialPlayer::Update() {
-  if (isGameOver) return;
-  RecordPress();
-  // No pause test: the tutorial has no pause.
-  if (!isReady) return;
-  MeasureRelease();
+// The climber's own frame runs first: nothing once the run is over, the press recorded, the
+// release measured (the pause flag stays clear: the tutorial has no pause operation).
+void TutorialPlayer::UseGestures() {
   if (!TeachGestures()) return;
   BlinkFinger();
   FadeOut();

@@ -23,7 +23,6 @@ class TutorialPlayer : public TAPlayerController {
   TutorialPlayer();
 
   void Start() override;
-  void Update() override;
   void OnCollisionEnter(const Contact& contact) override;
   void OnTriggerExit(SceneObject& other) override;
 
@@ -38,10 +37,12 @@ class TutorialPlayer : public TAPlayerController {
   // The camera settles on the height of the hit.
   void AfterEnemyHit() override { AimCamera(); }
   void WhileCaught() override { LoosenWhenCaught(); }
+  // The lessons, then the tap hint and the closing fade.
+  void UseGestures() override;
 
  private:
-  // Per-frame steps, in the order Update() calls them. TeachGestures() is false when a gesture
-  // other than the one being taught stopped the frame.
+  // The steps of UseGestures(), in order. TeachGestures() is false when a gesture other than
+  // the one being taught stopped the frame.
   bool TeachGestures();
   void TeachDropThrough();
   void TeachJumpRight();
