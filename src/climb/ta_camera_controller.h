@@ -87,13 +87,33 @@ class TACameraController : public Component {
   // Scene start: the run's button controller, then the night stages (Endless adds its dark one).
   virtual TAButton* LookUpButton();
   virtual void LookUpNightStages();
-  // First step of the finish; Endless has no time display.
+  // The finish hides the time display; Endless has none.
   virtual void HideTimeDisplay();
 
   // A night sprite fading in by its stage; every stage is faded and reset alike.
   void AddNightStage(Sprite* sprite, float& alpha, NightStage stage);
 
   const Tuning& TuningRow() const { return tuning_; }
+
+  // Per-frame steps, in the order Update() calls them.
+  void SlideMountain();
+  void FadeNight();
+  void FollowUp();
+  void FollowDown();
+  void Sweep();
+  void SwitchSpeed();
+
+  // The finish, in order.
+  Sequence Camera(Vector2 position);
+  void DropToSweepStart(Vector2 position);
+  void ResetBackGround();
+  void ShowScoreCounter();
+  void StartSweep();
+  void EndSweep();
+
+  float ViewY() const;
+  void PlaceView(float y);
+  static void SetOpacity(Sprite* sprite, float alpha);
 
   SceneObject* Night_BackGround = nullptr;
   SceneObject* Mountain_BackGround = nullptr;
@@ -121,26 +141,6 @@ class TACameraController : public Component {
     float* alpha;
     NightStage stage;
   };
-
-  // Per-frame steps, in the order Update() calls them.
-  void SlideMountain();
-  void FadeNight();
-  void FollowUp();
-  void FollowDown();
-  void Sweep();
-  void SwitchSpeed();
-
-  // The finish, in order.
-  Sequence Camera(Vector2 position);
-  void DropToSweepStart(Vector2 position);
-  void ResetBackGround();
-  void ShowScoreCounter();
-  void StartSweep();
-  void EndSweep();
-
-  float ViewY() const;
-  void PlaceView(float y);
-  static void SetOpacity(Sprite* sprite, float alpha);
 
   Tuning tuning_;
   std::vector<NightSky> nights_;

@@ -66,7 +66,7 @@ class TAPlayerController : public Component {
   virtual void DescribeModeFields(Fields& f);
   // Which camera: the Endless camera is a TACameraController too.
   virtual void LookUpCamera();
-  // The last step of MoveCamera: how the camera's finish is started.
+  // How MoveCamera hands the end of the run to the camera.
   virtual void FinishRun();
   // After the enemy hit's own steps.
   virtual void AfterEnemyHit() {}

@@ -29,8 +29,8 @@ void TutorialPlayer::Start() {
   name = GetPrefs().GetString(keys::kTutorialName, "");
 }
 
-// The climber's own frame runs first: nothing once the run is over, the press recorded, the
-// release measured (the pause flag stays clear: the tutorial has no pause operation).
+// After the climber's own steps of the frame; the pause flag they test stays clear, since the
+// tutorial has no pause operation.
 void TutorialPlayer::UseGestures() {
   if (!TeachGestures()) return;
   BlinkFinger();
