@@ -5,13 +5,9 @@
 namespace sky {
 
 // The buttons of an Endless climb: the Time Attack buttons talking to the Endless climber.
-// The Endless camera sets the run-over mark itself rather than through GameOver.
 class ELButton : public TAButton {
  protected:
   void LookUpClimbers() override;
-
- private:
-  friend class ELCameraController;
 };
 
 }  // namespace sky

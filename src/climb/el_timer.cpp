@@ -4,9 +4,7 @@
 
 namespace sky {
 
-void ELTimer::Describe(Fields& f) {
-  f.Object("rabbitObj", rabbitObj);
-  f.Object("squirrelObj", squirrelObj);
+void ELTimer::DescribeModeFields(Fields& f) {
   f.Object("countDownText1Obj", countDown1Obj);
   f.Object("countDownText2Obj", countDown2Obj);
 }

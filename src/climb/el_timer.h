@@ -7,10 +7,9 @@ namespace sky {
 // The start of an Endless climb: the Time Attack countdown with the Endless climbers and
 // without a time limit.
 class ELTimer : public TATimer {
- public:
-  void Describe(Fields& f) override;
-
  protected:
+  // The countdown texts, under the Endless scene's names.
+  void DescribeModeFields(Fields& f) override;
   void LookUpParts() override;
   void StartTimeLimit() override;
 };

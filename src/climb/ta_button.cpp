@@ -1,5 +1,6 @@
 #include "climb/ta_button.h"
 
+#include "climb/climber_choice.h"
 #include "climb/ta_player_controller.h"
 #include "platform/core/settings.h"
 #include "platform/system/system_services.h"
@@ -38,9 +39,7 @@ void TAButton::LookUpClimbers() {
 }
 
 TAPlayerController* TAButton::SelectedClimber() const {
-  if (charactorNum == 1) return rabbit;
-  if (charactorNum == 2) return squirrel;
-  return nullptr;
+  return ChosenClimber(charactorNum, rabbit, squirrel);
 }
 
 void TAButton::PauseGame() {

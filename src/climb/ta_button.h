@@ -29,7 +29,7 @@ class TAButton : public Component {
   void BackToMenu();
   void Share();
   void Review();
-  // Called by the Time Attack camera when the run is over.
+  // Called by the camera when the run is over.
   void GameOver();
 
   bool IsGameOver() const { return isGameOver; }

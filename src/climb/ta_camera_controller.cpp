@@ -8,26 +8,38 @@
 
 namespace sky {
 
-TACameraController::TACameraController()
-    : TACameraController(Tuning{kMountainDivisor, kNormalSweepSpeed}) {}
+TACameraController::TACameraController() : TACameraController(kTimeAttack) {}
 
-TACameraController::TACameraController(Tuning tuning)
+TACameraController::TACameraController(const Tuning& tuning)
     : cameraSpeed(tuning.normalSweepSpeed), tuning_(tuning) {}
 
 void TACameraController::Describe(Fields& f) {
   f.Object("Night_BackGround", Night_BackGround);
   f.Object("Mountain_BackGround", Mountain_BackGround);
   f.Object("scoreControllerObj", scoreControllerObj);
-  f.Object("timerTextObj", timerTextObj);
-  f.Object("taButtonObj", taButtonObj);
   f.Object("TimeUpButton", TimeUpButton);
+  DescribeModeFields(f);
 }
 
-void TACameraController::Start() { LookUpParts(); }
+void TACameraController::DescribeModeFields(Fields& f) {
+  f.Object("timerTextObj", timerTextObj);
+  f.Object("taButtonObj", taButtonObj);
+}
 
-void TACameraController::LookUpParts() {
-  taButton = taButtonObj->GetComponent<TAButton>();
+void TACameraController::Start() {
+  taButton = LookUpButton();
+  LookUpNightStages();
+}
+
+TAButton* TACameraController::LookUpButton() { return taButtonObj->GetComponent<TAButton>(); }
+
+void TACameraController::LookUpNightStages() {
   night_color = Night_BackGround->sprite.get();
+  AddNightStage(night_color, alpha_night, tuning_.night);
+}
+
+void TACameraController::AddNightStage(Sprite* sprite, float& alpha, NightStage stage) {
+  nights_.push_back({sprite, &alpha, stage});
 }
 
 void TACameraController::Update() {
@@ -44,18 +56,12 @@ void TACameraController::ChangeCameraPos(Vector2 position) {
 }
 
 void TACameraController::MoveClearCamera(Vector2 position) {
-  timerTextObj->SetActive(false);
-  DropToSweepStart(position);
-  StartSequence(Camera());
+  HideTimeDisplay();
+  StartSequence(Camera(position));
   taButton->GameOver();
 }
 
-Sequence TACameraController::Camera() {
-  co_await Wait(kCounterDelay);
-  ShowScoreCounter();
-  co_await Wait(kSweepDelay);
-  StartSweep();
-}
+void TACameraController::HideTimeDisplay() { timerTextObj->SetActive(false); }
 
 // ---- per-frame steps ----
 
@@ -66,12 +72,15 @@ void TACameraController::SlideMountain() {
   Mountain_BackGround->SetLocalPosition({0.0f, -mountainPos});
 }
 
+// Each stage is written only above its own threshold. Not clamped: above 1 the sprite simply
+// shows fully opaque.
 void TACameraController::FadeNight() {
   const float y = ViewY();
-  if (y <= kNightStartY) return;
-  // Not clamped: above 1 the sprite simply shows fully opaque.
-  alpha_night = (y - kNightStartY) / kNightSpan;
-  SetOpacity(night_color, alpha_night);
+  for (const NightSky& night : nights_) {
+    if (y <= night.stage.startY) continue;
+    *night.alpha = (y - night.stage.startY) / night.stage.span;
+    SetOpacity(night.sprite, *night.alpha);
+  }
 }
 
 void TACameraController::FollowUp() {
@@ -105,11 +114,32 @@ void TACameraController::SwitchSpeed() {
 
 // ---- the finish ----
 
+// Started by MoveClearCamera and run at once up to its first wait, so without follow-on time
+// the view drops in the call itself. With it the view first keeps following (after a hit: to
+// the height of the hit).
+Sequence TACameraController::Camera(Vector2 position) {
+  if (tuning_.followOnDelay > 0.0f) co_await Wait(tuning_.followOnDelay);
+  DropToSweepStart(position);
+  co_await Wait(tuning_.counterDelay);
+  ShowScoreCounter();
+  co_await Wait(tuning_.sweepDelay);
+  StartSweep();
+}
+
 void TACameraController::DropToSweepStart(Vector2 position) {
   playerPos = position.y + kEndOffset;
   isReady = true;
   PlaceView(time);
   ResetBackGround();
+}
+
+void TACameraController::ResetBackGround() {
+  mountainPos = 0.0f;
+  Mountain_BackGround->SetLocalPosition({0.0f, 0.0f});
+  for (const NightSky& night : nights_) {
+    *night.alpha = 0.0f;
+    SetOpacity(night.sprite, 0.0f);
+  }
 }
 
 void TACameraController::ShowScoreCounter() { scoreControllerObj->SetActive(true); }
@@ -125,21 +155,12 @@ void TACameraController::EndSweep() {
   scoreControllerObj->GetComponent<ScoreController>()->SaveBestScore();
 }
 
-void TACameraController::ResetBackGround() {
-  mountainPos = 0.0f;
-  alpha_night = 0.0f;
-  Mountain_BackGround->SetLocalPosition({0.0f, 0.0f});
-  MakeTransparent(night_color);
-}
-
 // ---- helpers ----
 
 float TACameraController::ViewY() const { return Object().Position().y; }
 
 // The view stays at x = 0; only its height changes.
 void TACameraController::PlaceView(float y) { Object().SetPosition({0.0f, y}); }
-
-void TACameraController::MakeTransparent(Sprite* sprite) { SetOpacity(sprite, 0.0f); }
 
 void TACameraController::SetOpacity(Sprite* sprite, float alpha) {
   sprite->SetColor(Color{1.0f, 1.0f, 1.0f, alpha});

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "platform/core/component.h"
 
 namespace sky {
@@ -12,12 +15,39 @@ class TAButton;
 // backdrop down and fades in the night sky with height. When the run is over it drops to the
 // bottom of the column and sweeps back up to the climber while the score counter counts the
 // platforms passing; at the top it shows the result panel and has the best score stored.
-// It is the base of the Endless camera: the points where Endless differs are virtual, and the
-// per-frame work is small steps called in a fixed order.
+//
+// It is the base of the other climb cameras. Every number in which a mode differs is one
+// field of the mode's Tuning row, which the class hands to the base's constructor; the steps
+// read the row, so a variant adds its row and overrides only what it has more or less of
+// (fields, night sprites, the time display).
 class TACameraController : public Component {
  public:
-  static constexpr float kMountainDivisor = 10.0f;
-  static constexpr float kNormalSweepSpeed = 12.0f;
+  // One stage of the night sky: from a view height on, its sprite's opacity grows by 1 per span.
+  struct NightStage {
+    float startY;  // at or below this height nothing is written
+    float span;
+  };
+  // What differs between the modes' cameras.
+  struct Tuning {
+    float mountainDivisor;  // the mountain slides 1 unit per this many units of view height
+    NightStage night;       // Night_BackGround
+    std::optional<NightStage> darkNight;  // a second, darker stage, where the mode has one
+    float normalSweepSpeed;               // start and switch-back speed of the sweep
+    float followOnDelay;  // run over -> drop to the bottom; the view keeps following meanwhile
+    float counterDelay;   // drop -> score counter
+    float sweepDelay;     // score counter -> sweep
+  };
+  static constexpr Tuning kTimeAttack{
+      .mountainDivisor = 10.0f,
+      .night = {.startY = 50.0f, .span = 60.0f},
+      .darkNight = std::nullopt,
+      .normalSweepSpeed = 12.0f,
+      .followOnDelay = 0.0f,  // the climber has already waited its second
+      .counterDelay = 0.3f,
+      .sweepDelay = 0.5f,
+  };
+
+  // The same in every mode.
   static constexpr float kFollowSpeed = 12.0f;
   static constexpr float kViewOffset = 3.0f;    // the view stands at cameraPos + 3
   static constexpr float kTargetOffset = 2.0f;  // a landing at y aims the view at y + 2
@@ -25,10 +55,6 @@ class TACameraController : public Component {
   static constexpr float kSweepStart = 3.0f;    // the bottom of the column
   static constexpr float kFastSweepSpeed = 50.0f;
   static constexpr float kMountainStartY = 4.0f;
-  static constexpr float kNightStartY = 50.0f;
-  static constexpr float kNightSpan = 60.0f;
-  static constexpr float kCounterDelay = 0.3f;  // finish start -> score counter
-  static constexpr float kSweepDelay = 0.5f;    // score counter -> sweep
 
   TACameraController();
 
@@ -40,7 +66,7 @@ class TACameraController : public Component {
   void ChangeCameraPos(Vector2 position);
   // The run is over: start the finish. Unguarded on purpose: a second call (Time Attack, a hit
   // followed by the time limit) runs the finish again with the new end height.
-  virtual void MoveClearCamera(Vector2 position);
+  void MoveClearCamera(Vector2 position);
 
   bool IsReady() const { return isReady; }
   bool IsFinished() const { return isFinished; }
@@ -54,35 +80,39 @@ class TACameraController : public Component {
   float MountainPos() const { return mountainPos; }
 
  protected:
-  // What the Endless camera tunes differently.
-  struct Tuning {
-    float mountainDivisor;
-    float normalSweepSpeed;
-  };
-  explicit TACameraController(Tuning tuning);
+  explicit TACameraController(const Tuning& tuning);
 
-  // Scene start: the button controller and the night sprite(s).
-  virtual void LookUpParts();
-  // Per-frame step 2: one night stage here, two in Endless.
-  virtual void FadeNight();
-  virtual void ResetBackGround();
+  // The fields of this mode's camera, after the ones every climb camera has.
+  virtual void DescribeModeFields(Fields& f);
+  // Scene start: the run's button controller, then the night stages (Endless adds its dark one).
+  virtual TAButton* LookUpButton();
+  virtual void LookUpNightStages();
+  // The finish hides the time display; Endless has none.
+  virtual void HideTimeDisplay();
+
+  // A night sprite fading in by its stage; every stage is faded and reset alike.
+  void AddNightStage(Sprite* sprite, float& alpha, NightStage stage);
+
+  const Tuning& TuningRow() const { return tuning_; }
 
   // Per-frame steps, in the order Update() calls them.
   void SlideMountain();
+  void FadeNight();
   void FollowUp();
   void FollowDown();
   void Sweep();
   void SwitchSpeed();
 
-  // Pieces of the finish that both modes run.
+  // The finish, in order.
+  Sequence Camera(Vector2 position);
   void DropToSweepStart(Vector2 position);
+  void ResetBackGround();
   void ShowScoreCounter();
   void StartSweep();
   void EndSweep();
 
   float ViewY() const;
   void PlaceView(float y);
-  static void MakeTransparent(Sprite* sprite);
   static void SetOpacity(Sprite* sprite, float alpha);
 
   SceneObject* Night_BackGround = nullptr;
@@ -91,7 +121,7 @@ class TACameraController : public Component {
   SceneObject* timerTextObj = nullptr;
   SceneObject* taButtonObj = nullptr;
   SceneObject* TimeUpButton = nullptr;
-  TAButton* taButton = nullptr;
+  TAButton* taButton = nullptr;  // the run's button controller, also Endless's ELButton
   Sprite* night_color = nullptr;
 
   bool isReady = false;
@@ -106,9 +136,14 @@ class TACameraController : public Component {
   float mountainPos = 0.0f;
 
  private:
-  Sequence Camera();
+  struct NightSky {
+    Sprite* sprite;
+    float* alpha;
+    NightStage stage;
+  };
 
   Tuning tuning_;
+  std::vector<NightSky> nights_;
 };
 
 }  // namespace sky

@@ -16,13 +16,17 @@ namespace sky {
 void TAPlayerController::Describe(Fields& f) {
   f.Object("cameraControllerObj", cameraControllerObj);
   f.Object("seControllerObj", seControllerObj);
+  f.Operation("CanReady", [this] { CanReady(); });
+  f.Operation("MoveCamera", [this] { MoveCamera(); });
+  f.Operation("CatchPlayer", [this] { CatchPlayer(); });
+  DescribeModeFields(f);
+}
+
+void TAPlayerController::DescribeModeFields(Fields& f) {
   f.Object("scaffoldObj", scaffoldObj);
   f.Object("pauseButtonObj", pauseButtonObj);
   f.Object("pauseScreenObj", pauseScreenObj);
-  f.Operation("CanReady", [this] { CanReady(); });
   f.Operation("PauseGame", [this] { PauseGame(); });
-  f.Operation("MoveCamera", [this] { MoveCamera(); });
-  f.Operation("CatchPlayer", [this] { CatchPlayer(); });
 }
 
 void TAPlayerController::Start() {
@@ -37,7 +41,11 @@ void TAPlayerController::Update() {
   RecordPress();
   if (!AcceptsGestures()) return;
   MeasureRelease();
-  // Each rule clears isGrounded, so the first that matches is the only one that acts.
+  UseGestures();
+}
+
+// Each rule clears isGrounded, so the first that matches is the only one that acts.
+void TAPlayerController::UseGestures() {
   if (WantsDropThrough()) DropThrough();
   if (WantsJumpRight()) JumpRight();
   if (WantsJumpLeft()) JumpLeft();
@@ -97,6 +105,17 @@ void TAPlayerController::LookUpCamera() {
 }
 
 void TAPlayerController::FinishRun() { StartSequence(FinishGame()); }
+
+// ---- steps the variants' hooks share ----
+
+void TAPlayerController::ClearCameraNow() { cameraController->MoveClearCamera(Position()); }
+
+void TAPlayerController::AimCamera() { cameraController->ChangeCameraPos(Position()); }
+
+void TAPlayerController::LoosenWhenCaught() {
+  boxCollider->SetOffset({0.0f, 0.0f});
+  gravity = kCaughtGravity;
+}
 
 // ---- scene start ----
 
@@ -199,7 +218,7 @@ void TAPlayerController::Land() {
   swipeLength_x = 0.0f;
   isGrounded = true;
   animator->SetBool("Grounded", true);
-  cameraController->ChangeCameraPos(Position());
+  AimCamera();
 }
 
 void TAPlayerController::RaiseRecord() {

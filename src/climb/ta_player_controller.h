@@ -27,6 +27,7 @@ class TAPlayerController : public Component {
   static constexpr float kDropMinY = 2.0f;   // no drop-through at or below this height
   static constexpr float kHitGravity = -20.0f;
   static constexpr Vector2 kHitHop{0.0f, 13.0f};
+  static constexpr float kCaughtGravity = -5.0f;  // a carried climber, where capture loosens it
   static constexpr float kFinishDelay = 1.0f;
 
   void Describe(Fields& f) override;
@@ -60,14 +61,26 @@ class TAPlayerController : public Component {
   float SwipeLengthY() const { return swipeLength_y; }
 
  protected:
-  // Hooks for the variants. Which camera: the Endless camera is a TACameraController too.
+  // Hooks for the variants. The fields of this kind of climber, after the ones every climber
+  // has: here the platform generator and the pause controls, with the pause operation.
+  virtual void DescribeModeFields(Fields& f);
+  // Which camera: the Endless camera is a TACameraController too.
   virtual void LookUpCamera();
-  // Step 3 of MoveCamera: how the camera's finish is started.
+  // How MoveCamera hands the end of the run to the camera.
   virtual void FinishRun();
   // After the enemy hit's own steps.
   virtual void AfterEnemyHit() {}
   // Between making the body static and firing "Hurt" in CatchPlayer.
   virtual void WhileCaught() {}
+
+  // Steps that several variants' hooks share.
+  // The camera's finish at once, from where the climber is now.
+  void ClearCameraNow();
+  // The camera aims at where the climber is now: every landing, and after a hit where the
+  // camera still follows.
+  void AimCamera();
+  // A capture that also resets the box offset and lets the carried climber fall only slowly.
+  void LoosenWhenCaught();
 
   // Scene start. The generator is looked up on its own: a climber without one (the tutorial's)
   // still needs the other parts.
@@ -75,10 +88,12 @@ class TAPlayerController : public Component {
   void LookUpScaffoldGenerator();
   void SetStartLevel();
 
-  // Gesture handling, in the order Update() calls them.
+  // Gesture handling, in the order Update() calls them; UseGestures is what a measured gesture
+  // does (the tutorial accepts only the one it teaches).
   void RecordPress();
   bool AcceptsGestures() const;
   void MeasureRelease();
+  virtual void UseGestures();
   bool WantsDropThrough() const;
   void DropThrough();
   bool WantsJumpRight() const;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "climb/climber_choice.h"
 #include "climb/ta_player_controller.h"
 #include "platform/core/math_util.h"
 #include "platform/ui/text.h"
@@ -16,6 +17,10 @@ constexpr Color kHighlightColor{1.0f, 0.0f, 0.0f, 1.0f};
 void TATimer::Describe(Fields& f) {
   f.Object("rabbitObj", rabbitObj);
   f.Object("squirrelObj", squirrelObj);
+  DescribeModeFields(f);
+}
+
+void TATimer::DescribeModeFields(Fields& f) {
   f.Object("timerText1Obj", timerText1Obj);
   f.Object("timerText2Obj", timerText2Obj);
   f.Object("countDown1Obj", countDown1Obj);
@@ -33,8 +38,8 @@ void TATimer::CopyCharactorNum() { charactorNum = MenuController::charactorNum; 
 
 // Both climbers are placed inactive; only the selected one runs.
 void TATimer::ActivateSelectedClimber() {
-  if (charactorNum == 1) rabbitObj->SetActive(true);
-  if (charactorNum == 2) squirrelObj->SetActive(true);
+  if (SceneObject* climber = ChosenClimber(charactorNum, rabbitObj, squirrelObj))
+    climber->SetActive(true);
 }
 
 void TATimer::LookUpParts() {
@@ -50,9 +55,7 @@ void TATimer::LookUpCountDownTexts() {
 }
 
 TAPlayerController* TATimer::SelectedClimber() const {
-  if (charactorNum == 1) return rabbit;
-  if (charactorNum == 2) return squirrel;
-  return nullptr;
+  return ChosenClimber(charactorNum, rabbit, squirrel);
 }
 
 // ---- countdown ----

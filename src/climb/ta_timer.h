@@ -31,6 +31,9 @@ class TATimer : public Component {
   int32_t CharactorNum() const { return charactorNum; }
 
  protected:
+  // The fields of this mode's timer, after the two climbers: here the time display and the
+  // countdown texts.
+  virtual void DescribeModeFields(Fields& f);
   // Scene start: the texts and both climbers' controllers.
   virtual void LookUpParts();
   // When the countdown ends, before the climber is let go: the time display and the limit.

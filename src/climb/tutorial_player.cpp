@@ -1,7 +1,5 @@
 #include "climb/tutorial_player.h"
 
-#include "climb/ta_camera_controller.h"
-#include "platform/physics/box.h"
 #include "platform/physics/contact.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/image.h"
@@ -13,9 +11,7 @@ namespace sky {
 // Input is taken from the start: there is no countdown.
 TutorialPlayer::TutorialPlayer() { isReady = true; }
 
-void TutorialPlayer::Describe(Fields& f) {
-  f.Object("cameraControllerObj", cameraControllerObj);
-  f.Object("seControllerObj", seControllerObj);
+void TutorialPlayer::DescribeModeFields(Fields& f) {
   f.Object("scaffold1Obj", scaffold1Obj);
   f.Object("scaffold2Obj", scaffold2Obj);
   f.Object("fingerRightObj", fingerRightObj);
@@ -24,9 +20,6 @@ void TutorialPlayer::Describe(Fields& f) {
   f.Object("finger2Obj", finger2Obj);
   f.Object("fingerDownObj", fingerDownObj);
   f.Object("fadeOutObj", fadeOutObj);
-  f.Operation("CanReady", [this] { CanReady(); });
-  f.Operation("MoveCamera", [this] { MoveCamera(); });
-  f.Operation("CatchPlayer", [this] { CatchPlayer(); });
 }
 
 // No platform is generated: the tutorial's platforms are placed in the scene.
@@ -36,12 +29,9 @@ void TutorialPlayer::Start() {
   name = GetPrefs().GetString(keys::kTutorialName, "");
 }
 
-void TutorialPlayer::Update() {
-  if (isGameOver) return;
-  RecordPress();
-  // No pause test: the tutorial has no pause.
-  if (!isReady) return;
-  MeasureRelease();
+// After the climber's own steps of the frame; the pause flag they test stays clear, since the
+// tutorial has no pause operation.
+void TutorialPlayer::UseGestures() {
   if (!TeachGestures()) return;
   BlinkFinger();
   FadeOut();
@@ -66,15 +56,7 @@ void TutorialPlayer::CanReady() { isReady = true; }
 // No pause controls to hide and no waiting: the camera's finish starts at once.
 void TutorialPlayer::MoveCamera() {
   StopRun();
-  cameraController->MoveClearCamera(Position());
-}
-
-// The camera settles on the height of the hit.
-void TutorialPlayer::AfterEnemyHit() { cameraController->ChangeCameraPos(Position()); }
-
-void TutorialPlayer::WhileCaught() {
-  boxCollider->SetOffset({0.0f, 0.0f});
-  gravity = kCaughtGravity;
+  ClearCameraNow();
 }
 
 // ---- lessons ----

@@ -16,16 +16,13 @@ class Image;
 class TutorialPlayer : public TAPlayerController {
  public:
   static constexpr float kFingerInterval = 0.5f;  // seconds between the tap hint's pictures
-  static constexpr float kCaughtGravity = -5.0f;
   // The upper platforms' tag: leaving one restores a solid box after a drop-through, and
   // touching one does not count as touching the first platform ("Scaffold").
   static constexpr const char* kScaffold1Tag = "Scaffold1";
 
   TutorialPlayer();
 
-  void Describe(Fields& f) override;
   void Start() override;
-  void Update() override;
   void OnCollisionEnter(const Contact& contact) override;
   void OnTriggerExit(SceneObject& other) override;
 
@@ -36,12 +33,16 @@ class TutorialPlayer : public TAPlayerController {
   float Alpha() const { return alpha; }
 
  protected:
-  void AfterEnemyHit() override;
-  void WhileCaught() override;
+  void DescribeModeFields(Fields& f) override;
+  // The camera settles on the height of the hit.
+  void AfterEnemyHit() override { AimCamera(); }
+  void WhileCaught() override { LoosenWhenCaught(); }
+  // The lessons, then the tap hint and the closing fade.
+  void UseGestures() override;
 
  private:
-  // Per-frame steps, in the order Update() calls them. TeachGestures() is false when a gesture
-  // other than the one being taught stopped the frame.
+  // The steps of UseGestures(), in order. TeachGestures() is false when a gesture other than
+  // the one being taught stopped the frame.
   bool TeachGestures();
   void TeachDropThrough();
   void TeachJumpRight();
