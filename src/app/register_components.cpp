@@ -23,6 +23,7 @@
 #include "climb/tutorial_scaffold.h"
 #include "platform/core/component_registry.h"
 #include "services/ranking_controller.h"
+#include "shell/charactor_tap.h"
 #include "shell/menu_button.h"
 #include "shell/menu_controller.h"
 #include "shell/menu_mob_controller.h"
@@ -34,6 +35,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<MenuController>("MenuController");
   registry.Register<MenuButton>("MenuButton");
   registry.Register<MenuMobController>("MenuMobController");
+  registry.Register<CharactorTap>("CharactorTap");
   registry.Register<RankingController>("RankingController");
   registry.Register<TAPlayerController>("TAPlayerController");
   registry.Register<ELPlayerController>("ELPlayerController");

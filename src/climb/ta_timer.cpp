@@ -5,6 +5,7 @@
 #include "climb/ta_player_controller.h"
 #include "platform/core/math_util.h"
 #include "platform/ui/text.h"
+#include "shell/charactor.h"
 #include "shell/menu_controller.h"
 
 namespace sky {
@@ -33,8 +34,8 @@ void TATimer::CopyCharactorNum() { charactorNum = MenuController::charactorNum; 
 
 // Both climbers are placed inactive; only the selected one runs.
 void TATimer::ActivateSelectedClimber() {
-  if (charactorNum == 1) rabbitObj->SetActive(true);
-  if (charactorNum == 2) squirrelObj->SetActive(true);
+  if (SceneObject* climber = charactor::Pick(charactorNum, rabbitObj, squirrelObj))
+    climber->SetActive(true);
 }
 
 void TATimer::LookUpParts() {
@@ -50,9 +51,7 @@ void TATimer::LookUpCountDownTexts() {
 }
 
 TAPlayerController* TATimer::SelectedClimber() const {
-  if (charactorNum == 1) return rabbit;
-  if (charactorNum == 2) return squirrel;
-  return nullptr;
+  return charactor::Pick(charactorNum, rabbit, squirrel);
 }
 
 // ---- countdown ----

@@ -29,7 +29,7 @@ TEST_F(MenuSelection, FirstStartRoutesThroughTheTutorialAndStoresTheMode) {
     sim.Click(c.button);
     sim.Click(c.rulesOk);
     ASSERT_TRUE(sim.RunUntil([&] { return sim.Active("Charactor Prompt"); }));
-    sim.Click("Charactor Prompt/Rabbit Tap");
+    sim.Click("Rabbit Tap");
     ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));
     EXPECT_EQ(sim.E().ActiveSceneName(), "Tutorial");
     EXPECT_EQ(sim.E().Loads(), (std::vector<std::string>{"Menu", "Tutorial"}));
@@ -44,7 +44,7 @@ TEST_F(MenuSelection, SquirrelOpensTimeAttackAfterTheFadeAndStaysChosenAcrossSce
   ASSERT_TRUE(sim.RunUntil([&] { return sim.Active("Charactor Prompt"); }));
   const float rabbitY = sim.Obj("Rabbit Eagle").Position().y;
   const float squirrelY = sim.Obj("Squirrel Eagle").Position().y;
-  sim.Click("Charactor Prompt/Squirrel Tap");
+  sim.Click("Squirrel Tap");
   const double tapped = sim.Now();
   EXPECT_EQ(MenuController::GetCharactorNum(), 2);
   EXPECT_TRUE(sim.Active("Fade Out"));
@@ -150,7 +150,7 @@ TEST_F(MenuSelection, TheChestsEagleRisesWithThePickOnlyWhenACarrotIsCarried) {
     sim.For(1.0);
     const float chestY = sim.Obj("Chest Eagle").Position().y;
     const float rabbitY = sim.Obj("Rabbit Eagle").Position().y;
-    sim.Click("Charactor Prompt/Rabbit Tap");
+    sim.Click("Rabbit Tap");
     sim.For(0.5);
     const float rose = sim.Obj("Rabbit Eagle").Position().y - rabbitY;
     EXPECT_GT(rose, 4.0f * 0.5f);
