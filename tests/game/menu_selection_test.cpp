@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "menu_sim_harness.h"
+#include "platform/gfx/camera.h"
 #include "platform/gfx/sprite.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/image.h"
+#include "platform/ui/screen_rect.h"
 #include "shell/pref_keys.h"
 
 namespace sky::test {
@@ -155,6 +157,91 @@ TEST_F(MenuSelection, TheChestsEagleRisesWithThePickOnlyWhenACarrotIsCarried) {
     const float rose = sim.Obj("Rabbit Eagle").Position().y - rabbitY;
     EXPECT_GT(rose, 4.0f * 0.5f);
     EXPECT_FLOAT_EQ(sim.Obj("Chest Eagle").Position().y - chestY, carrot ? rose : 0.0f);
+  }
+}
+
+// Where a world point shows on the 1080x1920 test screen, in pixels from the bottom left.
+Vector2 OnScreen(MenuSim& sim, Vector2 world) {
+  const SceneObject& camera = sim.Obj("Main Camera");
+  const float pixelsPerUnit = 1920.0f / camera.camera->Height();
+  return (world - camera.Position()) * pixelsPerUnit + Vector2{540.0f, 960.0f};
+}
+
+TEST_F(MenuSelection, TheCharactersAreTheirOwnTapTargetsFromTheMomentTheyFlyIn) {
+  struct Case { const char* tap; const char* eagle; const char* rider; int32_t charactor; };
+  for (const Case& c : {Case{"Rabbit Tap", "Rabbit Eagle", "Rabbit Eagle/Rabbit", 1},
+                        Case{"Squirrel Tap", "Squirrel Eagle", "Squirrel Eagle/Squirrel", 2}}) {
+    SCOPED_TRACE(c.tap);
+    MenuSim sim(RulesRead(true));
+    EXPECT_FALSE(sim.Active(c.tap));  // nothing to pick before a mode is chosen
+    sim.Call("MenuButton", "SelectTimeAttack");
+    sim.Frames(1);
+    float lastX = 0.0f;
+    for (int moment = 0; moment < 3; ++moment) {
+      const PixelRect tap = ScreenRect::Resolve(sim.Obj(c.tap), {1080.0f, 1920.0f});
+      EXPECT_TRUE(tap.Contains(OnScreen(sim, sim.Obj(c.eagle).Position()))) << "moment " << moment;
+      EXPECT_TRUE(tap.Contains(OnScreen(sim, sim.Obj(c.rider).Position()))) << "moment " << moment;
+      if (moment > 0) {
+        EXPECT_NE(tap.Centre().x, lastX);  // it follows the flight
+      }
+      lastX = tap.Centre().x;
+      sim.For(0.1);
+    }
+    ASSERT_FALSE(sim.Active("Charactor Prompt"));  // still flying in
+    SceneObject& eagle = sim.Obj(c.eagle);
+    const Vector2 tapped = eagle.Position();
+    sim.Click(c.tap);
+    EXPECT_EQ(MenuController::GetCharactorNum(), c.charactor);
+    EXPECT_TRUE(sim.Active("Fade Out"));
+    EXPECT_FALSE(sim.Active(c.tap));
+    sim.For(0.2);
+    EXPECT_GT(std::abs(eagle.Position().x - tapped.x), 6.0f * 0.15f);  // still flying sideways
+    EXPECT_GT(eagle.Position().y - tapped.y, 4.0f * 0.15f);            // while it rises
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));
+    EXPECT_EQ(sim.E().ActiveSceneName(), "TimeAttack");
+  }
+}
+
+// A pick with no mode chosen would leave the black overlay over the menu with nothing to open.
+TEST_F(MenuSelection, NoPickOutsideTheChoiceOfAMode) {
+  MenuSim sim(RulesRead(true));
+  sim.Call("MenuController", "SelectRabbit");
+  sim.Call("MenuButton", "SelectTimeAttack");
+  sim.For(0.2);
+  sim.Click("Cancel Button");
+  sim.Frames(1);
+  EXPECT_FALSE(sim.Active("Rabbit Tap"));
+  EXPECT_FALSE(sim.Active("Squirrel Tap"));
+  sim.Call("MenuController", "SelecteSquirrel");
+  sim.For(0.5);
+  EXPECT_FALSE(sim.Active("Fade Out"));
+  EXPECT_EQ(MenuController::GetCharactorNum(), 1);
+  sim.Click("Endless Button");  // the menu still answers
+  sim.Click("Squirrel Tap");
+  EXPECT_EQ(MenuController::GetCharactorNum(), 2);
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));
+  EXPECT_EQ(sim.E().ActiveSceneName(), "EndLess");
+}
+
+TEST_F(MenuSelection, TheRabbitAndTheSquirrelTurnWithTheirEagles) {
+  MenuSim sim(RulesRead(true));
+  struct Pair { SceneObject& eagle; SceneObject& rider; bool startFlip = false; float startX = 0.0f; };
+  Pair pairs[] = {{sim.Obj("Rabbit Eagle"), sim.Obj("Rabbit Eagle/Rabbit")},
+                  {sim.Obj("Squirrel Eagle"), sim.Obj("Squirrel Eagle/Squirrel")}};
+  for (Pair& p : pairs) {
+    p.startFlip = p.eagle.sprite->FlipX();
+    p.startX = p.rider.LocalPosition().x;
+  }
+  for (const char* step : {"SelectTimeAttack", "Cancel", "SelectEndLess"}) {
+    SCOPED_TRACE(step);
+    sim.Call("MenuButton", step);
+    for (const Pair& p : pairs) {
+      SCOPED_TRACE(p.rider.Name());
+      // The eagles' art faces left and the riders' right: facing one way, their flips differ.
+      EXPECT_NE(p.rider.sprite->FlipX(), p.eagle.sprite->FlipX());
+      const bool turned = p.eagle.sprite->FlipX() != p.startFlip;
+      EXPECT_FLOAT_EQ(p.rider.LocalPosition().x, turned ? -p.startX : p.startX);
+    }
   }
 }
 
