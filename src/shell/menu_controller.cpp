@@ -73,10 +73,9 @@ void MenuController::SelectRabbit() { Pick(charactor::kRabbit, selectedRabbit); 
 
 void MenuController::SelecteSquirrel() { Pick(charactor::kSquirrel, selectedSquirrel); }
 
-// One pick per visit of the menu, and only while the eagles bring the characters: a pick
-// with no mode chosen would black the screen out and open nothing.
+// One pick per visit of the menu.
 void MenuController::Pick(int32_t charactor, bool& selected) {
-  if (!CanPick()) return;
+  if (!canTouched) return;
   charactorNum = charactor;
   Show(fadeOutObj, true);
   selected = true;

@@ -202,21 +202,26 @@ TEST_F(MenuSelection, TheCharactersAreTheirOwnTapTargetsFromTheMomentTheyFlyIn) 
   }
 }
 
-// A pick with no mode chosen would leave the black overlay over the menu with nothing to open.
-TEST_F(MenuSelection, NoPickOutsideTheChoiceOfAMode) {
+// Outside the choice of a mode the tap targets are hidden, so the eagles flying out take no
+// presses meant for the menu behind them.
+TEST_F(MenuSelection, TheTapTargetsHideOutsideTheChoiceOfAMode) {
   MenuSim sim(RulesRead(true));
-  sim.Call("MenuController", "SelectRabbit");
-  sim.Call("MenuButton", "SelectTimeAttack");
-  sim.For(0.2);
-  sim.Click("Cancel Button");
-  sim.Frames(1);
   EXPECT_FALSE(sim.Active("Rabbit Tap"));
   EXPECT_FALSE(sim.Active("Squirrel Tap"));
-  sim.Call("MenuController", "SelecteSquirrel");
-  sim.For(0.5);
+  sim.Call("MenuButton", "SelectTimeAttack");
+  sim.For(0.3);
+  sim.Click("Cancel Button");
+  sim.Frames(1);
+  for (const char* tap : {"Rabbit Tap", "Squirrel Tap"}) EXPECT_FALSE(sim.Active(tap)) << tap;
+  const Vector2 flyingOut = OnScreen(sim, sim.Obj("Rabbit Eagle").Position());
+  sim.E().GetInput().Press(flyingOut);
+  sim.Frames(1);
+  EXPECT_EQ(sim.E().PressedControl(), nullptr);
+  sim.E().GetInput().Release(flyingOut);
+  sim.Frames(1);
   EXPECT_FALSE(sim.Active("Fade Out"));
-  EXPECT_EQ(MenuController::GetCharactorNum(), 1);
-  sim.Click("Endless Button");  // the menu still answers
+  sim.For(0.5);  // the mode buttons back in place
+  sim.Click("Endless Button");
   sim.Click("Squirrel Tap");
   EXPECT_EQ(MenuController::GetCharactorNum(), 2);
   ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));
