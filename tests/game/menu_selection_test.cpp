@@ -160,25 +160,33 @@ TEST_F(MenuSelection, TheChestsEagleRisesWithThePickOnlyWhenACarrotIsCarried) {
   }
 }
 
-// Where a world point shows on the 1080x1920 test screen, in pixels from the bottom left.
+// Where a world point shows on the run's screen, in pixels from the bottom left.
 Vector2 OnScreen(MenuSim& sim, Vector2 world) {
   const SceneObject& camera = sim.Obj("Main Camera");
-  const float pixelsPerUnit = 1920.0f / camera.camera->Height();
-  return (world - camera.Position()) * pixelsPerUnit + Vector2{540.0f, 960.0f};
+  const Vector2 screen = sim.Screen();
+  const float pixelsPerUnit = screen.y / camera.camera->Height();
+  return (world - camera.Position()) * pixelsPerUnit + screen * 0.5f;
 }
 
+// On the reference screen, a taller one and a wider one (the canvas scales by the narrower fit).
 TEST_F(MenuSelection, TheCharactersAreTheirOwnTapTargetsFromTheMomentTheyFlyIn) {
-  struct Case { const char* tap; const char* eagle; const char* rider; int32_t charactor; };
-  for (const Case& c : {Case{"Rabbit Tap", "Rabbit Eagle", "Rabbit Eagle/Rabbit", 1},
-                        Case{"Squirrel Tap", "Squirrel Eagle", "Squirrel Eagle/Squirrel", 2}}) {
-    SCOPED_TRACE(c.tap);
-    MenuSim sim(RulesRead(true));
+  struct Case { const char* tap; const char* eagle; const char* rider; int32_t charactor; Vector2 screen; };
+  const Case cases[] = {
+      {"Rabbit Tap", "Rabbit Eagle", "Rabbit Eagle/Rabbit", 1, {1080.0f, 1920.0f}},
+      {"Squirrel Tap", "Squirrel Eagle", "Squirrel Eagle/Squirrel", 2, {1080.0f, 1920.0f}},
+      {"Rabbit Tap", "Rabbit Eagle", "Rabbit Eagle/Rabbit", 1, {720.0f, 1600.0f}},
+      {"Squirrel Tap", "Squirrel Eagle", "Squirrel Eagle/Squirrel", 2, {1200.0f, 1920.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tap) + " on " + std::to_string(static_cast<int>(c.screen.x)) + "x" +
+                 std::to_string(static_cast<int>(c.screen.y)));
+    MenuSim sim(RulesRead(true), c.screen);
     EXPECT_FALSE(sim.Active(c.tap));  // nothing to pick before a mode is chosen
     sim.Call("MenuButton", "SelectTimeAttack");
     sim.Frames(1);
     float lastX = 0.0f;
     for (int moment = 0; moment < 3; ++moment) {
-      const PixelRect tap = ScreenRect::Resolve(sim.Obj(c.tap), {1080.0f, 1920.0f});
+      const PixelRect tap = ScreenRect::Resolve(sim.Obj(c.tap), c.screen);
       EXPECT_TRUE(tap.Contains(OnScreen(sim, sim.Obj(c.eagle).Position()))) << "moment " << moment;
       EXPECT_TRUE(tap.Contains(OnScreen(sim, sim.Obj(c.rider).Position()))) << "moment " << moment;
       if (moment > 0) {
