@@ -23,17 +23,16 @@ class MenuMobController : public Component {
   static constexpr float kEagleSlowness = 3.0f;  // the eagle moves a third of a unit per second
   static constexpr float kFadeSeconds = 20.0f;
 
-  // The walking figures in the order they move each frame.
-  enum Figure : std::size_t {
-    kSlug, kAnt, kSquirrel, kOpossum, kOldMan, kWoman, kHatMan, kBeardedMan, kGhost, kHunter,
-    kThing, kSkeleton, kGato, kFigureCount
-  };
-
   void Describe(Fields& f) override;
   void Start() override;
   void Update() override;
 
  private:
+  // The walking figures in the order they move each frame.
+  enum Figure : std::size_t {
+    kSlug, kAnt, kSquirrel, kOpossum, kOldMan, kWoman, kHatMan, kBeardedMan, kGhost, kHunter,
+    kThing, kSkeleton, kGato, kFigureCount
+  };
   // One walking figure: while `walking` and its x is above `endX`, it walks at `speed`.
   struct Walker {
     SceneObject* obj = nullptr;
