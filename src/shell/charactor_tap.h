@@ -18,11 +18,10 @@ class CharactorTap : public Component {
   void Start() override;
   void Update() override;
 
+ private:
   // Where a world point shows on the canvas: the offset from the screen's centre in reference
   // pixels, for a view `viewHeight` units tall centred on `viewCentre`.
   static Vector2 CanvasOffset(Vector2 world, Vector2 viewCentre, float viewHeight, Vector2 screen);
-
- private:
   // The middle of the eagle and what it carries.
   Vector2 FigureCentre() const;
 
