@@ -24,6 +24,7 @@
 #include "platform/core/component_registry.h"
 #include "services/anti_cheat_controller.h"
 #include "services/ranking_controller.h"
+#include "shell/charactor_tap.h"
 #include "shell/menu_button.h"
 #include "shell/menu_controller.h"
 #include "shell/menu_mob_controller.h"
@@ -35,6 +36,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<MenuController>("MenuController");
   registry.Register<MenuButton>("MenuButton");
   registry.Register<MenuMobController>("MenuMobController");
+  registry.Register<CharactorTap>("CharactorTap");
   registry.Register<RankingController>("RankingController");
   registry.Register<AntiCheatController>("AntiCheatController");
   registry.Register<TAPlayerController>("TAPlayerController");

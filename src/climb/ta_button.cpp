@@ -1,11 +1,10 @@
 #include "climb/ta_button.h"
 
-#include "climb/climber_choice.h"
 #include "climb/ta_player_controller.h"
-#include "platform/core/settings.h"
-#include "platform/system/system_services.h"
+#include "shell/charactor.h"
 #include "shell/menu_controller.h"
 #include "shell/names.h"
+#include "shell/store_page.h"
 
 namespace sky {
 
@@ -39,7 +38,7 @@ void TAButton::LookUpClimbers() {
 }
 
 TAPlayerController* TAButton::SelectedClimber() const {
-  return ChosenClimber(charactorNum, rabbit, squirrel);
+  return charactor::Pick(charactorNum, rabbit, squirrel);
 }
 
 void TAButton::PauseGame() {
@@ -68,9 +67,9 @@ void TAButton::Restart() {
 
 void TAButton::BackToMenu() { LoadScene(names::kMenuScene); }
 
-void TAButton::Share() { GetSystem().Share(kShareText, GetSettings().Get(Settings::kStoreUrl)); }
+void TAButton::Share() { StorePage::Share(*this); }
 
-void TAButton::Review() { GetSystem().OpenAddress(GetSettings().Get(Settings::kStoreUrl)); }
+void TAButton::Review() { StorePage::Review(*this); }
 
 void TAButton::GameOver() { isGameOver = true; }
 

@@ -18,8 +18,6 @@ class TAPlayerController;
 // to the scene's wiring: a control binds to that step's operation instead of these two.
 class TAButton : public Component {
  public:
-  static constexpr const char* kShareText = "\n#ピコラン #オンライン対戦\n";
-
   void Describe(Fields& f) override;
   void Start() override;
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "climb/climber_choice.h"
 #include "climb/ta_player_controller.h"
 #include "platform/core/math_util.h"
 #include "platform/ui/text.h"
+#include "shell/charactor.h"
 #include "shell/menu_controller.h"
 
 namespace sky {
@@ -38,7 +38,7 @@ void TATimer::CopyCharactorNum() { charactorNum = MenuController::charactorNum; 
 
 // Both climbers are placed inactive; only the selected one runs.
 void TATimer::ActivateSelectedClimber() {
-  if (SceneObject* climber = ChosenClimber(charactorNum, rabbitObj, squirrelObj))
+  if (SceneObject* climber = charactor::Pick(charactorNum, rabbitObj, squirrelObj))
     climber->SetActive(true);
 }
 
@@ -55,7 +55,7 @@ void TATimer::LookUpCountDownTexts() {
 }
 
 TAPlayerController* TATimer::SelectedClimber() const {
-  return ChosenClimber(charactorNum, rabbit, squirrel);
+  return charactor::Pick(charactorNum, rabbit, squirrel);
 }
 
 // ---- countdown ----

@@ -1,46 +1,49 @@
 #include "shell/menu_button.h"
 
-#include "platform/core/settings.h"
-#include "platform/gfx/animator.h"
 #include "platform/prefs/prefs.h"
-#include "platform/system/system_services.h"
-#include "platform/ui/text.h"
 #include "shell/menu_controller.h"
-#include "shell/names.h"
-#include "shell/pref_keys.h"
+#include "shell/menu_parts.h"
+#include "shell/store_page.h"
 
 namespace sky {
 
+using menu::Show;
+
 bool MenuButton::canTouched = false;
 
+// The scene's field names, each bound into the part of the screen it belongs to.
 void MenuButton::Describe(Fields& f) {
   f.Object("menuControllerObj", menuControllerObj);
-  f.Object("timeAttackObj", timeAttackObj);
-  f.Object("endlessObj", endlessObj);
-  f.Object("multiObj", multiObj);
-  f.Object("friendBattleButton", friendBattleButton);
-  f.Object("randomBattleButton", randomBattleButton);
-  f.Object("ruleText_TA", ruleText_TA);
-  f.Object("ruleText_EL", ruleText_EL);
+  f.Object("timeAttackObj", main.timeAttackObj);
+  f.Object("endlessObj", main.endlessObj);
+  f.Object("multiObj", main.multiObj);
+  f.Object("friendBattleButton", battle.friendBattleButton);
+  f.Object("randomBattleButton", battle.randomBattleButton);
+  f.Object("ruleText_TA", timeAttackScreen.ruleText);
+  f.Object("ruleText_EL", endLessScreen.ruleText);
   f.Object("ruleText_RW", ruleText_RW);
-  f.Object("settingsText", settingsText);
-  f.Object("settingsButton", settingsButton);
-  f.Object("settingsButton2", settingsButton2);
-  f.Object("rankingBillboard_TA", rankingBillboard_TA);
-  f.Object("rankingBillboard_EL", rankingBillboard_EL);
-  f.Object("ranking_TA", ranking_TA);
-  f.Object("ranking_EL", ranking_EL);
-  f.Object("billboardTAObj", billboardTAObj);
-  f.Object("billboardELObj", billboardELObj);
-  f.Object("backToMenuButton", backToMenuButton);
+  f.Object("settingsText", settings.settingsText);
+  f.Object("settingsButton", main.settingsButton);
+  f.Object("settingsButton2", settings.settingsButton2);
+  f.Object("rankingBillboard_TA", timeAttackScreen.rankingBillboard);
+  f.Object("rankingBillboard_EL", endLessScreen.rankingBillboard);
+  f.Object("ranking_TA", timeAttackScreen.ranking);
+  f.Object("ranking_EL", endLessScreen.ranking);
+  f.Object("billboardTAObj", timeAttackScreen.billboard);
+  f.Object("billboardELObj", endLessScreen.billboard);
+  f.Object("backToMenuButton", battle.backToMenuButton);
   f.Object("cancelButton", cancelButton);
-  f.Object("textFieldObj", textFieldObj);
-  f.Object("warningTextObj", warningTextObj);
+  f.Object("textFieldObj", battle.textFieldObj);
+  f.Object("warningTextObj", battle.warningTextObj);
   f.Object("bestScoreObj", bestScoreObj);
-  f.Object("timeAttackScoreObj", timeAttackScoreObj);
-  f.Object("timeAttack2ScoreObj", timeAttack2ScoreObj);
-  f.Object("endLessScoreObj", endLessScoreObj);
-  f.Object("endLess2ScoreObj", endLess2ScoreObj);
+  f.Object("timeAttackScoreObj", timeAttackScreen.scoreObj);
+  f.Object("timeAttack2ScoreObj", timeAttackScreen.score2Obj);
+  f.Object("endLessScoreObj", endLessScreen.scoreObj);
+  f.Object("endLess2ScoreObj", endLessScreen.score2Obj);
+  DescribeOperations(f);
+}
+
+void MenuButton::DescribeOperations(Fields& f) {
   f.Operation("SelectTimeAttack", [this] { SelectTimeAttack(); });
   f.Operation("SelectEndLess", [this] { SelectEndLess(); });
   f.Operation("SelectMulti", [this] { SelectMulti(); });
@@ -60,60 +63,34 @@ void MenuButton::Describe(Fields& f) {
 
 void MenuButton::Start() {
   canTouched = true;
-  timeAttack = TakeAnimator(timeAttackObj);
-  endLess = TakeAnimator(endlessObj);
-  multi = TakeAnimator(multiObj);
-  friend_ = TakeAnimator(friendBattleButton);
-  random = TakeAnimator(randomBattleButton);
-  timeAttackScoreText = TakeText(timeAttackScoreObj);
-  timeAttackScore2Text = TakeText(timeAttack2ScoreObj);
-  endLessScoreText = TakeText(endLessScoreObj);
-  endLessScore2Text = TakeText(endLess2ScoreObj);
-  const Prefs& prefs = GetPrefs();
-  timeAttackScore = prefs.GetInt(keys::kTABestScore, 0);
-  endLessScore = prefs.GetInt(keys::kELBestScore, 0);
-  ruleTA = prefs.GetBool(keys::kRuleTA, false);
-  ruleEL = prefs.GetBool(keys::kRuleEL, false);
-}
-
-MenuButton::ModeScreen MenuButton::TimeAttackScreen() {
-  return {names::kTimeAttackScene, rankingBillboard_TA, timeAttackScoreObj,
-          timeAttackScoreText, timeAttackScore2Text, timeAttackScore, timeAttack, endLess,
-          multi, ruleTA, ruleText_TA, billboardTAObj, keys::kRuleTA};
-}
-
-MenuButton::ModeScreen MenuButton::EndLessScreen() {
-  return {names::kEndLessScene, rankingBillboard_EL, endLessScoreObj, endLessScoreText,
-          endLessScore2Text, endLessScore, endLess, timeAttack, multi, ruleEL,
-          ruleText_EL, billboardELObj, keys::kRuleEL};
+  main.TakeAnimators();
+  battle.TakeAnimators();
+  timeAttackScreen.Take(GetPrefs());
+  endLessScreen.Take(GetPrefs());
 }
 
 void MenuButton::SelectTimeAttack() {
-  if (canTouched) OpenModeScreen(TimeAttackScreen());
+  if (canTouched) OpenModeScreen(timeAttackScreen);
 }
 
 void MenuButton::SelectEndLess() {
-  if (canTouched) OpenModeScreen(EndLessScreen());
+  if (canTouched) OpenModeScreen(endLessScreen);
 }
 
-void MenuButton::OpenModeScreen(const ModeScreen& screen) {
+void MenuButton::OpenModeScreen(MenuModeScreen& screen) {
   if (MenuController* menu = Menu()) menu->CanSelect(screen.sceneName);
   canTouched = false;
   Show(cancelButton, true);
   Show(screen.rankingBillboard, true);
-  Show(settingsButton, false);
+  Show(main.settingsButton, false);
   Show(bestScoreObj, true);
-  Show(screen.scoreObj, true);
-  SetScore(screen.scoreText, screen.score);
-  SetScore(screen.score2Text, screen.score);
-  SetParam(screen.selected, "selectedMode", true);
-  SetParam(screen.removed1, "removed", true);
-  SetParam(screen.removed2, "removed", true);
+  screen.ShowScore();
+  main.Choose(screen.mode);
   if (!screen.rule) ShowRules(screen);
 }
 
 // Stored as soon as they are shown: quitting with the rules open does not show them again.
-void MenuButton::ShowRules(const ModeScreen& screen) {
+void MenuButton::ShowRules(const MenuModeScreen& screen) {
   Show(screen.ruleText, true);
   Show(cancelButton, false);
   Show(screen.billboard, false);
@@ -121,17 +98,17 @@ void MenuButton::ShowRules(const ModeScreen& screen) {
 }
 
 void MenuButton::ReadRuleTA() {
-  CloseRules(ruleText_TA, billboardTAObj);
-  ruleTA = true;
+  CloseRules(timeAttackScreen.ruleText, timeAttackScreen.billboard);
+  timeAttackScreen.rule = true;
 }
 
 void MenuButton::ReadRuleEL() {
-  CloseRules(ruleText_EL, billboardELObj);
-  ruleEL = true;
+  CloseRules(endLessScreen.ruleText, endLessScreen.billboard);
+  endLessScreen.rule = true;
 }
 
 // The rewarded-ad rules open on the Endless screen and change no flag here.
-void MenuButton::ReadRuleRW() { CloseRules(ruleText_RW, billboardELObj); }
+void MenuButton::ReadRuleRW() { CloseRules(ruleText_RW, endLessScreen.billboard); }
 
 void MenuButton::CloseRules(SceneObject* ruleText, SceneObject* billboard) {
   Show(ruleText, false);
@@ -141,96 +118,59 @@ void MenuButton::CloseRules(SceneObject* ruleText, SceneObject* billboard) {
 
 void MenuButton::Cancel() {
   canTouched = true;
-  for (Animator* mode : {timeAttack, endLess}) {
-    SetParam(mode, "removed", false);
-    SetParam(mode, "selectedMode", false);
-  }
-  SetParam(multi, "removed", false);
+  main.Release(MenuMainScreen::Mode::TimeAttack);
+  main.Release(MenuMainScreen::Mode::EndLess);
   Show(cancelButton, false);
   if (MenuController* menu = Menu()) menu->Cancel();
   Show(bestScoreObj, false);
-  Show(rankingBillboard_TA, false);
-  Show(rankingBillboard_EL, false);
-  Show(settingsButton, true);
-  Show(timeAttackScoreObj, false);
-  Show(endLessScoreObj, false);
+  Show(timeAttackScreen.rankingBillboard, false);
+  Show(endLessScreen.rankingBillboard, false);
+  Show(main.settingsButton, true);
+  Show(timeAttackScreen.scoreObj, false);
+  Show(endLessScreen.scoreObj, false);
 }
 
 void MenuButton::SelectMulti() {
   if (!canTouched) return;
   canTouched = false;
-  SetParam(multi, "selectedMode", true);
-  SetParam(timeAttack, "removed", true);
-  SetParam(endLess, "removed", true);
-  SetParam(friend_, "movedRight", true);
-  SetParam(random, "movedLeft", true);
-  Show(backToMenuButton, true);
-  Show(settingsButton, false);
+  main.Choose(MenuMainScreen::Mode::Multi);
+  battle.Open();
+  Show(main.settingsButton, false);
 }
 
 void MenuButton::BackToMenu() {
-  SetParam(timeAttack, "removed", false);
-  SetParam(endLess, "removed", false);
-  SetParam(multi, "selectedMode", false);
-  SetParam(friend_, "movedRight", false);
-  SetParam(random, "movedLeft", false);
+  main.Release(MenuMainScreen::Mode::Multi);
   canTouched = true;
-  Show(backToMenuButton, false);
-  Show(textFieldObj, false);
-  Show(warningTextObj, false);
-  Show(settingsButton, true);
+  battle.Close();
+  Show(main.settingsButton, true);
 }
 
 // Reloading the menu resets every screen. The room is left here as well once the room
 // service client is part of the game.
 void MenuButton::BackToMulti() { LoadScene(names::kMenuScene); }
 
-void MenuButton::EnableTextField() {
-  Show(textFieldObj, true);
-  Show(warningTextObj, true);
+void MenuButton::EnableTextField() { battle.EnableTextField(); }
+
+void MenuButton::DisplayRankingTA() { ToggleRanking(timeAttackScreen); }
+
+void MenuButton::DisplayRankingEL() { ToggleRanking(endLessScreen); }
+
+void MenuButton::ToggleRanking(MenuModeScreen& screen) {
+  screen.isRanking = !screen.isRanking;
+  Show(screen.ranking, screen.isRanking);
+  Show(screen.rankingBillboard, !screen.isRanking);
+  Show(cancelButton, !screen.isRanking);
 }
 
-void MenuButton::DisplayRankingTA() { ToggleRanking(isRankingTA, ranking_TA, rankingBillboard_TA); }
+// Settings do not look at the lock.
+void MenuButton::DisplaySettings() { main.ShowButtons(!settings.Toggle()); }
 
-void MenuButton::DisplayRankingEL() { ToggleRanking(isRankingEL, ranking_EL, rankingBillboard_EL); }
+void MenuButton::Review() { StorePage::Review(*this); }
 
-void MenuButton::ToggleRanking(bool& isRanking, SceneObject* ranking,
-                               SceneObject* rankingBillboard) {
-  isRanking = !isRanking;
-  Show(ranking, isRanking);
-  Show(rankingBillboard, !isRanking);
-  Show(cancelButton, !isRanking);
-}
-
-void MenuButton::DisplaySettings() {
-  isSetting = !isSetting;
-  Show(settingsText, isSetting);
-  Show(settingsButton2, isSetting);
-  for (SceneObject* o : {timeAttackObj, endlessObj, multiObj, settingsButton}) Show(o, !isSetting);
-}
-
-void MenuButton::Review() { GetSystem().OpenAddress(GetSettings().Get(Settings::kStoreUrl)); }
-
-void MenuButton::Share() { GetSystem().Share(kShareText, GetSettings().Get(Settings::kStoreUrl)); }
+void MenuButton::Share() { StorePage::Share(*this); }
 
 MenuController* MenuButton::Menu() const {
   return menuControllerObj ? menuControllerObj->GetComponent<MenuController>() : nullptr;
-}
-
-Animator* MenuButton::TakeAnimator(SceneObject* obj) { return obj ? obj->animator.get() : nullptr; }
-
-Text* MenuButton::TakeText(SceneObject* obj) { return obj ? obj->text.get() : nullptr; }
-
-void MenuButton::Show(SceneObject* obj, bool shown) {
-  if (obj) obj->SetActive(shown);
-}
-
-void MenuButton::SetParam(Animator* animator, const char* name, bool value) {
-  if (animator) animator->SetBool(name, value);
-}
-
-void MenuButton::SetScore(Text* text, int32_t score) {
-  if (text) text->SetValue(std::to_string(score));
 }
 
 }  // namespace sky

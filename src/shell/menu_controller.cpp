@@ -3,10 +3,14 @@
 #include "platform/gfx/sprite.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/image.h"
+#include "shell/charactor.h"
+#include "shell/menu_parts.h"
 #include "shell/names.h"
 #include "shell/pref_keys.h"
 
 namespace sky {
+
+using menu::Show;
 
 int32_t MenuController::charactorNum = 1;
 
@@ -44,11 +48,12 @@ void MenuController::Update() {
   Back();
 }
 
-// The eagles' art faces left: flipped, an eagle flies to the right.
+// The eagles' art faces left: flipped, an eagle flies to the right. What an eagle carries
+// turns with it (see Flip).
 void MenuController::CanSelect(const std::string& mode) {
-  Flip(rabbitSprite, true);
-  Flip(chestSprite, true);
-  Flip(squirrelSprite, false);
+  Flip(eagle1Obj, rabbitSprite, true);
+  Flip(eagle3Obj, chestSprite, true);
+  Flip(eagle2Obj, squirrelSprite, false);
   modeName = mode;
   isSelected = true;
   isCanceled = false;
@@ -56,17 +61,17 @@ void MenuController::CanSelect(const std::string& mode) {
 
 void MenuController::Cancel() {
   Show(charactorTextObj, false);
-  Flip(rabbitSprite, false);
-  Flip(chestSprite, false);
-  Flip(squirrelSprite, true);
+  Flip(eagle1Obj, rabbitSprite, false);
+  Flip(eagle3Obj, chestSprite, false);
+  Flip(eagle2Obj, squirrelSprite, true);
   isSelected = false;
   isCanceled = true;
   once = true;
 }
 
-void MenuController::SelectRabbit() { Pick(1, selectedRabbit); }
+void MenuController::SelectRabbit() { Pick(charactor::kRabbit, selectedRabbit); }
 
-void MenuController::SelecteSquirrel() { Pick(2, selectedSquirrel); }
+void MenuController::SelecteSquirrel() { Pick(charactor::kSquirrel, selectedSquirrel); }
 
 // One pick per visit of the menu.
 void MenuController::Pick(int32_t charactor, bool& selected) {
@@ -142,12 +147,15 @@ void MenuController::Move(SceneObject* obj, Vector2& pos, Vector2 velocity) {
   if (obj) obj->SetPosition(pos);
 }
 
-void MenuController::Flip(Sprite* sprite, bool flip) {
-  if (sprite) sprite->SetFlipX(flip);
-}
-
-void MenuController::Show(SceneObject* obj, bool shown) {
-  if (obj) obj->SetActive(shown);
+void MenuController::Flip(SceneObject* eagleObj, Sprite* sprite, bool flip) {
+  if (!sprite || sprite->FlipX() == flip) return;
+  sprite->SetFlipX(flip);
+  // The rider mirrors about the eagle: its art turns and it hangs on the other side.
+  for (SceneObject* rider : eagleObj->Children()) {
+    if (rider->sprite) rider->sprite->SetFlipX(!rider->sprite->FlipX());
+    const Vector2 at = rider->LocalPosition();
+    rider->SetLocalPosition({-at.x, at.y});
+  }
 }
 
 }  // namespace sky

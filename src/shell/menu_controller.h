@@ -38,6 +38,8 @@ class MenuController : public Component {
   void Cancel();
   void SelectRabbit();
   void SelecteSquirrel();
+  // A character can be picked from the choice of a mode until a pick or a cancel.
+  bool CanPick() const { return isSelected && canTouched; }
 
   static int32_t charactorNum;
 
@@ -54,8 +56,8 @@ class MenuController : public Component {
   void OpenNextScene();
   void Pick(int32_t charactor, bool& selected);
   void Move(SceneObject* obj, Vector2& pos, Vector2 velocity);
-  static void Flip(Sprite* sprite, bool flip);
-  static void Show(SceneObject* obj, bool shown);
+  // The sprite is `eagleObj`'s; nothing changes while it already faces that way.
+  static void Flip(SceneObject* eagleObj, Sprite* sprite, bool flip);
 
   SceneObject* eagle1Obj = nullptr;
   SceneObject* eagle2Obj = nullptr;

@@ -5,23 +5,21 @@
 
 namespace sky {
 
+std::array<MenuMobController::Walker, MenuMobController::kFigureCount>
+MenuMobController::MakeWalkers() {
+  std::array<Walker, kFigureCount> out;
+  for (std::size_t i = 0; i < kFigureCount; ++i) {
+    out[i].speed = kWalkers[i].speed;
+    out[i].endX = kWalkers[i].endX;
+  }
+  return out;
+}
+
 void MenuMobController::Describe(Fields& f) {
   f.Object("nightSkyObj", nightSkyObj);
   f.Object("darkNigtObj", darkNigtObj);
   f.Object("mountainsObj", mountainsObj);
-  f.Object("slugObj", slugObj);
-  f.Object("antObj", antObj);
-  f.Object("squirrelObj", squirrelObj);
-  f.Object("opossumObj", opossumObj);
-  f.Object("oldManObj", oldManObj);
-  f.Object("womanObj", womanObj);
-  f.Object("hatManObj", hatManObj);
-  f.Object("beardedManObj", beardedManObj);
-  f.Object("ghostObj", ghostObj);
-  f.Object("hunterObj", hunterObj);
-  f.Object("thingObj", thingObj);
-  f.Object("skeletonObj", skeletonObj);
-  f.Object("gatoObj", gatoObj);
+  for (std::size_t i = 0; i < kFigureCount; ++i) f.Object(kWalkers[i].field, walkers[i].obj);
   f.Object("eagleObj", eagleObj);
 }
 
@@ -29,83 +27,62 @@ void MenuMobController::Start() {
   nightSky = SpriteOf(nightSkyObj);
   darkNight = SpriteOf(darkNigtObj);
   mountains = SpriteOf(mountainsObj);
-  TakePosition(slugObj, slugPos);
-  TakePosition(antObj, antPos);
-  TakePosition(squirrelObj, squirrelPos);
-  TakePosition(opossumObj, opossumPos);
-  TakePosition(oldManObj, oldManPos);
-  TakePosition(womanObj, womanPos);
-  TakePosition(hatManObj, hatManPos);
-  TakePosition(beardedManObj, beardedManPos);
-  TakePosition(ghostObj, ghostPos);
-  TakePosition(hunterObj, hunterPos);
-  TakePosition(thingObj, thingPos);
-  TakePosition(skeletonObj, skeletonPos);
-  TakePosition(gatoObj, gatoPos);
+  for (Walker& w : walkers)
+    if (w.obj) w.pos = w.obj->Position();
   if (eagleObj) eaglePos = eagleObj->LocalPosition();
   StartSequence(ControllMob());
 }
 
+// The eagle glides between the slug and the ant.
 void MenuMobController::Update() {
   NightSky();
   DarkNight();
-  Walk(slugObj, slugPos, isSlug, kSlowSpeed, kEndX);
+  Walk(walkers[kSlug]);
   Eagle();
-  Walk(antObj, antPos, isAnt, kSlowSpeed, kEndX);
-  Walk(squirrelObj, squirrelPos, isSquirrel, kFastSpeed, kEndX);
-  Walk(opossumObj, opossumPos, isOpossum, kSlowSpeed, kEndX);
-  Walk(oldManObj, oldManPos, isOldMan, kSlowSpeed, kEndX);
-  Walk(womanObj, womanPos, isWoman, kSlowSpeed, kEndX);
-  Walk(hatManObj, hatManPos, isHatMan, kSlowSpeed, kEndX);
-  Walk(beardedManObj, beardedManPos, isBeardedMan, kSlowSpeed, kEndX);
-  Walk(ghostObj, ghostPos, isGhost, kFastSpeed, kEndX);
-  Walk(hunterObj, hunterPos, isHunter, kFastSpeed, kEndX);
-  Walk(thingObj, thingPos, isThing, kSlowSpeed, kEndX);
-  Walk(skeletonObj, skeletonPos, isSkeleton, kSlowSpeed, kSkeletonEndX);
-  Walk(gatoObj, gatoPos, isGato, kGatoSpeed, kEndX);
+  for (std::size_t i = kAnt; i < kFigureCount; ++i) Walk(walkers[i]);
 }
 
 // The timetable; each wait is the time until the next entry.
 Sequence MenuMobController::ControllMob() {
-  isSlug = true;
+  SetWalking(kSlug, true);
   co_await Wait(10.0f);
-  isAnt = true;
+  SetWalking(kAnt, true);
   co_await Wait(12.0f);
-  isSquirrel = true;
+  SetWalking(kSquirrel, true);
   co_await Wait(7.0f);
-  isOpossum = true;
+  SetWalking(kOpossum, true);
   co_await Wait(10.0f);
-  isOldMan = true;
+  SetWalking(kOldMan, true);
   co_await Wait(8.0f);
-  isOldMan = false;  // the old man stops for a rest
-  Fire(oldManObj, "Idle");
+  SetWalking(kOldMan, false);  // the old man stops for a rest
+  Fire(kOldMan, "Idle");
   co_await Wait(3.5f);
-  isOldMan = true;
+  SetWalking(kOldMan, true);
   co_await Wait(5.0f);
-  isWoman = true;
+  SetWalking(kWoman, true);
   co_await Wait(10.0f);
-  isHatMan = true;
+  SetWalking(kHatMan, true);
   co_await Wait(11.0f);
-  isBeardedMan = true;
+  SetWalking(kBeardedMan, true);
   co_await Wait(9.0f);
   isNightSky = true;
   co_await Wait(11.0f);
-  isGhost = true;
+  SetWalking(kGhost, true);
   co_await Wait(2.0f);
-  isHunter = true;
+  SetWalking(kHunter, true);
   co_await Wait(4.5f);
-  isHunter = false;  // the hunter stops to shoot
-  Fire(hunterObj, "Shoot");
+  SetWalking(kHunter, false);  // the hunter stops to shoot
+  Fire(kHunter, "Shoot");
   co_await Wait(2.0f);
-  isHunter = true;
+  SetWalking(kHunter, true);
   co_await Wait(4.0f);
   isDarkNigt = true;
   co_await Wait(8.0f);
-  isThing = true;
+  SetWalking(kThing, true);
   co_await Wait(12.0f);
-  isSkeleton = true;
+  SetWalking(kSkeleton, true);
   co_await Wait(16.0f);
-  isGato = true;
+  SetWalking(kGato, true);
 }
 
 void MenuMobController::NightSky() {
@@ -114,11 +91,12 @@ void MenuMobController::NightSky() {
   SetOpacity(nightSky, nightSky_alpha);
 }
 
+// The mountains layer holds the night ground too, so the grass darkens with the range.
 void MenuMobController::DarkNight() {
   if (!isDarkNigt || darkNight_alpha >= 1.0f) return;
   darkNight_alpha += DeltaTime() / kFadeSeconds;
   SetOpacity(darkNight, darkNight_alpha);
-  SetOpacity(mountains, darkNight_alpha);
+  SetLayerOpacity(mountainsObj, mountains, darkNight_alpha);
 }
 
 // Once past its end the stored x is held there; the eagle itself is not moved again.
@@ -131,18 +109,14 @@ void MenuMobController::Eagle() {
   }
 }
 
-void MenuMobController::Walk(SceneObject* obj, Vector2& pos, bool walking, float speed,
-                             float endX) {
-  if (!walking || pos.x <= endX) return;
-  pos.x += speed * DeltaTime();
-  if (obj) obj->SetPosition(pos);
+void MenuMobController::Walk(Walker& w) {
+  if (!w.walking || w.pos.x <= w.endX) return;
+  w.pos.x += w.speed * DeltaTime();
+  if (w.obj) w.obj->SetPosition(w.pos);
 }
 
-void MenuMobController::TakePosition(SceneObject* obj, Vector2& pos) {
-  if (obj) pos = obj->Position();
-}
-
-void MenuMobController::Fire(SceneObject* obj, const char* trigger) {
+void MenuMobController::Fire(Figure figure, const char* trigger) {
+  SceneObject* obj = walkers[figure].obj;
   if (obj && obj->animator) obj->animator->SetTrigger(trigger);
 }
 
@@ -150,6 +124,12 @@ Sprite* MenuMobController::SpriteOf(SceneObject* obj) { return obj ? obj->sprite
 
 void MenuMobController::SetOpacity(Sprite* sprite, float alpha) {
   if (sprite) sprite->SetColor(Color{1.0f, 1.0f, 1.0f, alpha});
+}
+
+void MenuMobController::SetLayerOpacity(SceneObject* layer, Sprite* sprite, float alpha) {
+  SetOpacity(sprite, alpha);
+  if (!layer) return;
+  for (SceneObject* child : layer->Children()) SetOpacity(SpriteOf(child), alpha);
 }
 
 }  // namespace sky

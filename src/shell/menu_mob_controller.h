@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 
 #include "platform/core/component.h"
 #include "platform/core/vector2.h"
@@ -26,53 +28,73 @@ class MenuMobController : public Component {
   void Update() override;
 
  private:
+  // The walking figures in the order they move each frame.
+  enum Figure : std::size_t {
+    kSlug, kAnt, kSquirrel, kOpossum, kOldMan, kWoman, kHatMan, kBeardedMan, kGhost, kHunter,
+    kThing, kSkeleton, kGato, kFigureCount
+  };
+  // One walking figure: while `walking` and its x is above `endX`, it walks at `speed`.
+  struct Walker {
+    SceneObject* obj = nullptr;
+    Vector2 pos;
+    bool walking = false;
+    float speed = 0.0f;
+    float endX = 0.0f;
+  };
+  // The scene field each figure is bound by, with its speed and end.
+  struct WalkerRow {
+    const char* field;
+    float speed;
+    float endX;
+  };
+  static constexpr std::array<WalkerRow, kFigureCount> kWalkers{{
+      {"slugObj", kSlowSpeed, kEndX},
+      {"antObj", kSlowSpeed, kEndX},
+      {"squirrelObj", kFastSpeed, kEndX},
+      {"opossumObj", kSlowSpeed, kEndX},
+      {"oldManObj", kSlowSpeed, kEndX},
+      {"womanObj", kSlowSpeed, kEndX},
+      {"hatManObj", kSlowSpeed, kEndX},
+      {"beardedManObj", kSlowSpeed, kEndX},
+      {"ghostObj", kFastSpeed, kEndX},
+      {"hunterObj", kFastSpeed, kEndX},
+      {"thingObj", kSlowSpeed, kEndX},
+      {"skeletonObj", kSlowSpeed, kSkeletonEndX},
+      {"gatoObj", kGatoSpeed, kEndX},
+  }};
+
+  static std::array<Walker, kFigureCount> MakeWalkers();
   Sequence ControllMob();
 
   // Per-frame steps, in order.
   void NightSky();
   void DarkNight();
   void Eagle();
-  void Walk(SceneObject* obj, Vector2& pos, bool walking, float speed, float endX);
+  void Walk(Walker& walker);
 
-  void TakePosition(SceneObject* obj, Vector2& pos);
-  void Fire(SceneObject* obj, const char* trigger);
+  void SetWalking(Figure figure, bool walking) { walkers[figure].walking = walking; }
+  void Fire(Figure figure, const char* trigger);
   static Sprite* SpriteOf(SceneObject* obj);
   static void SetOpacity(Sprite* sprite, float alpha);
+  // The layer's own sprite and those of the objects it holds.
+  static void SetLayerOpacity(SceneObject* layer, Sprite* sprite, float alpha);
 
   SceneObject* nightSkyObj = nullptr;
   SceneObject* darkNigtObj = nullptr;
   SceneObject* mountainsObj = nullptr;
-  SceneObject* slugObj = nullptr;
-  SceneObject* antObj = nullptr;
-  SceneObject* squirrelObj = nullptr;
-  SceneObject* opossumObj = nullptr;
-  SceneObject* oldManObj = nullptr;
-  SceneObject* womanObj = nullptr;
-  SceneObject* hatManObj = nullptr;
-  SceneObject* beardedManObj = nullptr;
-  SceneObject* ghostObj = nullptr;
-  SceneObject* hunterObj = nullptr;
-  SceneObject* thingObj = nullptr;
-  SceneObject* skeletonObj = nullptr;
-  SceneObject* gatoObj = nullptr;
   SceneObject* eagleObj = nullptr;
+  std::array<Walker, kFigureCount> walkers = MakeWalkers();
 
   Sprite* nightSky = nullptr;
   Sprite* darkNight = nullptr;
   Sprite* mountains = nullptr;
 
-  Vector2 slugPos, antPos, squirrelPos, opossumPos, oldManPos, womanPos, hatManPos,
-      beardedManPos, ghostPos, hunterPos, thingPos, skeletonPos, gatoPos;
   Vector2 eaglePos;
 
   float nightSky_alpha = 0.0f;
   float darkNight_alpha = 0.0f;
   bool isNightSky = false;
   bool isDarkNigt = false;
-  bool isSlug = false, isAnt = false, isSquirrel = false, isOpossum = false,
-       isOldMan = false, isWoman = false, isHatMan = false, isBeardedMan = false,
-       isGhost = false, isHunter = false, isThing = false, isSkeleton = false,
-       isGato = false;
 };
 
 }  // namespace sky

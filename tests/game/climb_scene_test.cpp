@@ -28,6 +28,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/screen_rect.h"
 #include "platform/ui/text.h"
+#include "shell/store_page.h"
 
 namespace sky {
 namespace {
@@ -266,7 +267,7 @@ TEST(TimeAttackScene, AClimbEndsAtTheTimeLimitAndTheSweepCountsEveryPlatform) {
 
   run.Tap("Share Button");
   ASSERT_EQ(run.Sim().System().SharedItems().size(), 1u);
-  EXPECT_EQ(run.Sim().System().SharedItems()[0].text, TAButton::kShareText);
+  EXPECT_EQ(run.Sim().System().SharedItems()[0].text, StorePage::kShareText);
   run.Tap("Review Button");
   EXPECT_EQ(run.Sim().System().Opened().size(), 1u);
   run.Tap("Retry Button");

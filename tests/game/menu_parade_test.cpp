@@ -20,7 +20,8 @@ constexpr float kStartX = 3.4f;  // every figure starts there, just right of the
 
 const char* const kFigures[] = {"Slug", "Ant", "Squirrel", "Opossum", "Old Man", "Woman", "Hat Man",
                                 "Bearded Man", "Ghost", "Hunter", "Thing", "Skeleton", "Gato"};
-const char* const kLayers[] = {"Night Sky", "Dark Night", "Night Mountains"};
+const char* const kLayers[] = {"Night Sky", "Dark Night", "Night Mountains",
+                               "Night Mountains/Night Tile Middle", "Night Mountains/Night Soil"};
 
 struct Sample {
   double time;
@@ -77,7 +78,10 @@ TEST(MenuParade, TheOldManAndTheHunterStopWhereTheyAreThenWalkOn) {
 
 TEST(MenuParade, NightAndDarkNightFadeInOverTwentySeconds) {
   struct Case { const char* layer; double from; };
-  for (const Case& c : {Case{"Night Sky", 85.5}, Case{"Dark Night", 109.0}, Case{"Night Mountains", 109.0}}) {
+  // The night ground is part of the mountains layer and darkens with it.
+  for (const Case& c : {Case{"Night Sky", 85.5}, Case{"Dark Night", 109.0}, Case{"Night Mountains", 109.0},
+                        Case{"Night Mountains/Night Tile Middle", 109.0},
+                        Case{"Night Mountains/Night Soil", 109.0}}) {
     SCOPED_TRACE(c.layer);
     EXPECT_EQ(At(c.from - 0.1).alpha.at(c.layer), 0.0f);
     EXPECT_NEAR(At(c.from + 10).alpha.at(c.layer), 0.5f, 0.01f);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "menu_sim_harness.h"
+#include "platform/gfx/camera.h"
 #include "platform/gfx/sprite.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/image.h"
+#include "platform/ui/screen_rect.h"
 #include "shell/pref_keys.h"
 
 namespace sky::test {
@@ -29,7 +31,7 @@ TEST_F(MenuSelection, FirstStartRoutesThroughTheTutorialAndStoresTheMode) {
     sim.Click(c.button);
     sim.Click(c.rulesOk);
     ASSERT_TRUE(sim.RunUntil([&] { return sim.Active("Charactor Prompt"); }));
-    sim.Click("Charactor Prompt/Rabbit Tap");
+    sim.Click("Rabbit Tap");
     ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));
     EXPECT_EQ(sim.E().ActiveSceneName(), "Tutorial");
     EXPECT_EQ(sim.E().Loads(), (std::vector<std::string>{"Menu", "Tutorial"}));
@@ -44,7 +46,7 @@ TEST_F(MenuSelection, SquirrelOpensTimeAttackAfterTheFadeAndStaysChosenAcrossSce
   ASSERT_TRUE(sim.RunUntil([&] { return sim.Active("Charactor Prompt"); }));
   const float rabbitY = sim.Obj("Rabbit Eagle").Position().y;
   const float squirrelY = sim.Obj("Squirrel Eagle").Position().y;
-  sim.Click("Charactor Prompt/Squirrel Tap");
+  sim.Click("Squirrel Tap");
   const double tapped = sim.Now();
   EXPECT_EQ(MenuController::GetCharactorNum(), 2);
   EXPECT_TRUE(sim.Active("Fade Out"));
@@ -150,11 +152,109 @@ TEST_F(MenuSelection, TheChestsEagleRisesWithThePickOnlyWhenACarrotIsCarried) {
     sim.For(1.0);
     const float chestY = sim.Obj("Chest Eagle").Position().y;
     const float rabbitY = sim.Obj("Rabbit Eagle").Position().y;
-    sim.Click("Charactor Prompt/Rabbit Tap");
+    sim.Click("Rabbit Tap");
     sim.For(0.5);
     const float rose = sim.Obj("Rabbit Eagle").Position().y - rabbitY;
     EXPECT_GT(rose, 4.0f * 0.5f);
     EXPECT_FLOAT_EQ(sim.Obj("Chest Eagle").Position().y - chestY, carrot ? rose : 0.0f);
+  }
+}
+
+// Where a world point shows on the run's screen, in pixels from the bottom left.
+Vector2 OnScreen(MenuSim& sim, Vector2 world) {
+  const SceneObject& camera = sim.Obj("Main Camera");
+  const Vector2 screen = sim.Screen();
+  const float pixelsPerUnit = screen.y / camera.camera->Height();
+  return (world - camera.Position()) * pixelsPerUnit + screen * 0.5f;
+}
+
+// On the reference screen, a taller one and a wider one (the canvas scales by the narrower fit).
+TEST_F(MenuSelection, TheCharactersAreTheirOwnTapTargetsFromTheMomentTheyFlyIn) {
+  struct Case { const char* tap; const char* eagle; const char* rider; int32_t charactor; Vector2 screen; };
+  const Case cases[] = {
+      {"Rabbit Tap", "Rabbit Eagle", "Rabbit Eagle/Rabbit", 1, {1080.0f, 1920.0f}},
+      {"Squirrel Tap", "Squirrel Eagle", "Squirrel Eagle/Squirrel", 2, {1080.0f, 1920.0f}},
+      {"Rabbit Tap", "Rabbit Eagle", "Rabbit Eagle/Rabbit", 1, {720.0f, 1600.0f}},
+      {"Squirrel Tap", "Squirrel Eagle", "Squirrel Eagle/Squirrel", 2, {1200.0f, 1920.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tap) + " on " + std::to_string(static_cast<int>(c.screen.x)) + "x" +
+                 std::to_string(static_cast<int>(c.screen.y)));
+    MenuSim sim(RulesRead(true), c.screen);
+    EXPECT_FALSE(sim.Active(c.tap));  // nothing to pick before a mode is chosen
+    sim.Call("MenuButton", "SelectTimeAttack");
+    sim.Frames(1);
+    float lastX = 0.0f;
+    for (int moment = 0; moment < 3; ++moment) {
+      const PixelRect tap = ScreenRect::Resolve(sim.Obj(c.tap), c.screen);
+      EXPECT_TRUE(tap.Contains(OnScreen(sim, sim.Obj(c.eagle).Position()))) << "moment " << moment;
+      EXPECT_TRUE(tap.Contains(OnScreen(sim, sim.Obj(c.rider).Position()))) << "moment " << moment;
+      if (moment > 0) {
+        EXPECT_NE(tap.Centre().x, lastX);  // it follows the flight
+      }
+      lastX = tap.Centre().x;
+      sim.For(0.1);
+    }
+    ASSERT_FALSE(sim.Active("Charactor Prompt"));  // still flying in
+    SceneObject& eagle = sim.Obj(c.eagle);
+    const Vector2 tapped = eagle.Position();
+    sim.Click(c.tap);
+    EXPECT_EQ(MenuController::GetCharactorNum(), c.charactor);
+    EXPECT_TRUE(sim.Active("Fade Out"));
+    EXPECT_FALSE(sim.Active(c.tap));
+    sim.For(0.2);
+    EXPECT_GT(std::abs(eagle.Position().x - tapped.x), 6.0f * 0.15f);  // still flying sideways
+    EXPECT_GT(eagle.Position().y - tapped.y, 4.0f * 0.15f);            // while it rises
+    ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));
+    EXPECT_EQ(sim.E().ActiveSceneName(), "TimeAttack");
+  }
+}
+
+// Outside the choice of a mode the tap targets are hidden, so the eagles flying out take no
+// presses meant for the menu behind them.
+TEST_F(MenuSelection, TheTapTargetsHideOutsideTheChoiceOfAMode) {
+  MenuSim sim(RulesRead(true));
+  EXPECT_FALSE(sim.Active("Rabbit Tap"));
+  EXPECT_FALSE(sim.Active("Squirrel Tap"));
+  sim.Call("MenuButton", "SelectTimeAttack");
+  sim.For(0.3);
+  sim.Click("Cancel Button");
+  sim.Frames(1);
+  for (const char* tap : {"Rabbit Tap", "Squirrel Tap"}) EXPECT_FALSE(sim.Active(tap)) << tap;
+  const Vector2 flyingOut = OnScreen(sim, sim.Obj("Rabbit Eagle").Position());
+  sim.E().GetInput().Press(flyingOut);
+  sim.Frames(1);
+  EXPECT_EQ(sim.E().PressedControl(), nullptr);
+  sim.E().GetInput().Release(flyingOut);
+  sim.Frames(1);
+  EXPECT_FALSE(sim.Active("Fade Out"));
+  sim.For(0.5);  // the mode buttons back in place
+  sim.Click("Endless Button");
+  sim.Click("Squirrel Tap");
+  EXPECT_EQ(MenuController::GetCharactorNum(), 2);
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));
+  EXPECT_EQ(sim.E().ActiveSceneName(), "EndLess");
+}
+
+TEST_F(MenuSelection, TheRabbitAndTheSquirrelTurnWithTheirEagles) {
+  MenuSim sim(RulesRead(true));
+  struct Pair { SceneObject& eagle; SceneObject& rider; bool startFlip = false; float startX = 0.0f; };
+  Pair pairs[] = {{sim.Obj("Rabbit Eagle"), sim.Obj("Rabbit Eagle/Rabbit")},
+                  {sim.Obj("Squirrel Eagle"), sim.Obj("Squirrel Eagle/Squirrel")}};
+  for (Pair& p : pairs) {
+    p.startFlip = p.eagle.sprite->FlipX();
+    p.startX = p.rider.LocalPosition().x;
+  }
+  for (const char* step : {"SelectTimeAttack", "Cancel", "SelectEndLess"}) {
+    SCOPED_TRACE(step);
+    sim.Call("MenuButton", step);
+    for (const Pair& p : pairs) {
+      SCOPED_TRACE(p.rider.Name());
+      // The eagles' art faces left and the riders' right: facing one way, their flips differ.
+      EXPECT_NE(p.rider.sprite->FlipX(), p.eagle.sprite->FlipX());
+      const bool turned = p.eagle.sprite->FlipX() != p.startFlip;
+      EXPECT_FLOAT_EQ(p.rider.LocalPosition().x, turned ? -p.startX : p.startX);
+    }
   }
 }
 

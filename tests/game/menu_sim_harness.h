@@ -25,7 +25,8 @@ class MenuSim {
  public:
   static constexpr double kDt = 1.0 / 60.0;
 
-  explicit MenuSim(std::vector<SimOptions::Pref> prefs = {}) : dir_("menu") {
+  explicit MenuSim(std::vector<SimOptions::Pref> prefs = {}, Vector2 screen = {1080.0f, 1920.0f})
+      : dir_("menu") {
     const std::filesystem::path& dir = dir_.Path();
     std::filesystem::copy_file(Simulator::ProjectDir() / "scenes" / "Menu.json", dir / "Menu.json");
     for (const char* stand : {"TimeAttack", "EndLess", "Tutorial"})
@@ -35,6 +36,7 @@ class MenuSim {
     options.scenesDir = dir.string();
     options.dt = kDt;
     options.prefs = std::move(prefs);
+    options.screen = screen;
     sim_ = std::make_unique<Simulator>(options);
     sim_->Begin();
     Frames(1);
@@ -56,6 +58,7 @@ class MenuSim {
     return done();
   }
 
+  Vector2 Screen() { return E().Config().screen; }
   SceneObject& Obj(const std::string& path) { return FindObj(E(), path); }
   bool Active(const std::string& path) { return Obj(path).ActiveInHierarchy(); }
   void Call(const std::string& cls, const std::string& op) { E().Call(cls, op, ""); }
@@ -65,7 +68,7 @@ class MenuSim {
   void Click(const std::string& path) {
     SceneObject& target = Obj(path);
     ASSERT_TRUE(target.ActiveInHierarchy()) << path << " is hidden";
-    const Vector2 at = ScreenRect::Resolve(target, {1080.0f, 1920.0f}).Centre();
+    const Vector2 at = ScreenRect::Resolve(target, Screen()).Centre();
     E().GetInput().Press(at);
     Frames(1);
     ASSERT_EQ(E().PressedControl(), &target) << path << " is covered";

@@ -1,0 +1,17 @@
+#include "shell/store_page.h"
+
+#include "platform/core/component.h"
+#include "platform/core/settings.h"
+#include "platform/system/system_services.h"
+
+namespace sky {
+
+void StorePage::Share(const Component& from) {
+  from.GetSystem().Share(kShareText, from.GetSettings().Get(Settings::kStoreUrl));
+}
+
+void StorePage::Review(const Component& from) {
+  from.GetSystem().OpenAddress(from.GetSettings().Get(Settings::kStoreUrl));
+}
+
+}  // namespace sky
