@@ -8,6 +8,10 @@
 namespace sky {
 
 void ColumnWall::Start() {
+  if (!Object().box) {
+    Log("ColumnWall on " + Object().Path() + " has no box to stand with");
+    return;
+  }
   view_ = FindWithTag(names::kMainCameraTag);
   const float half = Object().box->Size().y * 0.5f;
   foot_ = Object().Position().y - half;

@@ -7,6 +7,7 @@ namespace sky {
 // A side wall of the climb's column. It stands from its foot, below the ground, to well above
 // the view, and grows as the view climbs: after a drop the climber may land far below the view,
 // which follows only at its own speed, and a side jump from there must meet a wall as well.
+// It sits on an unscaled object with a box; the box's authored bottom edge is the foot.
 class ColumnWall : public Component {
  public:
   // The wall's top stays at least this far above the view's top edge, world units; the margin
