@@ -44,7 +44,7 @@ class RealClimb {
   void HoldEnemiesBack() { Obj("EnemyGenerator").SetActive(false); }
 
   // A gesture from the middle of the screen, released `dx` pixels to the side and `dy` up, as a
-  // finger makes it: the press in one frame, the release two frames later.
+  // finger makes it: the press in one frame, the release a frame or two later.
   void Swipe(float dx, float dy) {
     const Vector2 from{540.0f, 900.0f};
     const double frame = sim_->Options().dt;

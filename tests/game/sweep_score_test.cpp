@@ -33,7 +33,7 @@ TEST_P(SweepScore, CountsAndStoresEveryPlatformBelowTheClimber) {
   int below = 0;
   for (SceneObject* p : run.Platforms()) below += p->Position().y < end;
   ASSERT_EQ(below, 10);
-  // This moment once lost one platform in five at 30 and at 60 frames a second.
+  // A tap at this moment once lost two of the ten at 30 and at 60 frames a second.
   run.Until(34.93);
   if (c.tap) run.Swipe(0.0f, 0.0f);
   const auto& camera = *run.Obj("Main Camera").GetComponent<TACameraController>();
