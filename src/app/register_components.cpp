@@ -2,6 +2,7 @@
 
 #include "climb/big_eagle_controller.h"
 #include "climb/climb_carrot.h"
+#include "climb/column_wall.h"
 #include "climb/eagle_controller.h"
 #include "climb/eagle_sensor.h"
 #include "climb/el_button.h"
@@ -46,6 +47,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<ScaffoldGenerator>("ScaffoldGenerator");
   registry.Register<Scaffold>("Scaffold");
   registry.Register<ScaffoldSenser>("ScaffoldSenser");
+  registry.Register<ColumnWall>("ColumnWall");
   registry.Register<ScoreController>("ScoreController");
   registry.Register<TACameraController>("TACameraController");
   registry.Register<ELCameraController>("ELCameraController");

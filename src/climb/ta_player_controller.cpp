@@ -69,7 +69,8 @@ void TAPlayerController::OnTriggerEnter(SceneObject& other) {
 }
 
 void TAPlayerController::OnTriggerExit(SceneObject& other) {
-  if (other.CompareTag(names::kScaffoldTag)) MakeSolid();
+  // Also once the sensor has re-tagged the platform "Score": it is still within reach.
+  if (other.CompareTag(names::kScaffoldTag) || other.CompareTag(names::kScoreTag)) MakeSolid();
 }
 
 // ---- operations ----

@@ -282,7 +282,7 @@ struct DropCase {
 
 class DropThrough : public testing::TestWithParam<DropCase> {};
 
-TEST_P(DropThrough, TurnsSolidOnlyOnLeavingAScaffoldBody) {
+TEST_P(DropThrough, TurnsSolidOnlyOnLeavingAPlatformBody) {
   ClimbOptions options;
   options.climberAt = {0.0f, kLedgeY + 0.15f};
   options.extra = {Ledge(GetParam().ledgeTag)};
@@ -305,7 +305,7 @@ TEST_P(DropThrough, TurnsSolidOnlyOnLeavingAScaffoldBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Climber, DropThrough,
-                         testing::Values(DropCase{"Scaffold", true}, DropCase{"Score", false},
+                         testing::Values(DropCase{"Scaffold", true}, DropCase{"Score", true},
                                          DropCase{"Untagged", false}),
                          [](const testing::TestParamInfo<DropCase>& p) {
                            return std::string(p.param.ledgeTag);

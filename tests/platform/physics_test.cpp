@@ -449,6 +449,61 @@ TEST_F(PhysicsTriggers, TriggersAndDisabledBoxesMakeNoCollision) {
   }
 }
 
+// A trigger moved by code further than its own size within a step meets every box on its way:
+// each gets an enter and then its exit in that step, after the overlaps that began or ended.
+// Boxes only near the way (inside the hull of a slanted jump, touching its edge, or carried
+// along with the trigger) get nothing.
+TEST_F(PhysicsTriggers, ATriggerMovedInOneJumpMeetsEveryBoxOnItsWay) {
+  SceneObject& view = Trigger("View", {0, 0}, {6, 1.2f});
+  std::vector<SceneObject*> platforms;
+  for (int k = 0; k < 5; ++k)
+    platforms.push_back(&Solid("Platform", {k % 2 ? 1.0f : -1.0f, 2.0f + 3.0f * k}, {1.4f, 0.2f}));
+  SceneObject& edge = Solid("Edge", {3.5f, 8}, {1, 1});  // its side touches the view's
+  SceneObject& rider = Solid("Rider", {0, 1}, {1, 0.2f});
+  rider.SetParent(&view);
+  SceneObject& corner = Solid("Corner", {20, 2}, {1, 1});
+  for (SceneObject* o : {&view, &edge, &corner}) Place(*o);
+  for (SceneObject* p : platforms) Place(*p);
+  ASSERT_TRUE(Step().empty());
+
+  const auto expectPasses = [&](const std::vector<PhysicsEvent>& events, size_t first) {
+    for (size_t k = first; k < first + 4; ++k) {
+      const SceneObject& p = *platforms[k];
+      const auto enter = std::find_if(events.begin(), events.end(), [&](const PhysicsEvent& e) {
+        return e.kind == Kind::TriggerEnter && Between(e, view, p);
+      });
+      ASSERT_NE(enter, events.end()) << k;
+      ASSERT_NE(enter + 1, events.end()) << k;
+      EXPECT_EQ(enter[1].kind, Kind::TriggerExit) << k;
+      EXPECT_TRUE(Between(enter[1], view, p)) << k;
+      EXPECT_EQ(Count(events, Kind::TriggerEnter, view, p), 1) << k;
+      EXPECT_EQ(Count(events, Kind::TriggerExit, view, p), 1) << k;
+    }
+  };
+  Move(view, {0, 14});  // up past four platforms onto the fifth
+  auto events = Step();
+  ASSERT_EQ(events.size(), 9u);
+  EXPECT_EQ(events[0].kind, Kind::TriggerEnter);
+  EXPECT_TRUE(Between(events[0], view, *platforms[4]));
+  expectPasses(events, 0);
+
+  Move(view, {0, 0});  // and back down in one jump
+  events = Step();
+  ASSERT_EQ(events.size(), 9u);
+  EXPECT_EQ(events[0].kind, Kind::TriggerExit);
+  EXPECT_TRUE(Between(events[0], view, *platforms[4]));
+  expectPasses(events, 0);
+
+  Move(view, {30, 0});
+  EXPECT_TRUE(Step().empty());
+  Move(view, {10, 10});  // slanted: the corner box lies inside the jump's hull, off its way
+  EXPECT_TRUE(Step().empty());
+  Move(view, {20, 2.5f});
+  events = Step();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(Count(events, Kind::TriggerEnter, view, corner), 1);
+}
+
 // Disabling either box or turning the area solid ends the overlap with an exit (both objects are
 // still active); removing an object from the world ends it silently, and adding it back while
 // still overlapping begins a new one.

@@ -36,7 +36,8 @@ class PhysicsWorld {
 
   // One fixed step of dt seconds; then dynamic and kinematic bodies are written back to their
   // objects. Appends the step's events to `events`: collision enters, then trigger exits, then
-  // trigger enters, each group ordered by the ids of (a, b), a having the lower id.
+  // trigger enters, then an enter and its exit for each box a trigger passed over within the
+  // step, each group ordered by the ids of (a, b), a having the lower id.
   void Step(float dt, std::vector<PhysicsEvent>& events);
 
   // Solver bodies currently in the world (for tests and benchmarks).
