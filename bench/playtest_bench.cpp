@@ -1,0 +1,124 @@
+// The play-test: Time Attack (seeds 1-20) and Endless (seeds 1-10, capped at 120 s) played
+// headless by a blind player, who jumps towards the next platform every 0.75 s, and by a careful
+// one, who foresees every enemy's flight and its own path and waits until the path is clear.
+// It prints each player's median score and survival time, how often a climber was reached while
+// it stood (small enemies must never do that), and how many positions the careful player found
+// with no way through, then whether the climb meets its fairness goals.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "playtest/blind_player.h"
+#include "playtest/careful_player.h"
+#include "playtest/play_run.h"
+
+namespace {
+
+using sky::playtest::Player;
+using sky::playtest::PlayRun;
+using sky::playtest::RunResult;
+
+struct Mode {
+  const char* scene;
+  int seeds;
+  double cap;  // seconds of play
+};
+constexpr Mode kTimeAttack{"TimeAttack", 20, 30.0};
+constexpr Mode kEndLess{"EndLess", 10, 120.0};
+
+struct Summary {
+  int runs = 0;
+  int knockedOut = 0;
+  double medianScore = 0.0;
+  double medianSurvival = 0.0;
+  int smallHitsStanding = 0;
+  int bigHitsStanding = 0;
+  int noWayThrough = 0;
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+Summary Play(const Mode& mode, Player& player, bool perRun) {
+  Summary s;
+  std::vector<double> scores, survivals;
+  for (int seed = 1; seed <= mode.seeds; ++seed) {
+    const RunResult r = PlayRun(mode.scene, static_cast<uint64_t>(seed), mode.cap).Play(player);
+    ++s.runs;
+    s.knockedOut += r.knockedOut;
+    s.smallHitsStanding += r.smallHitStanding;
+    s.bigHitsStanding += r.bigHitStanding;
+    s.noWayThrough += r.noWayThrough;
+    scores.push_back(r.score);
+    survivals.push_back(r.survival);
+    if (!perRun) continue;
+    std::printf("  %-10s %-8s seed %2d  score %3d  survived %6.2f s%s%s%s\n", mode.scene,
+                player.Name(), seed, r.score, r.survival, r.knockedOut ? "  knocked out" : "",
+                r.smallHitStanding ? "  SMALL ENEMY HIT A STANDING CLIMBER" : "",
+                r.noWayThrough ? "  no way through" : "");
+  }
+  s.medianScore = Median(scores);
+  s.medianSurvival = Median(survivals);
+  return s;
+}
+
+void Print(const Mode& mode, const char* name, const Summary& s) {
+  std::printf("%-10s %-8s runs %2d  knocked out %2d  median score %5.1f  median survival %6.2f s  "
+              "standing hits: small %d big %d  no way through %d\n",
+              mode.scene, name, s.runs, s.knockedOut, s.medianScore, s.medianSurvival,
+              s.smallHitsStanding, s.bigHitsStanding, s.noWayThrough);
+}
+
+bool Goal(const char* what, bool met) {
+  std::printf("  %-62s %s\n", what, met ? "met" : "NOT MET");
+  return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool perRun = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0) perRun = true;
+    else if (std::strncmp(argv[i], "--benchmark_", 12) != 0) {
+      // `./skyhop bench` hands every bench the benchmark options; nothing else is known here.
+      std::fprintf(stderr, "playtest: unknown option %s (known: --runs)\n", argv[i]);
+      return 2;
+    }
+  }
+  const auto started = std::chrono::steady_clock::now();
+  sky::playtest::BlindPlayer blind;
+  sky::playtest::CarefulPlayer careful;
+  const Summary taBlind = Play(kTimeAttack, blind, perRun);
+  const Summary taCareful = Play(kTimeAttack, careful, perRun);
+  const Summary elBlind = Play(kEndLess, blind, perRun);
+  const Summary elCareful = Play(kEndLess, careful, perRun);
+  Print(kTimeAttack, blind.Name(), taBlind);
+  Print(kTimeAttack, careful.Name(), taCareful);
+  Print(kEndLess, blind.Name(), elBlind);
+  Print(kEndLess, careful.Name(), elCareful);
+
+  std::printf("goals:\n");
+  bool all = true;
+  all &= Goal("careful: median Time Attack score at least 20", taCareful.medianScore >= 20.0);
+  all &= Goal("careful: median Endless survival at least 60 s", elCareful.medianSurvival >= 60.0);
+  all &= Goal("blind: knocked out in at least 18 of 20 Time Attack runs", taBlind.knockedOut >= 18);
+  all &= Goal("blind: median Time Attack score at most half the careful one's",
+              taBlind.medianScore <= taCareful.medianScore / 2.0);
+  all &= Goal("no small enemy reaches a standing climber",
+              taBlind.smallHitsStanding + taCareful.smallHitsStanding + elBlind.smallHitsStanding +
+                      elCareful.smallHitsStanding == 0);
+  all &= Goal("no position without a way through", taCareful.noWayThrough + elCareful.noWayThrough == 0);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("all goals %s (%.1f s)\n", all ? "met" : "NOT MET", seconds);
+  return 0;
+}
