@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include "player.h"
 
 namespace sky::playtest {
@@ -19,6 +21,7 @@ class CarefulPlayer : public Player {
   static constexpr int kEscapeSettle = 15;
   static constexpr int kLookFrames = 120;      // the longest path followed
   static constexpr int kThreatFrames = 60;     // how far ahead it watches where it stands
+  static constexpr float kMostLost = 3.5f;     // an escape may land at most a platform lower
 
   const char* Name() const override { return "careful"; }
   void Reset() override;
@@ -26,11 +29,11 @@ class CarefulPlayer : public Player {
   int NoWayThrough() const override { return noWayThrough_; }
 
  private:
-  bool ClearAhead(const Forecast& f, Gesture g, int wait, int settle) const;
+  bool ClearAhead(const Forecast& f, Gesture g, int wait, int settle, float lowest) const;
   Gesture Escape(const Forecast& f, const Turn& turn, int hitFrame);
 
   int noWayThrough_ = 0;
-  double threatCountedUntil_ = -1.0;
+  std::optional<Vector2> countedAt_;  // where the last position without a way through was
 };
 
 }  // namespace sky::playtest
