@@ -1,27 +1,53 @@
+#include "careful_player.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include "careful_player.h"
+#include <vector>
 
 #include "climb/ta_camera_controller.h"
 #include "climb/ta_player_controller.h"
-#include <vector>
-
-#include "forecast.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
 #include "shell/names.h"
 
 namespace sky::playtest {
 
+namespace {
+
+constexpr Gesture kEveryGesture[] = {Gesture::Tap, Gesture::Right, Gesture::Left, Gesture::Down};
+
+}  // namespace
+
 void CarefulPlayer::Reset() {
   noWayThrough_ = 0;
   countedAt_.reset();
 }
 
-bool CarefulPlayer::ClearAhead(const Forecast& f, Gesture g, int wait, int settle,
-                               float lowest) const {
-  const Forecast::Path p = f.Follow(g, wait, settle, kLookFrames, kMargin);
+bool CarefulPlayer::Clear(const Forecast& f, const std::vector<Forecast::Move>& plan, int after,
+                          float lowest) const {
+  const Forecast::Path p = f.Follow(plan, after, kLookFrames * static_cast<int>(plan.size()) + after,
+                                    kMargin);
   return p.hitFrame < 0 && p.landed && p.landY >= lowest;
+}
+
+bool CarefulPlayer::SafeToGo(const Forecast& f, Forecast::Move move, float lowest) const {
+  const Forecast::Path stay = f.Follow({move}, kThreatFrames, kLookFrames + kThreatFrames, kMargin);
+  if (stay.landed && stay.hitFrame < 0) return stay.landY >= lowest;
+  const Forecast::Path p = f.Follow({move}, kSettleFrames, kLookFrames + kSettleFrames, kMargin);
+  if (!p.landed || p.hitFrame >= 0 || p.landY < lowest) return false;
+  // Reached where it would land: some gesture takes it away again in time.
+  for (int wait = 0; p.landFrame + wait + 2 < stay.hitFrame; wait += kWaitStep) {
+    for (Gesture g : kEveryGesture)
+      if (Clear(f, {move, {g, wait}}, kSettleFrames, p.landY - kMostLost)) return true;
+  }
+  return false;
+}
+
+float CarefulPlayer::Lowest(Gesture g, const Turn& turn) const {
+  // A drop falls straight and lands wherever the lane holds it; a side jump must not carry the
+  // climber down the column under the side walls.
+  if (g == Gesture::Down) return -1e9f;
+  return turn.climber.Position().y - kMostLost;
 }
 
 Gesture CarefulPlayer::Decide(const Turn& turn) {
@@ -29,13 +55,12 @@ Gesture CarefulPlayer::Decide(const Turn& turn) {
   const float y = turn.climber.Position().y;
   const Gesture towards = TowardsNext(turn);
 
-  const auto* view = turn.engine.FindWithTag(names::kMainCameraTag)->GetComponent<TACameraController>();
-  const bool viewComingDown = view->High() < view->CameraPos() + TACameraController::kViewOffset - 1e-3f;
-  if (!viewComingDown) {
-    const Forecast::Path p = f.Follow(towards, 0, kSettleFrames, kLookFrames, kMargin);
-    if (p.hitFrame < 0 && p.landed && p.landY > y + 1.0f) return towards;
-  }
-  const Forecast::Path standing = f.Follow(Gesture::None, 0, 0, kThreatFrames, kMargin);
+  const auto* view =
+      turn.engine.FindWithTag(names::kMainCameraTag)->GetComponent<TACameraController>();
+  const bool viewComingDown =
+      view->High() < view->CameraPos() + TACameraController::kViewOffset - 1e-3f;
+  if (!viewComingDown && SafeToGo(f, {towards, 0}, y + 1.0f)) return towards;
+  const Forecast::Path standing = f.Follow({{Gesture::None, 0}}, 0, kThreatFrames, kMargin);
   if (standing.hitFrame < 0) return Gesture::None;
   return Escape(f, turn, standing.hitFrame);
 }
@@ -51,33 +76,35 @@ Gesture CarefulPlayer::Escape(const Forecast& f, const Turn& turn, int hitFrame)
   if (turn.underfoot && turn.underfoot->CompareTag(names::kScaffoldTag) &&
       turn.climber.Position().y > TAPlayerController::kDropMinY)
     options.push_back(Gesture::Down);
-  // A side jump may cost one platform, not a fall down the column under the side walls; a drop
-  // falls straight and lands wherever the lane holds it.
-  const float y = turn.climber.Position().y;
+
+  for (Gesture g : options)
+    if (SafeToGo(f, {g, 0}, Lowest(g, turn))) return g;
   // The gesture starts two frames after the decision (press, then release).
   for (int wait = 0; wait + 2 < hitFrame; ++wait) {
-    for (Gesture g : options) {
-      const float lowest = g == Gesture::Down ? -1e9f : y - kMostLost;
-      if (ClearAhead(f, g, wait, kEscapeSettle, lowest)) return wait == 0 ? g : Gesture::None;
-    }
+    for (Gesture g : options)
+      if (Clear(f, {{g, wait}}, kSettleFrames, Lowest(g, turn)))
+        return wait == 0 ? g : Gesture::None;
   }
-  // Counted once for each place the climber stands at.
-  const Vector2 at = turn.climber.Position();
-  if (!countedAt_ || (*countedAt_ - at).Length() > 0.1f) {
-    ++noWayThrough_;
-    countedAt_ = at;
-    if (getenv("PTDEBUG")) {
-      fprintf(stderr, "NOWAY t=%.2f climber=(%.2f,%.2f) view=%.2f hitFrame=%d under=%s\n", turn.playTime,
-              at.x, at.y, turn.engine.FindWithTag(names::kMainCameraTag)->Position().y, hitFrame,
-              turn.underfoot ? turn.underfoot->Tag().c_str() : "ground");
-      for (SceneObject* o : turn.engine.AllObjects()) {
-        if (o->IsTemplate() || !o->ActiveInHierarchy() || !o->box) continue;
-        if (o->Name().find("Eagle") == std::string::npos && o->Name().find("Dragon") == std::string::npos) continue;
-        fprintf(stderr, "   %s at (%.2f,%.2f) scale %.1f\n", o->Name().c_str(), o->Position().x, o->Position().y, o->LocalScale().x);
-      }
-    }
-  }
+  Count(turn, hitFrame);
   return Gesture::None;
+}
+
+void CarefulPlayer::Count(const Turn& turn, int hitFrame) {
+  // Once for each place the climber stands at.
+  const Vector2 at = turn.climber.Position();
+  if (countedAt_ && (*countedAt_ - at).Length() < 0.1f) return;
+  ++noWayThrough_;
+  countedAt_ = at;
+  if (getenv("PTDEBUG")) {
+    fprintf(stderr, "NOWAY t=%.2f climber=(%.2f,%.2f) view=%.2f hitFrame=%d under=%s\n", turn.playTime,
+            at.x, at.y, turn.engine.FindWithTag(names::kMainCameraTag)->Position().y, hitFrame,
+            turn.underfoot ? turn.underfoot->Tag().c_str() : "ground");
+    for (SceneObject* o : turn.engine.AllObjects()) {
+      if (o->IsTemplate() || !o->ActiveInHierarchy() || !o->box) continue;
+      if (o->Name().find("Eagle") == std::string::npos && o->Name().find("Dragon") == std::string::npos) continue;
+      fprintf(stderr, "   %s at (%.2f,%.2f) scale %.1f\n", o->Name().c_str(), o->Position().x, o->Position().y, o->LocalScale().x);
+    }
+  }
 }
 
 }  // namespace sky::playtest

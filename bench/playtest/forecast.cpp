@@ -138,7 +138,8 @@ void Forecast::FollowView(float& cameraPos, float high) const {
     cameraPos -= TACameraController::kFollowSpeed * dt_;
 }
 
-Forecast::Path Forecast::Follow(Gesture g, int wait, int after, int frames, float margin) const {
+Forecast::Path Forecast::Follow(const std::vector<Move>& plan, int after, int frames,
+                                float margin) const {
   Path path;
   Climber c = climber_;
   std::vector<Enemy> enemies = enemies_;
@@ -146,20 +147,27 @@ Forecast::Path Forecast::Follow(Gesture g, int wait, int after, int frames, floa
   float cameraPos = cameraPos_;
   float high = high_;
   double debt = debt_;
-  const int releaseFrame = wait + 2;
-  bool started = g == Gesture::None;
-  if (g == Gesture::Down) c.leaving = standingOn_;
+  int standingOn = standingOn_;
+  size_t move = 0;  // the next move of the plan
+  int waitFrom = 0;  // the frame the climber came to stand in, the wait counted from there
+  bool done = plan.empty() || plan.front().gesture == Gesture::None;
 
   for (int frame = 1; frame <= frames; ++frame) {
     const float viewY = cameraPos + TACameraController::kViewOffset;
     debt += static_cast<double>(dt_);
     for (int steps = 0; debt + kStepEpsilon >= kStep && steps < kMaxSteps; ++steps) {
       debt -= kStep;
-      if (Step(c) >= 0) {
-        path.landed = true;
-        path.landY = c.pos.y;
-        path.landFrame = frame;
+      const int landedOn = Step(c);
+      if (landedOn >= 0) {
+        standingOn = landedOn;
+        waitFrom = frame;
         high = RoundHalfEven(c.pos.y + TACameraController::kTargetOffset);
+        if (move == plan.size()) {
+          done = true;
+          path.landed = true;
+          path.landY = c.pos.y;
+          path.landFrame = frame;
+        }
       }
       const Rect box = ClimberRect(c);
       for (size_t i = 0; i < enemies.size(); ++i) {
@@ -169,13 +177,15 @@ Forecast::Path Forecast::Follow(Gesture g, int wait, int after, int frames, floa
         }
       }
     }
-    if (started && path.landed && frame >= path.landFrame + after) return path;
-    // Update: the view follows, the climber takes the released gesture, the enemies fly on.
+    if (done && path.landed && frame >= path.landFrame + after) return path;
+    // Update: the view follows, the climber takes a released gesture, the enemies fly on. A
+    // gesture is pressed `wait` frames after the climber stands and released in the next.
     FollowView(cameraPos, high);
-    if (frame == releaseFrame && !started && !c.airborne) {
-      started = true;
+    if (!done && move < plan.size() && !c.airborne && frame == waitFrom + plan[move].wait + 2) {
+      const Gesture g = plan[move++].gesture;
       if (g == Gesture::Down) {
         c.passThrough = true;
+        c.leaving = standingOn;
       } else {
         c.velocity = {SideSpeedOf(g), TAPlayerController::kJumpForce};
       }
@@ -184,8 +194,8 @@ Forecast::Path Forecast::Follow(Gesture g, int wait, int after, int frames, floa
     for (size_t i = 0; i < enemies.size(); ++i) {
       Enemy& e = enemies[i];
       if (!flying[i]) continue;
-      const bool short_ = e.velocityX > 0.0f ? e.local.x < e.limitX : e.local.x > e.limitX;
-      if (short_) e.local.x += e.velocityX * dt_;
+      const bool shortOfEnd = e.velocityX > 0.0f ? e.local.x < e.limitX : e.local.x > e.limitX;
+      if (shortOfEnd) e.local.x += e.velocityX * dt_;
       else flying[i] = false;
     }
   }

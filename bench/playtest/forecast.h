@@ -38,10 +38,16 @@ class Forecast {
   // physics, mirrored by the caller from the frames it ran.
   Forecast(Engine& engine, SceneObject& climber, double physicsDebt, float dt);
 
-  // Stands for `wait` frames, then makes `g` (the press in the next frame, the release in the
-  // one after), and follows the climber until `after` frames past its landing or `frames`
-  // frames in all. Gesture::None only stands.
-  Path Follow(Gesture g, int wait, int after, int frames, float margin) const;
+  // One gesture of a plan: made `wait` frames after the climber has come to stand (the press
+  // in the next frame, the release in the one after).
+  struct Move {
+    Gesture gesture;
+    int wait;
+  };
+
+  // Follows the climber through the moves of `plan`, until `after` frames past the last
+  // landing or `frames` frames in all. A plan of Gesture::None only stands.
+  Path Follow(const std::vector<Move>& plan, int after, int frames, float margin) const;
 
  private:
   struct Enemy {
