@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,10 +47,10 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-Summary Play(const Mode& mode, Player& player, bool perRun) {
+Summary Play(const Mode& mode, Player& player, int firstSeed, bool perRun) {
   Summary s;
   std::vector<double> scores, survivals;
-  for (int seed = 1; seed <= mode.seeds; ++seed) {
+  for (int seed = firstSeed; seed < firstSeed + mode.seeds; ++seed) {
     const RunResult r = PlayRun(mode.scene, static_cast<uint64_t>(seed), mode.cap).Play(player);
     ++s.runs;
     s.knockedOut += r.knockedOut;
@@ -86,21 +86,38 @@ bool Goal(const char* what, bool met) {
 
 int main(int argc, char** argv) {
   bool perRun = false;
+  int firstSeed = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--runs") == 0) perRun = true;
-    else if (std::strncmp(argv[i], "--benchmark_", 12) != 0) {
+    const std::string arg = argv[i];
+    if (arg == "--runs") {
+      perRun = true;
+    } else if (arg == "--first-seed" && i + 1 < argc) {
+      // Other seeds than the tuned ones, to see that a tuning holds beyond them.
+      const std::string value = argv[++i];
+      size_t used = 0;
+      try {
+        firstSeed = std::stoi(value, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used != value.size() || firstSeed < 1 || firstSeed > 1000000) {
+        std::fprintf(stderr, "playtest: --first-seed wants a whole number from 1 to 1000000, not %s\n",
+                     value.c_str());
+        return 2;
+      }
+    } else if (arg.rfind("--benchmark_", 0) != 0) {
       // `./skyhop bench` hands every bench the benchmark options; nothing else is known here.
-      std::fprintf(stderr, "playtest: unknown option %s (known: --runs)\n", argv[i]);
+      std::fprintf(stderr, "playtest: unknown option %s (known: --runs, --first-seed N)\n", argv[i]);
       return 2;
     }
   }
   const auto started = std::chrono::steady_clock::now();
   sky::playtest::BlindPlayer blind;
-  sky::playtest::CarefulPlayer careful;
-  const Summary taBlind = Play(kTimeAttack, blind, perRun);
-  const Summary taCareful = Play(kTimeAttack, careful, perRun);
-  const Summary elBlind = Play(kEndLess, blind, perRun);
-  const Summary elCareful = Play(kEndLess, careful, perRun);
+  sky::playtest::CarefulPlayer careful(perRun);
+  const Summary taBlind = Play(kTimeAttack, blind, firstSeed, perRun);
+  const Summary taCareful = Play(kTimeAttack, careful, firstSeed, perRun);
+  const Summary elBlind = Play(kEndLess, blind, firstSeed, perRun);
+  const Summary elCareful = Play(kEndLess, careful, firstSeed, perRun);
   Print(kTimeAttack, blind.Name(), taBlind);
   Print(kTimeAttack, careful.Name(), taCareful);
   Print(kEndLess, blind.Name(), elBlind);

@@ -1,9 +1,10 @@
 #include "careful_player.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
+#include "climb/big_eagle_controller.h"
+#include "climb/eagle_controller.h"
 #include "climb/ta_camera_controller.h"
 #include "climb/ta_player_controller.h"
 #include "platform/core/engine.h"
@@ -95,16 +96,16 @@ void CarefulPlayer::Count(const Turn& turn, int hitFrame) {
   if (countedAt_ && (*countedAt_ - at).Length() < 0.1f) return;
   ++noWayThrough_;
   countedAt_ = at;
-  if (getenv("PTDEBUG")) {
-    fprintf(stderr, "NOWAY t=%.2f climber=(%.2f,%.2f) view=%.2f hitFrame=%d under=%s\n", turn.playTime,
-            at.x, at.y, turn.engine.FindWithTag(names::kMainCameraTag)->Position().y, hitFrame,
-            turn.underfoot ? turn.underfoot->Tag().c_str() : "ground");
-    for (SceneObject* o : turn.engine.AllObjects()) {
-      if (o->IsTemplate() || !o->ActiveInHierarchy() || !o->box) continue;
-      if (o->Name().find("Eagle") == std::string::npos && o->Name().find("Dragon") == std::string::npos) continue;
-      fprintf(stderr, "   %s at (%.2f,%.2f) scale %.1f\n", o->Name().c_str(), o->Position().x, o->Position().y, o->LocalScale().x);
-    }
+  if (!describe_) return;
+  std::printf("    no way through at %.2f s: climber at (%.2f, %.2f), view at %.2f, hit in %d frames; "
+              "enemies:", turn.playTime, at.x, at.y,
+              turn.engine.FindWithTag(names::kMainCameraTag)->Position().y, hitFrame);
+  for (SceneObject* o : turn.engine.AllObjects()) {
+    if (o->IsTemplate() || !o->ActiveInHierarchy()) continue;
+    if (!o->GetComponent<EagleController>() && !o->GetComponent<BigEagleController>()) continue;
+    std::printf(" %s (%.2f, %.2f)", o->Name().c_str(), o->Position().x, o->Position().y);
   }
+  std::printf("\n");
 }
 
 }  // namespace sky::playtest

@@ -24,6 +24,9 @@ class CarefulPlayer : public Player {
   static constexpr int kWaitStep = 3;          // frames between the moments it tries
   static constexpr float kMostLost = 3.5f;     // a side jump may land at most a platform lower
 
+  // With `describe`, each position without a way through is printed as it is met.
+  explicit CarefulPlayer(bool describe = false) : describe_(describe) {}
+
   const char* Name() const override { return "careful"; }
   void Reset() override;
   Gesture Decide(const Turn& turn) override;
@@ -40,6 +43,7 @@ class CarefulPlayer : public Player {
   float Lowest(Gesture g, const Turn& turn) const;
   void Count(const Turn& turn, int hitFrame);
 
+  bool describe_;
   int noWayThrough_ = 0;
   std::optional<Vector2> countedAt_;  // where the last position without a way through was
 };
