@@ -5,7 +5,6 @@
 // it stood (small enemies must never do that), and how many positions the careful player found
 // with no way through, then whether the climb meets its fairness goals.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -111,7 +110,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const auto started = std::chrono::steady_clock::now();
   sky::playtest::BlindPlayer blind;
   sky::playtest::CarefulPlayer careful(perRun);
   const Summary taBlind = Play(kTimeAttack, blind, firstSeed, perRun);
@@ -134,8 +132,6 @@ int main(int argc, char** argv) {
               taBlind.smallHitsStanding + taCareful.smallHitsStanding + elBlind.smallHitsStanding +
                       elCareful.smallHitsStanding == 0);
   all &= Goal("no position without a way through", taCareful.noWayThrough + elCareful.noWayThrough == 0);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("all goals %s (%.1f s)\n", all ? "met" : "NOT MET", seconds);
+  std::printf("all goals %s\n", all ? "met" : "NOT MET");
   return 0;
 }

@@ -52,7 +52,7 @@ float CarefulPlayer::Lowest(Gesture g, const Turn& turn) const {
 }
 
 Gesture CarefulPlayer::Decide(const Turn& turn) {
-  const Forecast f(turn.engine, turn.climber, turn.physicsDebt, turn.dt);
+  const Forecast f(turn.engine, turn.climber, turn.clock, turn.dt);
   const float y = turn.climber.Position().y;
   const Gesture towards = TowardsNext(turn);
 

@@ -18,9 +18,7 @@ namespace sky::playtest {
 
 namespace {
 
-constexpr double kStep = static_cast<double>(Engine::kFixedStep);
-constexpr double kStepEpsilon = 1e-9;  // as the engine compares its physics debt
-constexpr int kMaxSteps = 25;
+constexpr float kStep = Engine::kFixedStep;
 // Box2D's polygon skins keep a resting box this far above the box it rests on.
 constexpr float kRestGap = 0.015f;
 
@@ -40,8 +38,8 @@ bool Rect::Overlaps(const Rect& o, float margin) const {
          std::fabs(centre.y - o.centre.y) < half.y + o.half.y + margin;
 }
 
-Forecast::Forecast(Engine& engine, SceneObject& climber, double physicsDebt, float dt)
-    : dt_(dt), debt_(physicsDebt) {
+Forecast::Forecast(Engine& engine, SceneObject& climber, StepClock clock, float dt)
+    : dt_(dt), clock_(clock) {
   const SceneObject* camera = engine.FindWithTag(names::kMainCameraTag);
   const auto* view = camera->GetComponent<TACameraController>();
   cameraPos_ = view->CameraPos();
@@ -104,9 +102,8 @@ Rect Forecast::ClimberRect(const Climber& c) const { return {c.pos + climberOffs
 int Forecast::Step(Climber& c) const {
   if (!c.airborne) return -1;
   const float bottomBefore = ClimberRect(c).centre.y - climberHalf_.y;
-  const float h = static_cast<float>(kStep);
-  c.velocity.y += TAPlayerController::kGravity * h;
-  c.pos += c.velocity * h;
+  c.velocity.y += TAPlayerController::kGravity * kStep;
+  c.pos += c.velocity * kStep;
   if (std::fabs(c.pos.x) > wallX_) {
     c.pos.x = std::copysign(wallX_, c.pos.x);
     c.velocity.x = 0.0f;
@@ -146,7 +143,7 @@ Forecast::Path Forecast::Follow(const std::vector<Move>& plan, int after, int fr
   std::vector<bool> flying(enemies.size(), true);
   float cameraPos = cameraPos_;
   float high = high_;
-  double debt = debt_;
+  StepClock clock = clock_;
   int standingOn = standingOn_;
   size_t move = 0;  // the next move of the plan
   int waitFrom = 0;  // the frame the climber came to stand in, the wait counted from there
@@ -154,9 +151,7 @@ Forecast::Path Forecast::Follow(const std::vector<Move>& plan, int after, int fr
 
   for (int frame = 1; frame <= frames; ++frame) {
     const float viewY = cameraPos + TACameraController::kViewOffset;
-    debt += static_cast<double>(dt_);
-    for (int steps = 0; debt + kStepEpsilon >= kStep && steps < kMaxSteps; ++steps) {
-      debt -= kStep;
+    for (int steps = clock.Advance(dt_); steps > 0; --steps) {
       const int landedOn = Step(c);
       if (landedOn >= 0) {
         standingOn = landedOn;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gesture.h"
+#include "step_clock.h"
 #include "platform/core/vector2.h"
 
 namespace sky {
@@ -34,9 +35,8 @@ class Forecast {
     int landFrame = -1;
   };
 
-  // The state of the world after the last frame. `physicsDebt` is the engine's time owed to
-  // physics, mirrored by the caller from the frames it ran.
-  Forecast(Engine& engine, SceneObject& climber, double physicsDebt, float dt);
+  // The state of the world after the last frame; `clock` has been kept along the frames run.
+  Forecast(Engine& engine, SceneObject& climber, StepClock clock, float dt);
 
   // One gesture of a plan: made `wait` frames after the climber has come to stand (the press
   // in the next frame, the release in the one after).
@@ -74,7 +74,7 @@ class Forecast {
   void FollowView(float& cameraPos, float high) const;
 
   float dt_;
-  double debt_;
+  StepClock clock_;
   std::vector<Enemy> enemies_;
   std::vector<Rect> supports_;  // platform and ground boxes the climber can land on
   int standingOn_ = -1;

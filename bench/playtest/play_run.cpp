@@ -11,6 +11,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/input/input.h"
 #include "player.h"
+#include "step_clock.h"
 #include "shell/names.h"
 
 namespace sky::playtest {
@@ -28,20 +29,6 @@ Vector2 ReleaseFor(Gesture g) {
     default: return kPressAt;
   }
 }
-
-// The engine's physics debt, kept frame by frame the way the engine keeps it.
-class StepClock {
- public:
-  void Advance(float dt) {
-    debt_ += static_cast<double>(dt);
-    for (int steps = 0; debt_ + 1e-9 >= static_cast<double>(Engine::kFixedStep) && steps < 25; ++steps)
-      debt_ -= static_cast<double>(Engine::kFixedStep);
-  }
-  double Debt() const { return debt_; }
-
- private:
-  double debt_ = 0.0;
-};
 
 bool IsPlatform(const SceneObject& o) {
   return !o.IsTemplate() && o.ActiveInHierarchy() &&
@@ -91,7 +78,7 @@ RunResult PlayRun::Play(Player& player) {
         if (pos.y > at.y + 0.5f && (!next || pos.y < next->Position().y)) next = p;
         if (std::fabs(pos.x - at.x) < 1.0f && at.y - pos.y > 0.0f && at.y - pos.y < 0.8f) underfoot = p;
       }
-      const Turn turn{engine, climber, engine.Time() - kCountdown, clock.Debt(), dt, next, underfoot};
+      const Turn turn{engine, climber, engine.Time() - kCountdown, clock, dt, next, underfoot};
       const Gesture g = player.Decide(turn);
       if (g != Gesture::None) {
         engine.GetInput().Press(kPressAt);

@@ -3,6 +3,7 @@
 // which gesture (if any) to make.
 #include "gesture.h"
 #include "platform/core/vector2.h"
+#include "step_clock.h"
 
 namespace sky {
 class Engine;
@@ -16,7 +17,7 @@ struct Turn {
   Engine& engine;
   SceneObject& climber;
   double playTime;          // seconds since the countdown ended
-  double physicsDebt;       // the engine's time owed to physics after the last frame
+  StepClock clock;          // the engine's physics steps, as of the last frame
   float dt;
   const SceneObject* next;  // the lowest platform above the climber
   const SceneObject* underfoot;  // the platform it stands on; nullptr on the ground
