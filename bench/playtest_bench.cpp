@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "climb/ta_timer.h"
 #include "playtest/blind_player.h"
 #include "playtest/careful_player.h"
 #include "playtest/play_run.h"
@@ -24,10 +25,11 @@ using sky::playtest::RunResult;
 struct Mode {
   const char* scene;
   int seeds;
-  double cap;  // seconds of play
+  double length;    // seconds of play at the most
+  bool endsItself;  // by the game's own clock
 };
-constexpr Mode kTimeAttack{"TimeAttack", 20, 30.0};
-constexpr Mode kEndLess{"EndLess", 10, 120.0};
+constexpr Mode kTimeAttack{"TimeAttack", 20, sky::TATimer::kTimeLimit, true};
+constexpr Mode kEndLess{"EndLess", 10, 120.0, false};
 
 struct Summary {
   int runs = 0;
@@ -50,7 +52,8 @@ Summary Play(const Mode& mode, Player& player, int firstSeed, bool perRun) {
   Summary s;
   std::vector<double> scores, survivals;
   for (int seed = firstSeed; seed < firstSeed + mode.seeds; ++seed) {
-    const RunResult r = PlayRun(mode.scene, static_cast<uint64_t>(seed), mode.cap).Play(player);
+    const RunResult r =
+        PlayRun(mode.scene, static_cast<uint64_t>(seed), mode.length, mode.endsItself).Play(player);
     ++s.runs;
     s.knockedOut += r.knockedOut;
     s.smallHitsStanding += r.smallHitStanding;
@@ -79,6 +82,34 @@ void Print(const Mode& mode, const char* name, const Summary& s) {
 bool Goal(const char* what, bool met) {
   std::printf("  %-62s %s\n", what, met ? "met" : "NOT MET");
   return met;
+}
+
+// Plays every run, prints the figures and the goals.
+int PlayAll(int firstSeed, bool perRun) {
+  sky::playtest::BlindPlayer blind;
+  sky::playtest::CarefulPlayer careful(perRun);
+  const Summary taBlind = Play(kTimeAttack, blind, firstSeed, perRun);
+  const Summary taCareful = Play(kTimeAttack, careful, firstSeed, perRun);
+  const Summary elBlind = Play(kEndLess, blind, firstSeed, perRun);
+  const Summary elCareful = Play(kEndLess, careful, firstSeed, perRun);
+  Print(kTimeAttack, blind.Name(), taBlind);
+  Print(kTimeAttack, careful.Name(), taCareful);
+  Print(kEndLess, blind.Name(), elBlind);
+  Print(kEndLess, careful.Name(), elCareful);
+
+  std::printf("goals:\n");
+  bool all = true;
+  all &= Goal("careful: median Time Attack score at least 20", taCareful.medianScore >= 20.0);
+  all &= Goal("careful: median Endless survival at least 60 s", elCareful.medianSurvival >= 60.0);
+  all &= Goal("blind: knocked out in at least 18 of 20 Time Attack runs", taBlind.knockedOut >= 18);
+  all &= Goal("blind: median Time Attack score at most half the careful one's",
+              taBlind.medianScore <= taCareful.medianScore / 2.0);
+  all &= Goal("no small enemy reaches a standing climber",
+              taBlind.smallHitsStanding + taCareful.smallHitsStanding + elBlind.smallHitsStanding +
+                      elCareful.smallHitsStanding == 0);
+  all &= Goal("no position without a way through", taCareful.noWayThrough + elCareful.noWayThrough == 0);
+  std::printf("all goals %s\n", all ? "met" : "NOT MET");
+  return 0;
 }
 
 }  // namespace
@@ -110,28 +141,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  sky::playtest::BlindPlayer blind;
-  sky::playtest::CarefulPlayer careful(perRun);
-  const Summary taBlind = Play(kTimeAttack, blind, firstSeed, perRun);
-  const Summary taCareful = Play(kTimeAttack, careful, firstSeed, perRun);
-  const Summary elBlind = Play(kEndLess, blind, firstSeed, perRun);
-  const Summary elCareful = Play(kEndLess, careful, firstSeed, perRun);
-  Print(kTimeAttack, blind.Name(), taBlind);
-  Print(kTimeAttack, careful.Name(), taCareful);
-  Print(kEndLess, blind.Name(), elBlind);
-  Print(kEndLess, careful.Name(), elCareful);
-
-  std::printf("goals:\n");
-  bool all = true;
-  all &= Goal("careful: median Time Attack score at least 20", taCareful.medianScore >= 20.0);
-  all &= Goal("careful: median Endless survival at least 60 s", elCareful.medianSurvival >= 60.0);
-  all &= Goal("blind: knocked out in at least 18 of 20 Time Attack runs", taBlind.knockedOut >= 18);
-  all &= Goal("blind: median Time Attack score at most half the careful one's",
-              taBlind.medianScore <= taCareful.medianScore / 2.0);
-  all &= Goal("no small enemy reaches a standing climber",
-              taBlind.smallHitsStanding + taCareful.smallHitsStanding + elBlind.smallHitsStanding +
-                      elCareful.smallHitsStanding == 0);
-  all &= Goal("no position without a way through", taCareful.noWayThrough + elCareful.noWayThrough == 0);
-  std::printf("all goals %s\n", all ? "met" : "NOT MET");
-  return 0;
+  try {
+    return PlayAll(firstSeed, perRun);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "playtest: %s\n", e.what());
+    return 1;
+  }
 }
+

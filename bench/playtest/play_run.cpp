@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "app/sim_options.h"
 #include "app/simulator.h"
@@ -37,8 +39,8 @@ bool IsPlatform(const SceneObject& o) {
 
 }  // namespace
 
-PlayRun::PlayRun(std::string scene, uint64_t seed, double capSeconds)
-    : scene_(std::move(scene)), seed_(seed), cap_(capSeconds) {}
+PlayRun::PlayRun(std::string scene, uint64_t seed, double length, bool endsItself)
+    : scene_(std::move(scene)), seed_(seed), length_(length), endsItself_(endsItself) {}
 
 RunResult PlayRun::Play(Player& player) {
   SimOptions options;
@@ -46,7 +48,6 @@ RunResult PlayRun::Play(Player& player) {
   options.seed = seed_;
   options.character = 1;
   options.offline = true;
-  options.seconds = kCountdown + cap_ + kSweepLimit + 10.0;
   Simulator sim(options);
   sim.Begin();
   Engine& engine = sim.GetEngine();
@@ -91,12 +92,15 @@ RunResult PlayRun::Play(Player& player) {
       result.knockedOut = controller.TouchedMob() || climber.Parent() != nullptr;
       result.smallHitStanding = controller.TouchedMob() && grounded;
       result.bigHitStanding = !controller.TouchedMob() && result.knockedOut && grounded;
-    } else if (engine.Time() >= kCountdown + cap_) {
+    } else if (!endsItself_ && engine.Time() >= kCountdown + length_) {
       end = engine.Time();
-      controller.MoveCamera();  // the cap ends the run the way the game ends one
+      controller.MoveCamera();  // ended the way the game ends a run
+    } else if (engine.Time() >= kCountdown + length_ + kGrace) {
+      throw std::runtime_error(scene_ + " did not end its run after " + std::to_string(length_) +
+                               " s of play");
     }
   }
-  result.survival = std::min(end - kCountdown, cap_);
+  result.survival = std::min(end - kCountdown, length_);
   result.noWayThrough = player.NoWayThrough();
 
   // No more gestures: a tap would speed up the sweep.

@@ -21,14 +21,18 @@ class PlayRun {
  public:
   static constexpr double kCountdown = 3.0;
   static constexpr double kSweepLimit = 120.0;  // the finish sweep is given at most this long
+  static constexpr double kGrace = 2.0;  // a run that ends itself has ended this long after its length
 
-  PlayRun(std::string scene, uint64_t seed, double capSeconds);
+  // A run lasts `length` seconds of play: Time Attack's clock ends it there itself
+  // (`endsItself`); an Endless run still going then is ended by the program.
+  PlayRun(std::string scene, uint64_t seed, double length, bool endsItself);
   RunResult Play(Player& player);
 
  private:
   std::string scene_;
   uint64_t seed_;
-  double cap_;
+  double length_;
+  bool endsItself_;
 };
 
 }  // namespace sky::playtest
