@@ -35,10 +35,12 @@ struct Summary {
   int runs = 0;
   int knockedOut = 0;
   double medianScore = 0.0;
+  double medianClimbed = 0.0;
   double medianSurvival = 0.0;
   int smallHitsStanding = 0;
   int bigHitsStanding = 0;
   int noWayThrough = 0;
+  int hitsAfterEnd = 0;
 };
 
 double Median(std::vector<double> v) {
@@ -50,7 +52,7 @@ double Median(std::vector<double> v) {
 
 Summary Play(const Mode& mode, Player& player, int firstSeed, bool perRun) {
   Summary s;
-  std::vector<double> scores, survivals;
+  std::vector<double> scores, climbed, survivals;
   for (int seed = firstSeed; seed < firstSeed + mode.seeds; ++seed) {
     const RunResult r =
         PlayRun(mode.scene, static_cast<uint64_t>(seed), mode.length, mode.endsItself).Play(player);
@@ -59,24 +61,30 @@ Summary Play(const Mode& mode, Player& player, int firstSeed, bool perRun) {
     s.smallHitsStanding += r.smallHitStanding;
     s.bigHitsStanding += r.bigHitStanding;
     s.noWayThrough += r.noWayThrough;
+    s.hitsAfterEnd += r.hitAfterEnd;
     scores.push_back(r.score);
+    climbed.push_back(r.climbed);
     survivals.push_back(r.survival);
     if (!perRun) continue;
-    std::printf("  %-10s %-8s seed %2d  score %3d  survived %6.2f s%s%s%s\n", mode.scene,
-                player.Name(), seed, r.score, r.survival, r.knockedOut ? "  knocked out" : "",
+    std::printf("  %-10s %-8s seed %2d  score %3d  climbed %3d  survived %6.2f s%s%s%s%s\n",
+                mode.scene, player.Name(), seed, r.score, r.climbed, r.survival,
+                r.knockedOut ? "  knocked out" : "", r.hitAfterEnd ? "  hit after the end" : "",
                 r.smallHitStanding ? "  SMALL ENEMY HIT A STANDING CLIMBER" : "",
                 r.noWayThrough ? "  no way through" : "");
   }
   s.medianScore = Median(scores);
+  s.medianClimbed = Median(climbed);
   s.medianSurvival = Median(survivals);
   return s;
 }
 
 void Print(const Mode& mode, const char* name, const Summary& s) {
-  std::printf("%-10s %-8s runs %2d  knocked out %2d  median score %5.1f  median survival %6.2f s  "
-              "standing hits: small %d big %d  no way through %d\n",
-              mode.scene, name, s.runs, s.knockedOut, s.medianScore, s.medianSurvival,
-              s.smallHitsStanding, s.bigHitsStanding, s.noWayThrough);
+  std::printf("%-10s %-8s runs %2d  knocked out %2d  median score %5.1f (climbed %5.1f)  median "
+              "survival %6.2f s  standing hits: small %d big %d  no way through %d  hit after the "
+              "end %d\n",
+              mode.scene, name, s.runs, s.knockedOut, s.medianScore, s.medianClimbed,
+              s.medianSurvival, s.smallHitsStanding, s.bigHitsStanding, s.noWayThrough,
+              s.hitsAfterEnd);
 }
 
 bool Goal(const char* what, bool met) {

@@ -101,11 +101,15 @@ RunResult PlayRun::Play(Player& player) {
     }
   }
   result.survival = std::min(end - kCountdown, length_);
+  for (SceneObject* p : engine.AllObjects())
+    result.climbed += IsPlatform(*p) && p->Position().y < climber.Position().y;
   result.noWayThrough = player.NoWayThrough();
 
   // No more gestures: a tap would speed up the sweep.
   const SceneObject& panel = *engine.Find("Result Panel");
   while (!panel.ActiveSelf() && engine.Time() < end + kSweepLimit) frame();
+  // The view's sweep down the column and back carries the small enemies with it.
+  result.hitAfterEnd = controller.TouchedMob() && !result.knockedOut;
   result.score = engine.Find("Score Counter")->GetComponent<ScoreController>()->Score();
   return result;
 }

@@ -10,6 +10,8 @@ class Player;
 
 struct RunResult {
   int score = 0;              // the result panel's score
+  int climbed = 0;            // the platforms below the climber when the run ended
+  bool hitAfterEnd = false;   // a small enemy hit the climber during the finish
   double survival = 0.0;      // seconds from the end of the countdown to the end of the run
   bool knockedOut = false;    // ended by an enemy (a hit or a grab), not by the clock or the cap
   bool smallHitStanding = false;  // a small enemy reached the climber while it stood
