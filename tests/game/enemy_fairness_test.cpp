@@ -90,7 +90,6 @@ Standing ClimbAmongTheEnemies(const std::string& scene, uint64_t seed, double se
   o.scene = scene;
   o.seed = seed;
   o.character = 1;
-  o.offline = true;
   Simulator sim(o);
   sim.Begin();
   Engine& e = sim.GetEngine();
