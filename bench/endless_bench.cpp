@@ -20,7 +20,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFramesPerMinute = 3600;
-// The generator rides 5 below the view's centre: at 265 it is in the band [250, 300), where a
+// The generator rides 1.55 below the view's centre: at 268.45 it is in the band [250, 300), where a
 // big eagle sets the interval to 1 s and a big dragon leaves it.
 constexpr float kViewHeight = 270.0f;
 

@@ -1,0 +1,40 @@
+#pragma once
+// One headless climb played by a player: Time Attack to its time limit, Endless to its end or to
+// a cap, then the finish sweep to the result panel, with what the run showed.
+#include <cstdint>
+#include <string>
+
+namespace sky::playtest {
+
+class Player;
+
+struct RunResult {
+  int score = 0;              // the result panel's score
+  int climbed = 0;            // the platforms below the climber when the run ended
+  bool hitAfterEnd = false;   // a small enemy hit the climber during the finish
+  double survival = 0.0;      // seconds from the end of the countdown to the end of the run
+  bool knockedOut = false;    // ended by an enemy (a hit or a grab), not by the clock or the cap
+  bool smallHitStanding = false;  // a small enemy reached the climber while it stood
+  bool bigHitStanding = false;    // a big enemy grabbed it while it stood
+  int noWayThrough = 0;
+};
+
+class PlayRun {
+ public:
+  static constexpr double kCountdown = 3.0;
+  static constexpr double kSweepLimit = 120.0;  // the finish sweep is given at most this long
+  static constexpr double kGrace = 2.0;  // a run that ends itself has ended this long after its length
+
+  // A run lasts `length` seconds of play: Time Attack's clock ends it there itself
+  // (`endsItself`); an Endless run still going then is ended by the program.
+  PlayRun(std::string scene, uint64_t seed, double length, bool endsItself);
+  RunResult Play(Player& player);
+
+ private:
+  std::string scene_;
+  uint64_t seed_;
+  double length_;
+  bool endsItself_;
+};
+
+}  // namespace sky::playtest
