@@ -141,12 +141,32 @@ void Simulator::Apply(const InputScript::Event& e) {
     }
     case InputScript::Event::Kind::Call:
       try {
-        engine_->Call(e.target, e.operation, e.arg);
+        const OperationInfo op = engine_->FindOperation(e.target, e.operation);
+        op.call(CallArgument(op, e.target + "." + e.operation, e.arg));
       } catch (const std::runtime_error& error) {
         throw std::runtime_error(at + error.what());
       }
       break;
   }
+}
+
+OperationArg Simulator::CallArgument(const OperationInfo& op, const std::string& name,
+                                     const std::string& arg) {
+  switch (op.kind) {
+    case OperationInfo::ArgKind::None: return {};
+    case OperationInfo::ArgKind::String: return arg;
+    case OperationInfo::ArgKind::Float: break;
+  }
+  size_t used = 0;
+  float v = 0.0f;
+  try {
+    v = std::stof(arg, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != arg.size() || !std::isfinite(v))
+    throw std::runtime_error(name + " takes a number, not '" + arg + "'");
+  return v;
 }
 
 void Simulator::CheckClick() {

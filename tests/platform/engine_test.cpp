@@ -321,14 +321,14 @@ TEST_F(EngineTest, ControlsRunTheirOperationsFromScreenTaps) {
             (std::vector<std::string>{"Target.SetName 名無し@10", "Target.SetName 名無し@11"}));
 }
 
-TEST_F(EngineTest, CallFindsTheSingleInstanceAndConvertsItsArgument) {
+TEST_F(EngineTest, CallFindsTheSingleInstanceAndPassesItsArgument) {
   h.WriteScene("S", R"({"objects": [{"name": "R", "components": [{"type": "Recorder"}]}]})");
   h.Start("S");
-  h.E().Call("Recorder", "SetLevel", "0.5");
-  h.E().Call("Recorder", "SetName", "ウサギ");
+  h.E().Call("Recorder", "SetLevel", 0.5f);
+  h.E().Call("Recorder", "SetName", std::string("ウサギ"));
   EXPECT_EQ(EventsOf("R.Set"), (std::vector<std::string>{"R.SetLevel 0.500000@0", "R.SetName ウサギ@0"}));
-  EXPECT_THROW(h.E().Call("Recorder", "SetLevel", "half"), std::runtime_error);
-  EXPECT_THROW(h.E().Call("Recorder", "Nope", ""), std::runtime_error);
+  EXPECT_EQ(h.E().FindOperation("Recorder", "SetLevel").kind, OperationInfo::ArgKind::Float);
+  EXPECT_THROW(h.E().Call("Recorder", "Nope"), std::runtime_error);
   EXPECT_THROW(h.E().Call("Ghost", "Ping", ""), std::runtime_error);
 }
 
