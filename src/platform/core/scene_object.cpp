@@ -73,7 +73,10 @@ void SceneObject::RefreshActive() {
   while (!pending.empty()) {
     SceneObject* o = pending.back();
     pending.pop_back();
-    o->activeInHierarchy_ = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
+    const bool active = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
+    // Below an object whose flag stays, every flag stays.
+    if (o != this && active == o->activeInHierarchy_) continue;
+    o->activeInHierarchy_ = active;
     pending.insert(pending.end(), o->children_.begin(), o->children_.end());
   }
 }
