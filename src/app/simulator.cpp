@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <unistd.h>
 
+#include "app/option_values.h"
 #include "app/register_components.h"
 #include "app/world_dump.h"
 #include "platform/audio/audio_recorder.h"
@@ -157,16 +159,15 @@ OperationArg Simulator::CallArgument(const OperationInfo& op, const std::string&
     case OperationInfo::ArgKind::String: return arg;
     case OperationInfo::ArgKind::Float: break;
   }
-  size_t used = 0;
-  float v = 0.0f;
+  double v = 0.0;
   try {
-    v = std::stof(arg, &used);
-  } catch (const std::exception&) {
-    used = 0;
+    v = OptionValues::Number(name, arg);
+  } catch (const std::invalid_argument&) {
+    v = HUGE_VAL;
   }
-  if (used == 0 || used != arg.size() || !std::isfinite(v))
+  if (std::abs(v) > std::numeric_limits<float>::max())
     throw std::runtime_error(name + " takes a number, not '" + arg + "'");
-  return v;
+  return static_cast<float>(v);
 }
 
 void Simulator::CheckClick() {
