@@ -238,7 +238,7 @@ void Engine::FreeDestroyed() {
   std::unordered_set<const SceneObject*> gone;
   for (SceneObject* root : roots)
     for (SceneObject* o : root->Subtree()) gone.insert(o);
-  // Controls elsewhere that call into what goes forget it, and so does the pointer.
+  // Controls elsewhere that call into what goes forget it, and so does the canvas input.
   for (SceneObject* control : Indexed().controls)
     ForEachBinding(*control, [&](Binding& b) {
       if (gone.count(b.object)) b.Forget();
