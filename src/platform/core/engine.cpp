@@ -95,7 +95,7 @@ void Engine::PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity) {
                         [&](const auto& k) { return k.get() == o; });
   });
   scene_ = std::move(scene);
-  MarkChanged();
+  MarkPlacement();
   loads_.push_back(scene_->Name());
   physics_->SetGravity(gravity);
   for (const auto& o : scene_->Objects())
@@ -104,7 +104,9 @@ void Engine::PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity) {
 
 void Engine::Attach(SceneObject& object) {
   object.SetEngine(this);
-  MarkChanged();
+  // A copy is added to the index as it is made: copies come last in start order.
+  if (!placementDirty_) Place(object);
+  MarkActivity();
   HoldBindings(object);
   if (object.audio) object.audio->Attach(&audio_, object.Id(), &time_);
   if (object.slider) {
@@ -142,7 +144,7 @@ void Engine::KeepAlive(SceneObject& object) {
   while (root->Parent()) root = root->Parent();
   if (!scene_) return;
   scene_->MoveSubtree(*root, *kept_);
-  MarkChanged();
+  MarkPlacement();
 }
 
 std::vector<SceneObject*> Engine::AllObjects() const {
@@ -156,45 +158,59 @@ std::vector<SceneObject*> Engine::AllObjects() const {
 
 // ---- lookups ----
 
-const Engine::Index& Engine::Indexed() const {
-  if (!indexDirty_) return index_;
+void Engine::Place(SceneObject& o) const {
+  Index& x = index_;
+  x.byId[o.Id()] = &o;
+  if (o.IsTemplate()) return;
+  x.byName[o.Name()].push_back(&o);
+  if (o.button || o.slider || o.inputField) x.controls.push_back(&o);
+}
+
+template <class F>
+void Engine::ForEachObject(F&& f) const {
+  for (const Scene* s : {kept_.get(), scene_.get()}) {
+    if (!s) continue;
+    for (const auto& o : s->Objects()) f(*o);
+  }
+}
+
+const Engine::Index& Engine::Placed() const {
+  if (!placementDirty_) return index_;
+  Index& x = index_;
+  x.byId.clear();
+  x.byName.clear();
+  x.controls.clear();
+  ForEachObject([this](SceneObject& o) { Place(o); });
+  placementDirty_ = false;
+  return index_;
+}
+
+const Engine::Index& Engine::Active() const {
+  if (!activityDirty_) return index_;
   Index& x = index_;
   x.live.clear();
   x.canvas.clear();
-  x.controls.clear();
   // Cleared, not dropped: the lists keep their room from one rebuild to the next.
   for (auto& [tag, list] : x.activeByTag) list.clear();
-  for (auto& [name, list] : x.byName) list.clear();
-  x.byId.clear();
-  for (const Scene* s : {kept_.get(), scene_.get()}) {
-    if (!s) continue;
-    for (const auto& owned : s->Objects()) {
-      SceneObject* o = owned.get();
-      x.byId[o->Id()] = o;
-      if (o->IsTemplate()) continue;
-      x.byName[o->Name()].push_back(o);
-      if (o->button || o->slider || o->inputField) x.controls.push_back(o);
-      if (!o->ActiveInHierarchy()) continue;
-      x.activeByTag[o->Tag()].push_back(o);
-      if (!o->Components().empty() || o->animator) x.live.push_back(o);
-      if (o->rect) x.canvas.push_back(o);
-    }
-  }
-  // Names and tags of objects long gone would otherwise stay as empty entries.
+  ForEachObject([&x](SceneObject& o) {
+    if (o.IsTemplate() || !o.ActiveInHierarchy()) return;
+    x.activeByTag[o.Tag()].push_back(&o);
+    if (!o.Components().empty() || o.animator) x.live.push_back(&o);
+    if (o.rect) x.canvas.push_back(&o);
+  });
   std::erase_if(x.activeByTag, [](const auto& entry) { return entry.second.empty(); });
-  std::erase_if(x.byName, [](const auto& entry) { return entry.second.empty(); });
-  indexDirty_ = false;
+  activityDirty_ = false;
   return index_;
 }
 
 SceneObject* Engine::FindWithTag(const std::string& tag) const {
-  const auto& byTag = Indexed().activeByTag;
+  const auto& byTag = Active().activeByTag;
   auto it = byTag.find(tag);
   return it == byTag.end() ? nullptr : it->second.front();
 }
 
 std::vector<SceneObject*> Engine::FindAllWithTag(const std::string& tag) const {
-  const auto& byTag = Indexed().activeByTag;
+  const auto& byTag = Active().activeByTag;
   auto it = byTag.find(tag);
   return it == byTag.end() ? std::vector<SceneObject*>{} : it->second;
 }
@@ -203,7 +219,7 @@ SceneObject* Engine::Find(const std::string& nameOrPath) const {
   const auto slash = nameOrPath.rfind('/');
   const std::string& name =
       slash == std::string::npos ? nameOrPath : nameOrPath.substr(slash + 1);
-  const auto& byName = Indexed().byName;
+  const auto& byName = Placed().byName;
   auto it = byName.find(name);
   if (it == byName.end()) return nullptr;
   for (SceneObject* o : it->second)
@@ -212,7 +228,7 @@ SceneObject* Engine::Find(const std::string& nameOrPath) const {
 }
 
 SceneObject* Engine::FindById(int id) const {
-  const auto& byId = Indexed().byId;
+  const auto& byId = Placed().byId;
   auto it = byId.find(id);
   return it == byId.end() ? nullptr : it->second;
 }
@@ -239,7 +255,7 @@ void Engine::FreeDestroyed() {
   for (SceneObject* root : roots)
     for (SceneObject* o : root->Subtree()) gone.insert(o);
   // Controls elsewhere that call into what goes forget it, and so does the canvas input.
-  for (SceneObject* control : Indexed().controls)
+  for (SceneObject* control : Placed().controls)
     ForEachBinding(*control, [&](Binding& b) {
       if (gone.count(b.object)) b.Forget();
     });
@@ -259,13 +275,13 @@ void Engine::FreeDestroyed() {
       break;
     }
   }
-  MarkChanged();
+  MarkPlacement();
 }
 
 // ---- notifications from objects ----
 
 void Engine::ObjectActiveChanged(SceneObject& root) {
-  MarkChanged();
+  MarkActivity();
   const bool active = root.ActiveInHierarchy();
   // Only the part of the subtree whose own flags are on changes state with the root.
   std::vector<SceneObject*> pending{&root};
@@ -296,7 +312,8 @@ void Engine::ObjectMoved(SceneObject& root) {
   }
 }
 
-void Engine::ObjectChanged(SceneObject&) { MarkChanged(); }
+void Engine::ObjectChanged(SceneObject&) { MarkActivity(); }
+void Engine::ObjectRenamed(SceneObject&) { MarkPlacement(); }
 
 // ---- the frame ----
 
@@ -306,7 +323,7 @@ void Engine::ForEachActiveComponent(F&& f) {
   // deactivated during the pass is skipped; one made during it waits for its Start().
   if (snapshots_.size() <= passDepth_) snapshots_.resize(passDepth_ + 1);
   std::vector<SceneObject*>& live = snapshots_[passDepth_];
-  live = Indexed().live;
+  live = Active().live;
   ++passDepth_;
   struct Leave {
     size_t& depth;
@@ -419,7 +436,7 @@ void Engine::ResumeSequences() {
 }
 
 void Engine::UpdateAnimators(float dt) {
-  for (SceneObject* o : Indexed().live) {
+  for (SceneObject* o : Active().live) {
     if (!o->animator || !o->ActiveInHierarchy()) continue;
     const std::string& frame = o->animator->Advance(dt);
     if (o->sprite) o->sprite->SetImage(frame);
@@ -457,7 +474,7 @@ void Engine::PerformPendingLoad() {
 // ---- controls ----
 
 void Engine::HandleControls() {
-  canvas_->Handle(*input_, Indexed().canvas, [this](const Binding& b) { Invoke(b); });
+  canvas_->Handle(*input_, Active().canvas, [this](const Binding& b) { Invoke(b); });
 }
 
 SceneObject* Engine::PressedControl() const { return canvas_->Pressed(); }
@@ -474,7 +491,7 @@ void Engine::Invoke(const Binding& binding, const OperationArg& arg) {
 
 Component* Engine::SingleInstance(const std::string& className) const {
   Component* found = nullptr;
-  for (SceneObject* o : Indexed().live) {
+  for (SceneObject* o : Active().live) {
     for (const auto& c : o->Components()) {
       if (c->ClassName() != className) continue;
       if (found) throw std::runtime_error("several active " + className + " components");

@@ -102,10 +102,12 @@ class Engine {
   SceneObject* FocusedField() const;
   void Focus(SceneObject* field);
 
-  // Called by SceneObject when activity, transform, or name, tag or components change.
+  // Called by SceneObject when its activity, transform, tag or components (ObjectChanged) or
+  // name change.
   void ObjectActiveChanged(SceneObject& root);
   void ObjectMoved(SceneObject& root);
   void ObjectChanged(SceneObject& object);
+  void ObjectRenamed(SceneObject& object);
 
   Input& GetInput() { return *input_; }
   PhysicsWorld& Physics() { return *physics_; }
@@ -138,21 +140,30 @@ class Engine {
   std::vector<PhysicsEvent> events_;
 
   // What lookups and per-frame passes walk instead of every object ever made, in start order.
-  // Rebuilt when objects come and go or change activity, name or tag.
   struct Index {
-    // Active objects with components or an animator: thousands of deactivated copies cost the
-    // frame nothing.
+    // Rebuilt when activity or a tag or components change. Live: active objects with
+    // components or an animator, so that thousands of deactivated copies cost a frame nothing.
     std::vector<SceneObject*> live;
     std::vector<SceneObject*> canvas;  // active objects with a screen rect, in draw order
-    std::vector<SceneObject*> controls;  // objects with a button, slider or input field
     std::unordered_map<std::string, std::vector<SceneObject*>> activeByTag;
+    // Rebuilt when objects go, move between scenes or are renamed; a copy is added as it is made.
+    std::vector<SceneObject*> controls;  // objects with a button, slider or input field
     std::unordered_map<std::string, std::vector<SceneObject*>> byName;
     std::unordered_map<int, SceneObject*> byId;  // templates too
   };
-  const Index& Indexed() const;
-  void MarkChanged() { indexDirty_ = startPending_ = true; }
+  const Index& Active() const;
+  const Index& Placed() const;
+  void Place(SceneObject& object) const;
+  template <class F>
+  void ForEachObject(F&& f) const;
+  void MarkActivity() { activityDirty_ = startPending_ = true; }
+  void MarkPlacement() {
+    placementDirty_ = true;
+    MarkActivity();
+  }
   mutable Index index_;
-  mutable bool indexDirty_ = true;
+  mutable bool activityDirty_ = true;
+  mutable bool placementDirty_ = true;
   bool startPending_ = true;  // something became live since the last Start() pass
   // Snapshots of the live list for the passes, reused from frame to frame; one per nesting
   // level, since a hook may run a pass of its own (an app notification).

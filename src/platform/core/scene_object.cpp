@@ -33,7 +33,7 @@ SceneObject::~SceneObject() = default;
 void SceneObject::SetName(std::string name) {
   if (name_ == name) return;
   name_ = std::move(name);
-  if (engine_) engine_->ObjectChanged(*this);
+  if (engine_) engine_->ObjectRenamed(*this);
 }
 
 void SceneObject::SetTag(std::string tag) {
