@@ -14,7 +14,8 @@ OperationInfo Taking(OperationInfo::ArgKind kind) { return {[](const OperationAr
 TEST(SimulatorCall, TheArgumentTakesTheOperationsKind) {
   using Kind = OperationInfo::ArgKind;
   EXPECT_EQ(Simulator::CallArgument(Taking(Kind::Float), "R.SetLevel", "0.5"), OperationArg(0.5f));
-  EXPECT_EQ(Simulator::CallArgument(Taking(Kind::Float), "R.SetLevel", "-2e1"), OperationArg(-20.0f));
+  EXPECT_EQ(Simulator::CallArgument(Taking(Kind::Float), "R.SetLevel", "-2e1"),
+            OperationArg(-20.0f));
   EXPECT_EQ(Simulator::CallArgument(Taking(Kind::String), "R.SetName", "ウサギ 2"),
             OperationArg(std::string("ウサギ 2")));
   EXPECT_EQ(Simulator::CallArgument(Taking(Kind::None), "R.Ping", ""), OperationArg());

@@ -22,13 +22,17 @@ struct FirstFrameTap {
 
 TEST(FirstFrameTap, ReachesStartedComponents) {
   const FirstFrameTap cases[] = {
-      {"settings gear at the start", "Menu", "0 press 960 115\n0 release 960 115\n", "Settings Panel"},
-      {"mode button at the start", "Menu", "0 press 540 1110\n0 release 540 1110\n", "TA Rules"},
+      {"settings gear at the start", "Menu", "0 press 960 115\n0 release 960 115\n",
+       "Settings Panel"},
+      {"mode button at the start", "Menu", "0 press 540 1110\n0 release 540 1110\n",
+       "TA Rules"},
       // The call runs before frame 30; the menu loads at its end and frame 31 is its first.
       {"settings gear after a load", "TimeAttack",
-       "0.5 call TAButton.BackToMenu\n0.51666 press 960 115\n0.51666 release 960 115\n", "Settings Panel"},
+       "0.5 call TAButton.BackToMenu\n0.51666 press 960 115\n0.51666 release 960 115\n",
+       "Settings Panel"},
       {"mode button after a load", "TimeAttack",
-       "0.5 call TAButton.BackToMenu\n0.51666 press 540 1110\n0.51666 release 540 1110\n", "TA Rules"},
+       "0.5 call TAButton.BackToMenu\n0.51666 press 540 1110\n0.51666 release 540 1110\n",
+       "TA Rules"},
   };
   for (const FirstFrameTap& c : cases) {
     SCOPED_TRACE(c.what);

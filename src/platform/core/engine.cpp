@@ -217,8 +217,8 @@ std::vector<SceneObject*> Engine::FindAllWithTag(const std::string& tag) const {
 
 SceneObject* Engine::Find(const std::string& nameOrPath) const {
   const auto slash = nameOrPath.rfind('/');
-  const std::string& name =
-      slash == std::string::npos ? nameOrPath : nameOrPath.substr(slash + 1);
+  const std::string_view name =
+      slash == std::string::npos ? nameOrPath : std::string_view(nameOrPath).substr(slash + 1);
   const auto& byName = Placed().byName;
   auto it = byName.find(name);
   if (it == byName.end()) return nullptr;
@@ -504,7 +504,8 @@ Component* Engine::SingleInstance(const std::string& className) const {
 OperationInfo Engine::FindOperation(const std::string& className,
                                     const std::string& operation) const {
   Component* c = SingleInstance(className);
-  if (!c) throw std::runtime_error("no active " + className + " in scene '" + ActiveSceneName() + "'");
+  if (!c)
+    throw std::runtime_error("no active " + className + " in scene '" + ActiveSceneName() + "'");
   Fields ops;
   c->Describe(ops);
   auto it = ops.Operations().find(operation);

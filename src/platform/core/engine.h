@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -140,15 +141,22 @@ class Engine {
   std::vector<PhysicsEvent> events_;
 
   // What lookups and per-frame passes walk instead of every object ever made, in start order.
+  // Names and tags are looked up by view, without making a string.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using ByName =
+      std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>>;
   struct Index {
     // Rebuilt when activity or a tag or components change. Live: active objects with
     // components or an animator, so that thousands of deactivated copies cost a frame nothing.
     std::vector<SceneObject*> live;
     std::vector<SceneObject*> canvas;  // active objects with a screen rect, in draw order
-    std::unordered_map<std::string, std::vector<SceneObject*>> activeByTag;
+    ByName activeByTag;
     // Rebuilt when objects go, move between scenes or are renamed; a copy is added as it is made.
     std::vector<SceneObject*> controls;  // objects with a button, slider or input field
-    std::unordered_map<std::string, std::vector<SceneObject*>> byName;
+    ByName byName;
     std::unordered_map<int, SceneObject*> byId;  // templates too
   };
   const Index& Active() const;
