@@ -1,14 +1,16 @@
-// Frame cost of a ten-minute Endless run at the shortest steady spawn interval: the view is
-// lifted to a height where every big eagle sets the interval to one second, so that an enemy
-// pair is made every second and the deactivated copies pile up (thousands by minute ten). The
-// frames of minute 1 and of minute 10 are timed side by side and their ratio printed: it should
-// stay within a small factor.
+// Frame cost and memory of a ten-minute Endless run at the shortest steady spawn interval: the
+// view is lifted to a height where every big eagle sets the interval to one second, so that an
+// enemy pair is made every second (thousands of copies by minute ten). The frames of minute 1
+// and of minute 10 are timed side by side, the heap the run holds at the end of each minute is
+// measured, and both ratios are printed: they should stay near 1.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/simulator.h"
 #include "climb/enemy_generator.h"
@@ -23,6 +25,9 @@ constexpr int kFramesPerMinute = 3600;
 // The generator rides 1.55 below the view's centre: at 268.45 it is in the band [250, 300), where a
 // big eagle sets the interval to 1 s and a big dragon leaves it.
 constexpr float kViewHeight = 270.0f;
+
+// Bytes handed out by the allocator and not yet freed.
+double HeapInUse() { return static_cast<double>(mallinfo2().uordblks); }
 
 std::unique_ptr<sky::Simulator> StartEndless() {
   sky::SimOptions options;
@@ -39,11 +44,13 @@ std::unique_ptr<sky::Simulator> StartEndless() {
 
 void EndlessMinute(benchmark::State& state) {
   const int minute = static_cast<int>(state.range(0));
+  const double heapBefore = HeapInUse();
   auto sim = StartEndless();
   sky::Engine& engine = sim->GetEngine();
   const size_t placed = engine.AllObjects().size();
   for (int i = 0; i < (minute - 1) * kFramesPerMinute; ++i) engine.Frame(kFrame);
   for (auto _ : state) engine.Frame(kFrame);
+  state.counters["heapKB"] = (HeapInUse() - heapBefore) / 1024.0;
 
   int inactive = 0;
   const auto all = engine.AllObjects();
@@ -62,23 +69,41 @@ BENCHMARK(EndlessMinute)
     ->Iterations(kFramesPerMinute)
     ->Unit(benchmark::kMicrosecond);
 
-const double* Find(const std::map<std::string, double>& times, const std::string& prefix) {
-  for (const auto& [name, time] : times)
-    if (name.rfind(prefix, 0) == 0) return &time;
+const double* Find(const std::map<std::string, double>& values, const std::string& prefix) {
+  for (const auto& [name, value] : values)
+    if (name.rfind(prefix, 0) == 0) return &value;
   return nullptr;
+}
+
+// Remembers each run's heap beside its time.
+class HeapReporter : public sky::bench::RatioReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    RatioReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      auto it = r.counters.find("heapKB");
+      if (it != r.counters.end()) heapKB[r.benchmark_name()] = it->second.value;
+    }
+  }
+  std::map<std::string, double> heapKB;
+};
+
+void PrintRatio(const char* what, const std::map<std::string, double>& values, const char* unit) {
+  const double* first = Find(values, "EndlessMinute/1/");
+  const double* tenth = Find(values, "EndlessMinute/10/");
+  if (first && tenth && *first > 0)
+    std::printf("%s minute 10 / minute 1: %.2f (%.1f %s vs %.1f %s)\n", what, *tenth / *first,
+                *tenth, unit, *first, unit);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  sky::bench::RatioReporter reporter;
+  HeapReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double* first = Find(reporter.times, "EndlessMinute/1/");
-  const double* tenth = Find(reporter.times, "EndlessMinute/10/");
-  if (first && tenth && *first > 0)
-    std::printf("frame cost minute 10 / minute 1: %.2f (%.1f us vs %.1f us per frame)\n",
-                *tenth / *first, *tenth, *first);
+  PrintRatio("frame cost", reporter.times, "us per frame");
+  PrintRatio("heap held", reporter.heapKB, "KiB");
   benchmark::Shutdown();
   return 0;
 }

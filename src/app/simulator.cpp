@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <unistd.h>
 
+#include "app/option_values.h"
 #include "app/register_components.h"
 #include "app/world_dump.h"
 #include "platform/audio/audio_recorder.h"
@@ -141,12 +143,31 @@ void Simulator::Apply(const InputScript::Event& e) {
     }
     case InputScript::Event::Kind::Call:
       try {
-        engine_->Call(e.target, e.operation, e.arg);
+        const OperationInfo op = engine_->FindOperation(e.target, e.operation);
+        op.call(CallArgument(op, e.target + "." + e.operation, e.arg));
       } catch (const std::runtime_error& error) {
         throw std::runtime_error(at + error.what());
       }
       break;
   }
+}
+
+OperationArg Simulator::CallArgument(const OperationInfo& op, const std::string& name,
+                                     const std::string& arg) {
+  switch (op.kind) {
+    case OperationInfo::ArgKind::None: return {};
+    case OperationInfo::ArgKind::String: return arg;
+    case OperationInfo::ArgKind::Float: break;
+  }
+  double v = 0.0;
+  try {
+    v = OptionValues::Number(name, arg);
+  } catch (const std::invalid_argument&) {
+    v = HUGE_VAL;
+  }
+  if (std::abs(v) > std::numeric_limits<float>::max())
+    throw std::runtime_error(name + " takes a number, not '" + arg + "'");
+  return static_cast<float>(v);
 }
 
 void Simulator::CheckClick() {

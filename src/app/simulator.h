@@ -7,6 +7,7 @@
 
 #include "app/input_script.h"
 #include "app/sim_options.h"
+#include "platform/core/fields.h"
 
 namespace sky {
 
@@ -41,6 +42,10 @@ class Simulator {
 
   // Where the project's scenes and assets are when no option names them.
   static std::filesystem::path ProjectDir();
+  // A `call` line's argument as operation `name` takes it: nothing, a finite number (the whole
+  // text), or the text itself. Throws std::runtime_error for anything else.
+  static OperationArg CallArgument(const OperationInfo& op, const std::string& name,
+                                   const std::string& arg);
 
  private:
   void ApplyEventsDue();

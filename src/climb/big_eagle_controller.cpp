@@ -22,9 +22,12 @@ void BigEagleController::MoveEagle() {
   const float scaleX = Object().LocalScale().x;
   if (scaleX == 0.0f) return;
   const float dir = scaleX > 0.0f ? 1.0f : -1.0f;
-  if (!StepAlong(Object(), bigEaglePos, {dir * speed, 0.0f}, dir * kLimit, MoveSpace::Local,
-                 DeltaTime()))
-    Object().SetActive(false);
+  if (StepAlong(Object(), bigEaglePos, {dir * speed, 0.0f}, dir * kLimit, MoveSpace::Local,
+                DeltaTime()))
+    return;
+  // Flown past the side: done for good, unless it carries the carrot off, which is the scene's.
+  if (catchedCarrot) Object().SetActive(false);
+  else Destroy(Object());
 }
 
 void BigEagleController::Escape() {

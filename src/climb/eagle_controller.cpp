@@ -17,7 +17,7 @@ void EagleController::MoveEagle() {
   const float dir = flip ? 1.0f : -1.0f;
   if (!StepAlong(Object(), eaglePos, {dir * kSpeed, 0.0f}, dir * kLimit, MoveSpace::Local,
                  DeltaTime()))
-    Object().SetActive(false);
+    Destroy(Object());  // flown past the side: done for good
 }
 
 }  // namespace sky

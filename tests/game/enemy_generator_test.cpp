@@ -3,6 +3,8 @@
 // the interval, and the flights of both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <map>
 #include <set>
@@ -48,7 +50,7 @@ std::string GeneratorScene(float y) {
 
 // What a copy looked like at the end of the frame that made it.
 struct Spawn {
-  SceneObject* object;
+  int id;  // copies that are done are freed: they are followed by id
   std::string name;
   double time;
   std::string parent;
@@ -67,7 +69,7 @@ class GeneratorRun {
     RegisterComponents(h.Registry());
     h.WriteScene("Enemies", GeneratorScene(y));
     h.Start("Enemies", seed);
-    seen_ = h.E().AllObjects().size();
+    for (const SceneObject* o : h.E().AllObjects()) lastId_ = std::max(lastId_, o->Id());
   }
 
   EnemyGenerator& Generator() { return *h.E().Find("Generator")->GetComponent<EnemyGenerator>(); }
@@ -78,15 +80,17 @@ class GeneratorRun {
     h.E().Frame(dt);
     generatorStarted_ = true;
     std::vector<Spawn> made;
-    const auto all = h.E().AllObjects();
-    for (size_t i = seen_; i < all.size(); ++i) {
-      SceneObject& o = *all[i];
+    int newest = lastId_;
+    for (SceneObject* copy : h.E().AllObjects()) {
+      SceneObject& o = *copy;
+      if (o.Id() <= lastId_) continue;
+      newest = std::max(newest, o.Id());
       if (o.IsTemplate() || o.Name() == "Sensor") continue;
-      made.push_back({&o, o.Name(), h.E().Time(), o.Parent() ? o.Parent()->Name() : "",
+      made.push_back({o.Id(), o.Name(), h.E().Time(), o.Parent() ? o.Parent()->Name() : "",
                       o.sprite && o.sprite->FlipX(), o.LocalPosition(), o.Position(),
                       o.LocalScale(), spanBefore, Generator().Span()});
     }
-    seen_ = all.size();
+    lastId_ = newest;
     spawns.insert(spawns.end(), made.begin(), made.end());
     return made;
   }
@@ -107,7 +111,7 @@ class GeneratorRun {
   std::vector<Spawn> spawns;
 
  private:
-  size_t seen_ = 0;
+  int lastId_ = 0;
   bool generatorStarted_ = false;
 };
 
@@ -149,7 +153,7 @@ TEST(EnemyGenerator, EverySmallEnemyIsFollowedEightSecondsLaterByOneBigOneFromTh
   constexpr float kDt = 0.05f;
   run.RunFor(300.0, kDt);
   const double end = run.h.E().Time();
-  std::map<const SceneObject*, int> followers;
+  std::map<int, int> followers;
   int dragons = 0;
   for (const Spawn& big : run.spawns) {
     if (IsSmall(big)) continue;
@@ -158,7 +162,7 @@ TEST(EnemyGenerator, EverySmallEnemyIsFollowedEightSecondsLaterByOneBigOneFromTh
       if (IsSmall(s) && big.time - s.time >= 8.0 - 1e-6 && big.time - s.time < 8.0 + kDt + 1e-6)
         forerunner = &s;
     ASSERT_NE(forerunner, nullptr) << big.name << " at " << big.time;
-    ++followers[forerunner->object];
+    ++followers[forerunner->id];
     const bool dragon = forerunner->name == "Small Dragon";
     dragons += dragon;
     EXPECT_EQ(big.name, dragon ? "Big Dragon" : "Big Eagle");
@@ -169,7 +173,7 @@ TEST(EnemyGenerator, EverySmallEnemyIsFollowedEightSecondsLaterByOneBigOneFromTh
   }
   for (const Spawn& s : run.spawns) {
     if (!IsSmall(s) || s.time > end - 8.0 - kDt) continue;
-    EXPECT_EQ(followers[s.object], 1) << s.name << " at " << s.time;
+    EXPECT_EQ(followers[s.id], 1) << s.name << " at " << s.time;
   }
   EXPECT_GT(dragons, 0);
 }
@@ -225,19 +229,20 @@ TEST(EnemyGenerator, AboveTheTopBandsTheIntervalStaysAtItsStartValue) {
   EXPECT_FLOAT_EQ(run.Generator().Span(), EnemyGenerator::kStartSpan);
 }
 
-// The flight of one copy, frame by frame, from its creation until it is deactivated.
+// The flight of one copy, frame by frame, from its creation until it is gone.
 struct Flight {
   std::vector<Vector2> local;
   int activeFrames = 0;
 };
 
-Flight Follow(GeneratorRun& run, SceneObject& copy, float dt) {
+Flight Follow(GeneratorRun& run, int id, float dt) {
   Flight f;
-  while (copy.ActiveSelf() && f.activeFrames < 2000) {
+  for (SceneObject* copy = run.h.E().FindById(id); copy && f.activeFrames < 2000;) {
     run.Frame(dt);
-    if (!copy.ActiveSelf()) break;
+    copy = run.h.E().FindById(id);
+    if (!copy || !copy->ActiveSelf()) break;
     ++f.activeFrames;
-    f.local.push_back(copy.LocalPosition());
+    f.local.push_back(copy->LocalPosition());
   }
   return f;
 }
@@ -248,7 +253,7 @@ TEST(EnemyGenerator, SmallEnemiesFlyNineUnitsAtOneUnitPerSecondAndAreThenDeactiv
     GeneratorRun run(0.0f, seed);
     const Spawn first = run.Frame(kDt).at(0);
     SCOPED_TRACE("seed " + std::to_string(seed) + (first.flip ? ", from the left" : ", from the right"));
-    const Flight f = Follow(run, *first.object, kDt);
+    const Flight f = Follow(run, first.id, kDt);
     const float dir = first.flip ? 1.0f : -1.0f;
     // The copy is placed in one frame and moves from the next, one step per frame.
     ASSERT_EQ(f.activeFrames, 576);
@@ -256,7 +261,7 @@ TEST(EnemyGenerator, SmallEnemiesFlyNineUnitsAtOneUnitPerSecondAndAreThenDeactiv
     EXPECT_EQ(f.local[1].x, dir * 2 * kDt);
     EXPECT_EQ(f.local.back().x, dir * 9.0f);
     for (const Vector2& p : f.local) EXPECT_EQ(p.y, first.local.y);
-    EXPECT_EQ(first.object->LocalPosition().x, dir * 9.0f);  // deactivated where it stopped
+    EXPECT_EQ(run.h.E().FindById(first.id), nullptr);  // freed once it stopped
   }
 }
 
@@ -271,7 +276,7 @@ TEST(EnemyGenerator, BigEnemiesCrossAtOneAndAHalfUnitsPerSecondAndAreGoneAtSix) 
         if (!IsSmall(s)) big.push_back(s);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", from x = " + std::to_string(big[0].world.x));
     const float dir = big[0].scale.x > 0.0f ? 1.0f : -1.0f;
-    const Flight f = Follow(run, *big[0].object, kDt);
+    const Flight f = Follow(run, big[0].id, kDt);
     ASSERT_GE(f.local.size(), 2u);
     EXPECT_FLOAT_EQ(f.local[1].x - f.local[0].x, dir * 1.5f * kDt);
     const float last = f.local.back().x;

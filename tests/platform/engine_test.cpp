@@ -2,6 +2,8 @@
 // controls, and the load errors that name scene, object and field.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,43 @@ class Linked : public Component {
   SceneObject* outside = nullptr;
 };
 
+// Ends its own sequence while it runs: by deactivating its object or by stopping all, in the
+// sequence's first run (inside StartSequence) or at a later resume.
+class SelfStopper : public Component {
+ public:
+  struct Noted {
+    ~Noted() { events.push_back("frame freed"); }
+  };
+  void Start() override { StartSequence(Run()); }
+  Sequence Run() {
+    Noted noted;
+    if (!inFirstRun) co_await NextFrame();
+    if (deactivate) Object().SetActive(false);
+    else StopAllSequences();
+    events.push_back("went on");
+    co_await NextFrame();
+    events.push_back("resumed after the stop");
+  }
+  static inline bool inFirstRun = false;
+  static inline bool deactivate = false;
+};
+
+// Takes its part at Start; its operation uses it.
+class PartUser : public Component {
+ public:
+  void Describe(Fields& f) override {
+    f.Operation("Use", [this] { events.push_back(part ? "used " + part->Name() : "no part"); });
+  }
+  void Start() override { part = Object().Children().front(); }
+  SceneObject* part = nullptr;
+};
+
+// Asks for a scene every frame, as a faded-out screen does.
+class Asker : public Component {
+ public:
+  void Update() override { LoadScene("Missing"); }
+};
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,6 +140,9 @@ class EngineTest : public ::testing::Test {
     h.Registry().Register<SceneSwitcher>("SceneSwitcher");
     h.Registry().Register<Spawner>("Spawner");
     h.Registry().Register<Linked>("Linked");
+    h.Registry().Register<SelfStopper>("SelfStopper");
+    h.Registry().Register<PartUser>("PartUser");
+    h.Registry().Register<Asker>("Asker");
   }
   std::vector<std::string> EventsOf(const std::string& prefix) {
     std::vector<std::string> out;
@@ -154,6 +196,80 @@ TEST_F(EngineTest, SequencesWaitFramesAndSecondsAndDieWithTheirObject) {
   other.E().Find("T")->SetActive(true);
   other.Frames(10, 0.1f);
   EXPECT_EQ(events, (std::vector<std::string>{"begin@1", "next@2"}));
+}
+
+TEST_F(EngineTest, ASequenceThatStopsItselfGoesOnToItsWaitAndIsFreedThere) {
+  h.WriteScene("S", R"({"objects": [{"name": "T", "components": [{"type": "SelfStopper"}]}]})");
+  for (bool firstRun : {true, false}) {
+    for (bool deactivate : {true, false}) {
+      SCOPED_TRACE(std::string(firstRun ? "first run, " : "later, ") +
+                   (deactivate ? "deactivates" : "stops all"));
+      SelfStopper::inFirstRun = firstRun;
+      SelfStopper::deactivate = deactivate;
+      events.clear();
+      h.Start("S");
+      h.Frames(3);
+      h.E().Find("T")->SetActive(true);
+      h.Frames(3);
+      // The frame outlives the code that runs after the stop, and nothing resumes it.
+      EXPECT_EQ(events, (std::vector<std::string>{"went on", "frame freed"}));
+    }
+  }
+}
+
+TEST_F(EngineTest, ATapInAScenesFirstFrameReachesStartedComponents) {
+  h.WriteScene("S", R"({"objects": [
+    {"name": "User", "components": [{"type": "PartUser"}], "children": [{"name": "Part"}]},
+    {"name": "Go", "rect": {"anchor": [0.5, 0.5], "size": [200, 100]},
+     "button": {"onClick": ["User/PartUser.Use"]}}]})");
+  h.WriteScene("Next", R"({"objects": [
+    {"name": "User", "components": [{"type": "PartUser"}], "children": [{"name": "Other"}]},
+    {"name": "Go", "rect": {"anchor": [0.5, 0.5], "size": [200, 100]},
+     "button": {"onClick": ["User/PartUser.Use"]}}]})");
+  h.Start("S");
+  Input& in = h.E().GetInput();
+  in.Press({540, 960});  // pressed and released before the first frame
+  in.Release({540, 960});
+  h.Frames(1);
+  h.E().LoadScene("Next");
+  h.Frames(1);
+  in.Press({540, 960});  // and in the first frame after a deferred load
+  in.Release({540, 960});
+  h.Frames(1);
+  EXPECT_EQ(events, (std::vector<std::string>{"used Part", "used Other"}));
+}
+
+TEST_F(EngineTest, AFailedDeferredLoadIsLoggedOnceAndGoesBackToTheFirstScene) {
+  h.WriteScene("Home", R"({"objects": [{"name": "H", "components": [{"type": "Recorder"}]}]})");
+  h.WriteScene("Play", R"({"objects": [{"name": "A", "components": [{"type": "Asker"}]}]})");
+  h.Start("Home");
+  h.E().LoadScene("Play");
+  h.Frames(240);  // back home after one failure, then again from every new visit to Play
+  h.E().LoadScene("Play");
+  h.Frames(2);
+  EXPECT_EQ(h.E().ActiveSceneName(), "Home");
+  EXPECT_EQ(h.E().Loads(), (std::vector<std::string>{"Home", "Play", "Home", "Play", "Home"}));
+  int failures = 0;
+  for (const std::string& line : h.E().GetLog().Lines())
+    if (line.find("Missing") != std::string::npos) ++failures;
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(EventsOf("H.Update").size(), 240u);  // Home runs on: it is playable
+}
+
+TEST_F(EngineTest, PhysicsCatchesUpAtMostTwentyFiveStepsAndDropsTheRest) {
+  h.WriteScene("S", R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}]}]})");
+  h.Start("S");
+  struct Case {
+    float frame;
+    size_t steps;
+  };
+  // A stalled frame runs 25 steps, and the time past them is not owed to the next frame.
+  for (const Case c : {Case{0.5f, 25}, Case{1.0f, 25}, Case{0.02f, 1}, Case{3.0f, 25},
+                       Case{0.04f, 2}}) {
+    events.clear();
+    h.E().Frame(c.frame);
+    EXPECT_EQ(EventsOf("A.Fixed").size(), c.steps) << "a frame of " << c.frame << " s";
+  }
 }
 
 TEST_F(EngineTest, SceneLoadIsDeferredToTheEndOfTheFrameAndKeepAliveSurvives) {
@@ -212,10 +328,100 @@ TEST_F(EngineTest, LookupsByTagSeeActiveObjectsAndByNameOrPath) {
   EXPECT_EQ(h.E().FindWithTag("T"), h.E().Find("Root/Leaf"));
   EXPECT_EQ(h.E().FindAllWithTag("T").size(), 1u);
   EXPECT_EQ(h.E().Find("Other/Leaf")->Parent(), h.E().Find("Other"));
+  EXPECT_EQ(h.E().Find("Other/Root"), nullptr);
   h.E().Find("Root")->SetActive(false);
   EXPECT_EQ(h.E().FindWithTag("T"), nullptr);
   EXPECT_FALSE(h.E().Find("Root/Leaf")->ActiveInHierarchy());
   EXPECT_TRUE(h.E().Find("Root/Leaf")->ActiveSelf());
+
+  // New tags and names are found at once.
+  SceneObject* leaf = h.E().Find("Root/Leaf");
+  h.E().Find("Root")->SetActive(true);
+  leaf->SetTag("U");
+  EXPECT_EQ(h.E().FindWithTag("T"), nullptr);
+  EXPECT_EQ(h.E().FindWithTag("U"), leaf);
+  leaf->SetName("Renamed");
+  EXPECT_EQ(h.E().Find("Root/Renamed"), leaf);
+  EXPECT_EQ(h.E().Find("Leaf"), h.E().Find("Other/Leaf"));
+}
+
+TEST_F(EngineTest, DestroyDeactivatesAtOnceAndFreesTheSubtreeAtTheEndOfTheFrame) {
+  h.WriteScene("S", R"({"objects": [
+    {"name": "Spawn", "components": [{"type": "Spawner", "fields": {"prefab": "Thing"}}]},
+    {"name": "Thing", "template": true, "tag": "Home", "components": [{"type": "Recorder"}],
+     "children": [{"name": "Arm", "tag": "Arm"}]}]})");
+  h.Start("S");
+  h.Frames(1);
+  const size_t before = h.E().AllObjects().size();
+  auto copies = h.E().FindAllWithTag("Home");
+  ASSERT_EQ(copies.size(), 2u);
+  const int id = copies[0]->Id();
+  h.E().Destroy(*copies[0]);
+  h.E().Destroy(*copies[0]->Children()[0]);  // inside what goes already
+  h.E().Destroy(*copies[1]->Children()[0]);
+  EXPECT_FALSE(copies[0]->ActiveInHierarchy());
+  EXPECT_EQ(h.E().FindById(id), copies[0]);  // still there for the rest of the frame
+  events.clear();
+  h.Frames(1);
+  EXPECT_EQ(h.E().FindById(id), nullptr);
+  EXPECT_EQ(h.E().AllObjects().size(), before - 3);
+  EXPECT_EQ(h.E().FindAllWithTag("Home"), (std::vector<SceneObject*>{copies[1]}));
+  EXPECT_EQ(h.E().FindWithTag("Arm"), nullptr);
+  EXPECT_TRUE(copies[1]->Children().empty());
+  EXPECT_EQ(events, (std::vector<std::string>{"Thing.Fixed@2", "Thing.Update@2"}));  // one copy
+}
+
+TEST_F(EngineTest, AControlKeptAliveNeverCallsIntoTheSceneThatWent) {
+  h.WriteScene("A", R"({"objects": [
+    {"name": "Target", "components": [{"type": "Recorder"}]},
+    {"name": "Go", "rect": {"anchor": [0.5, 0.5], "size": [200, 100]},
+     "button": {"onClick": ["Target/Recorder.Ping"]}}]})");
+  h.WriteScene("B", R"({"objects": []})");
+  h.Start("A");
+  h.E().KeepAlive(*h.E().Find("Go"));
+  h.E().LoadScene("B");
+  h.Frames(1);
+  h.E().GetInput().Press({540, 960});
+  h.E().GetInput().Release({540, 960});
+  try {
+    h.Frames(1);
+    ADD_FAILURE() << "the tap ran";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("the object is gone"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(EventsOf("Target.Ping").empty());
+}
+
+TEST_F(EngineTest, DeepHierarchiesAreWalkedWithoutRecursion) {
+  // Deep enough that a walk recursing once per level overflows the stack.
+  constexpr int kDepth = 200000;
+  h.WriteScene("S", R"({"objects": [{"name": "Top"}]})");
+  h.Start("S");
+  std::vector<std::unique_ptr<SceneObject>> chain;
+  for (int i = 0; i < kDepth; ++i) chain.push_back(std::make_unique<SceneObject>(-1 - i, "n"));
+  // Linked from the bottom up, so that each link is made to a root.
+  for (int i = kDepth - 1; i > 0; --i) chain[i]->SetParent(chain[i - 1].get(), false);
+  for (auto& o : chain) o->SetEngine(&h.E());
+  SceneObject& top = *h.E().Find("Top");
+  chain[0]->SetParent(&top, false);
+  chain[0]->SetLocalPosition({0, 1});
+  SceneObject& leaf = *chain.back();
+
+  std::string path = "Top";
+  for (int i = 0; i < kDepth; ++i) path += "/n";
+  EXPECT_EQ(leaf.Path(), path);
+  EXPECT_TRUE(leaf.HasPath(path));
+  EXPECT_FALSE(leaf.HasPath(path.substr(4)));
+  top.SetPosition({2, 0});
+  EXPECT_EQ(leaf.Position(), (Vector2{2, 1}));
+  top.SetActive(false);
+  EXPECT_FALSE(leaf.ActiveInHierarchy());
+  top.SetActive(true);
+  EXPECT_TRUE(leaf.ActiveInHierarchy());
+  leaf.SetName("leaf");
+  EXPECT_EQ(top.FindChild("leaf"), &leaf);
+  EXPECT_EQ(top.Subtree().size(), static_cast<size_t>(kDepth) + 1);
+  chain[0]->SetParent(nullptr);
 }
 
 TEST_F(EngineTest, TransformsComposeThroughParents) {
@@ -321,14 +527,14 @@ TEST_F(EngineTest, ControlsRunTheirOperationsFromScreenTaps) {
             (std::vector<std::string>{"Target.SetName 名無し@10", "Target.SetName 名無し@11"}));
 }
 
-TEST_F(EngineTest, CallFindsTheSingleInstanceAndConvertsItsArgument) {
+TEST_F(EngineTest, CallFindsTheSingleInstanceAndPassesItsArgument) {
   h.WriteScene("S", R"({"objects": [{"name": "R", "components": [{"type": "Recorder"}]}]})");
   h.Start("S");
-  h.E().Call("Recorder", "SetLevel", "0.5");
-  h.E().Call("Recorder", "SetName", "ウサギ");
+  h.E().Call("Recorder", "SetLevel", 0.5f);
+  h.E().Call("Recorder", "SetName", std::string("ウサギ"));
   EXPECT_EQ(EventsOf("R.Set"), (std::vector<std::string>{"R.SetLevel 0.500000@0", "R.SetName ウサギ@0"}));
-  EXPECT_THROW(h.E().Call("Recorder", "SetLevel", "half"), std::runtime_error);
-  EXPECT_THROW(h.E().Call("Recorder", "Nope", ""), std::runtime_error);
+  EXPECT_EQ(h.E().FindOperation("Recorder", "SetLevel").kind, OperationInfo::ArgKind::Float);
+  EXPECT_THROW(h.E().Call("Recorder", "Nope"), std::runtime_error);
   EXPECT_THROW(h.E().Call("Ghost", "Ping", ""), std::runtime_error);
 }
 

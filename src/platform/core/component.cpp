@@ -9,11 +9,16 @@ Engine& Component::GetEngine() const { return *object_->GetEngine(); }
 void Component::StartSequence(Sequence sequence) {
   // Runs at once up to the first wait, as the caller expects its first steps to be done.
   Engine& engine = GetEngine();
+  const unsigned stops = stops_;
   sequence.Resume(engine.Time(), engine.FrameCount());
-  if (!sequence.Done()) sequences_.push_back(std::move(sequence));
+  // Stopped while it ran (its object deactivated): it must not go on when the object returns.
+  if (!sequence.Done() && stops == stops_) sequences_.push_back(std::move(sequence));
 }
 
-void Component::StopAllSequences() { sequences_.clear(); }
+void Component::StopAllSequences() {
+  ++stops_;
+  sequences_.clear();
+}
 
 float Component::DeltaTime() const { return GetEngine().DeltaTime(); }
 double Component::Time() const { return GetEngine().Time(); }
@@ -35,6 +40,7 @@ SceneObject* Component::Find(const std::string& name) const { return GetEngine()
 SceneObject& Component::Instantiate(const SceneObject& templ, Vector2 position) const {
   return GetEngine().Instantiate(templ, position);
 }
+void Component::Destroy(SceneObject& object) const { GetEngine().Destroy(object); }
 void Component::LoadScene(const std::string& name) const { GetEngine().LoadScene(name); }
 const std::string& Component::ActiveSceneName() const { return GetEngine().ActiveSceneName(); }
 void Component::KeepAlive(SceneObject& object) const { GetEngine().KeepAlive(object); }

@@ -45,7 +45,8 @@ class Component {
   bool Started() const { return started_; }
 
   // Timed sequences owned by this component; they end with it, its scene, or when its object
-  // is deactivated.
+  // is deactivated. A sequence that ends itself so (deactivating its own object) goes on to
+  // its next wait and is freed there.
   void StartSequence(Sequence sequence);
   void StopAllSequences();
   std::vector<Sequence>& Sequences() { return sequences_; }
@@ -65,6 +66,7 @@ class Component {
   std::vector<SceneObject*> FindAllWithTag(const std::string& tag) const;
   SceneObject* Find(const std::string& name) const;
   SceneObject& Instantiate(const SceneObject& templ, Vector2 position) const;
+  void Destroy(SceneObject& object) const;
   void LoadScene(const std::string& name) const;
   const std::string& ActiveSceneName() const;
   void KeepAlive(SceneObject& object) const;
@@ -76,6 +78,7 @@ class Component {
   SceneObject* object_ = nullptr;
   bool started_ = false;
   std::vector<Sequence> sequences_;
+  unsigned stops_ = 0;  // StopAllSequences calls, to tell one made during a sequence's first run
 };
 
 }  // namespace sky

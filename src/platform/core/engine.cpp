@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
@@ -16,10 +17,11 @@
 #include "platform/physics/box.h"
 #include "platform/physics/contact.h"
 #include "platform/physics/physics_world.h"
+#include "platform/ui/binding.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas_input.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
-#include "platform/ui/screen_rect.h"
 #include "platform/ui/slider.h"
 
 namespace sky {
@@ -28,6 +30,19 @@ namespace {
 // A long stall (a dragged window) must not make physics catch up for seconds on end.
 constexpr int kMaxStepsPerFrame = 25;
 constexpr double kStepEpsilon = 1e-9;
+
+// The bindings of an object's controls.
+template <class F>
+void ForEachBinding(SceneObject& o, F&& f) {
+  if (o.button)
+    for (Binding& b : o.button->OnClick()) f(b);
+  if (o.slider)
+    for (Binding& b : o.slider->OnValueChanged()) f(b);
+  if (o.inputField) {
+    for (Binding& b : o.inputField->OnValueChanged()) f(b);
+    for (Binding& b : o.inputField->OnEndEdit()) f(b);
+  }
+}
 }  // namespace
 
 Engine::Engine(EngineConfig config, const ComponentRegistry& registry, Prefs& prefs,
@@ -41,6 +56,7 @@ Engine::Engine(EngineConfig config, const ComponentRegistry& registry, Prefs& pr
       input_(std::make_unique<Input>()),
       physics_(std::make_unique<PhysicsWorld>()),
       loader_(std::make_unique<SceneLoader>(registry, config_.scenesDir, config_.assetsDir)),
+      canvas_(std::make_unique<CanvasInput>(config_.screen)),
       kept_(std::make_unique<Scene>("")) {
   log_.SetEcho(config_.echoLog);
 }
@@ -63,14 +79,24 @@ void Engine::LoadSceneNow(const std::string& name) {
 }
 
 void Engine::PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity) {
-  pressedControl_ = nullptr;
-  focusedField_ = nullptr;
+  canvas_->Clear();
   if (scene_) {
     for (const auto& o : scene_->Objects())
       if (!o->IsTemplate() && o->ActiveInHierarchy()) physics_->Remove(*o);
+    // Controls kept alive must not call into the scene that goes.
+    std::unordered_set<const SceneObject*> kept;
+    for (const auto& o : kept_->Objects()) kept.insert(o.get());
+    for (const auto& o : kept_->Objects())
+      ForEachBinding(*o, [&](Binding& b) {
+        if (b.object && !kept.count(b.object)) b.Forget();
+      });
   }
+  std::erase_if(destroyed_, [&](const SceneObject* o) {
+    return std::none_of(kept_->Objects().begin(), kept_->Objects().end(),
+                        [&](const auto& k) { return k.get() == o; });
+  });
   scene_ = std::move(scene);
-  liveDirty_ = true;
+  MarkPlacement();
   loads_.push_back(scene_->Name());
   physics_->SetGravity(gravity);
   for (const auto& o : scene_->Objects())
@@ -79,7 +105,10 @@ void Engine::PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity) {
 
 void Engine::Attach(SceneObject& object) {
   object.SetEngine(this);
-  liveDirty_ = true;
+  // A copy is added to the index as it is made: copies come last in start order.
+  if (!placementDirty_) Place(object);
+  MarkActivity();
+  HoldBindings(object);
   if (object.audio) object.audio->Attach(&audio_, object.Id(), &time_);
   if (object.slider) {
     object.slider->SetNotifier([this, &object](float v) {
@@ -101,6 +130,11 @@ void Engine::Attach(SceneObject& object) {
   }
 }
 
+void Engine::HoldBindings(SceneObject& object) {
+  // The loader has checked every binding; the operation is looked up once, here.
+  ForEachBinding(object, [](Binding& b) { b.Hold(); });
+}
+
 const std::string& Engine::ActiveSceneName() const {
   static const std::string kNone;
   return scene_ ? scene_->Name() : kNone;
@@ -111,7 +145,7 @@ void Engine::KeepAlive(SceneObject& object) {
   while (root->Parent()) root = root->Parent();
   if (!scene_) return;
   scene_->MoveSubtree(*root, *kept_);
-  liveDirty_ = true;
+  MarkPlacement();
 }
 
 std::vector<SceneObject*> Engine::AllObjects() const {
@@ -123,55 +157,139 @@ std::vector<SceneObject*> Engine::AllObjects() const {
   return all;
 }
 
+// ---- lookups ----
+
+void Engine::Place(SceneObject& o) const {
+  Index& x = index_;
+  x.byId[o.Id()] = &o;
+  if (o.IsTemplate()) return;
+  x.byName[o.Name()].push_back(&o);
+  if (o.button || o.slider || o.inputField) x.controls.push_back(&o);
+}
+
+template <class F>
+void Engine::ForEachObject(F&& f) const {
+  for (const Scene* s : {kept_.get(), scene_.get()}) {
+    if (!s) continue;
+    for (const auto& o : s->Objects()) f(*o);
+  }
+}
+
+const Engine::Index& Engine::Placed() const {
+  if (!placementDirty_) return index_;
+  Index& x = index_;
+  x.byId.clear();
+  x.byName.clear();
+  x.controls.clear();
+  ForEachObject([this](SceneObject& o) { Place(o); });
+  placementDirty_ = false;
+  return index_;
+}
+
+const Engine::Index& Engine::Active() const {
+  if (!activityDirty_) return index_;
+  Index& x = index_;
+  x.live.clear();
+  x.canvas.clear();
+  // Cleared, not dropped: the lists keep their room from one rebuild to the next.
+  for (auto& [tag, list] : x.activeByTag) list.clear();
+  ForEachObject([&x](SceneObject& o) {
+    if (o.IsTemplate() || !o.ActiveInHierarchy()) return;
+    x.activeByTag[o.Tag()].push_back(&o);
+    if (!o.Components().empty() || o.animator) x.live.push_back(&o);
+    if (o.rect) x.canvas.push_back(&o);
+  });
+  std::erase_if(x.activeByTag, [](const auto& entry) { return entry.second.empty(); });
+  activityDirty_ = false;
+  return index_;
+}
+
 SceneObject* Engine::FindWithTag(const std::string& tag) const {
-  for (SceneObject* o : AllObjects())
-    if (!o->IsTemplate() && o->Tag() == tag && o->ActiveInHierarchy()) return o;
-  return nullptr;
+  const auto& byTag = Active().activeByTag;
+  auto it = byTag.find(tag);
+  return it == byTag.end() ? nullptr : it->second.front();
 }
 
 std::vector<SceneObject*> Engine::FindAllWithTag(const std::string& tag) const {
-  std::vector<SceneObject*> found;
-  for (SceneObject* o : AllObjects())
-    if (!o->IsTemplate() && o->Tag() == tag && o->ActiveInHierarchy()) found.push_back(o);
-  return found;
+  const auto& byTag = Active().activeByTag;
+  auto it = byTag.find(tag);
+  return it == byTag.end() ? std::vector<SceneObject*>{} : it->second;
 }
 
 SceneObject* Engine::Find(const std::string& nameOrPath) const {
-  const bool byPath = nameOrPath.find('/') != std::string::npos;
-  for (SceneObject* o : AllObjects()) {
-    if (o->IsTemplate()) continue;
-    if (byPath ? o->Path() == nameOrPath : o->Name() == nameOrPath) return o;
-  }
+  const auto slash = nameOrPath.rfind('/');
+  const std::string_view name =
+      slash == std::string::npos ? nameOrPath : std::string_view(nameOrPath).substr(slash + 1);
+  const auto& byName = Placed().byName;
+  auto it = byName.find(name);
+  if (it == byName.end()) return nullptr;
+  for (SceneObject* o : it->second)
+    if (slash == std::string::npos || o->HasPath(nameOrPath)) return o;
   return nullptr;
 }
 
 SceneObject* Engine::FindById(int id) const {
-  for (SceneObject* o : AllObjects())
-    if (o->Id() == id) return o;
-  return nullptr;
+  const auto& byId = Placed().byId;
+  auto it = byId.find(id);
+  return it == byId.end() ? nullptr : it->second;
 }
 
 SceneObject& Engine::Instantiate(const SceneObject& templ, Vector2 position) {
   if (!scene_) throw std::logic_error("Instantiate with no scene loaded");
   SceneObject& copy = loader_->Copy(*scene_, templ, nextObjectId_);
   copy.SetLocalPosition(position);
-  ForEachSubtree(copy, [this](SceneObject& o) { Attach(o); });
+  for (SceneObject* o : copy.Subtree()) Attach(*o);
   return copy;
 }
 
-void Engine::ForEachSubtree(SceneObject& root, const std::function<void(SceneObject&)>& f) {
-  f(root);
-  for (SceneObject* child : root.Children()) ForEachSubtree(*child, f);
+void Engine::Destroy(SceneObject& object) {
+  if (std::find(destroyed_.begin(), destroyed_.end(), &object) != destroyed_.end()) return;
+  object.SetActive(false);
+  destroyed_.push_back(&object);
+}
+
+void Engine::FreeDestroyed() {
+  if (destroyed_.empty()) return;
+  std::vector<SceneObject*> roots;
+  roots.swap(destroyed_);
+  std::unordered_set<const SceneObject*> gone;
+  for (SceneObject* root : roots)
+    for (SceneObject* o : root->Subtree()) gone.insert(o);
+  // Controls elsewhere that call into what goes forget it, and so does the canvas input.
+  for (SceneObject* control : Placed().controls)
+    ForEachBinding(*control, [&](Binding& b) {
+      if (gone.count(b.object)) b.Forget();
+    });
+  for (const SceneObject* o : gone) canvas_->Forget(*o);
+  for (SceneObject* root : roots) {
+    if (!gone.count(root)) continue;  // inside another root that has gone already
+    for (SceneObject* o : root->Subtree()) {
+      gone.erase(o);
+      if (o->ActiveInHierarchy()) physics_->Remove(*o);  // reactivated since
+      if (o->audio) o->audio->Stop();
+    }
+    for (Scene* s : {kept_.get(), scene_.get()}) {
+      if (!s || std::none_of(s->Objects().begin(), s->Objects().end(),
+                             [&](const auto& o) { return o.get() == root; }))
+        continue;
+      s->Remove(*root);
+      break;
+    }
+  }
+  MarkPlacement();
 }
 
 // ---- notifications from objects ----
 
 void Engine::ObjectActiveChanged(SceneObject& root) {
-  liveDirty_ = true;
+  MarkActivity();
   const bool active = root.ActiveInHierarchy();
   // Only the part of the subtree whose own flags are on changes state with the root.
-  std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
-    if (&o != &root && !o.ActiveSelf()) return;  // stays inactive whatever its parent does
+  std::vector<SceneObject*> pending{&root};
+  while (!pending.empty()) {
+    SceneObject& o = *pending.back();
+    pending.pop_back();
+    if (&o != &root && !o.ActiveSelf()) continue;  // stays inactive whatever its parent does
     if (active) {
       physics_->Add(o);
       if (o.audio && o.audio->PlayOnStart()) o.audio->Play();
@@ -179,42 +297,39 @@ void Engine::ObjectActiveChanged(SceneObject& root) {
       physics_->Remove(o);
       for (const auto& c : o.Components()) c->StopAllSequences();
       if (o.audio) o.audio->Stop();
-      if (pressedControl_ == &o) pressedControl_ = nullptr;
-      if (focusedField_ == &o) focusedField_ = nullptr;
+      canvas_->Forget(o);
     }
-    for (SceneObject* child : o.Children()) visit(*child);
-  };
-  visit(root);
+    pending.insert(pending.end(), o.Children().rbegin(), o.Children().rend());
+  }
 }
 
 void Engine::ObjectMoved(SceneObject& root) {
-  std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
+  std::vector<SceneObject*> pending{&root};
+  while (!pending.empty()) {
+    SceneObject& o = *pending.back();
+    pending.pop_back();
     if ((o.body || o.box) && o.ActiveInHierarchy()) physics_->Moved(o);
-    for (SceneObject* child : o.Children()) visit(*child);
-  };
-  visit(root);
+    pending.insert(pending.end(), o.Children().rbegin(), o.Children().rend());
+  }
 }
+
+void Engine::ObjectChanged(SceneObject&) { MarkActivity(); }
+void Engine::ObjectRenamed(SceneObject&) { MarkPlacement(); }
 
 // ---- the frame ----
-
-const std::vector<SceneObject*>& Engine::Live() {
-  if (!liveDirty_) return live_;
-  live_.clear();
-  for (const Scene* s : {kept_.get(), scene_.get()}) {
-    if (!s) continue;
-    for (const auto& o : s->Objects())
-      if ((!o->Components().empty() || o->animator) && o->ActiveInHierarchy() && !o->IsTemplate())
-        live_.push_back(o.get());
-  }
-  liveDirty_ = false;
-  return live_;
-}
 
 template <class F>
 void Engine::ForEachActiveComponent(F&& f) {
   // A snapshot: components may copy objects or change activity as they run. An object
   // deactivated during the pass is skipped; one made during it waits for its Start().
-  const std::vector<SceneObject*> live = Live();
+  if (snapshots_.size() <= passDepth_) snapshots_.resize(passDepth_ + 1);
+  std::vector<SceneObject*>& live = snapshots_[passDepth_];
+  live = Active().live;
+  ++passDepth_;
+  struct Leave {
+    size_t& depth;
+    ~Leave() { --depth; }
+  } leave{passDepth_};
   for (SceneObject* o : live) {
     const auto& components = o->Components();
     for (size_t k = 0; k < components.size(); ++k) {
@@ -231,14 +346,18 @@ void Engine::Frame(float dt) {
   guard_.MakeCurrent();
   guard_.Sweep();
   DeliverPosted();
-  HandleControls();
+  // Components start before any control of their scene runs: a tap in a scene's first frame
+  // reaches components that have looked up their parts.
   StartComponents();
+  HandleControls();
+  StartComponents();  // what the controls woke
   StepPhysics(dt);
   UpdateComponents();
   ResumeSequences();
   UpdateAnimators(dt);
   if (renderer_) renderer_->Render(*this);
   input_->EndFrame();
+  FreeDestroyed();
   PerformPendingLoad();
 }
 
@@ -259,18 +378,15 @@ void Engine::DeliverPosted() {
 void Engine::StartComponents() {
   // Starting may activate further objects (the timer shows the chosen climber): start those in
   // the same frame, until nothing new is left.
-  bool startedAny = true;
-  while (startedAny) {
-    startedAny = false;
-    ForEachActiveComponent([&](Component& c) {
+  while (startPending_) {
+    startPending_ = false;
+    ForEachActiveComponent([](Component& c) {
       if (c.started_) return;
       c.started_ = true;
-      startedAny = true;
       c.Start();
     });
   }
 }
-
 void Engine::StepPhysics(float dt) {
   physicsDebt_ += dt;
   int steps = 0;
@@ -323,8 +439,7 @@ void Engine::ResumeSequences() {
 }
 
 void Engine::UpdateAnimators(float dt) {
-  const std::vector<SceneObject*> live = Live();
-  for (SceneObject* o : live) {
+  for (SceneObject* o : Active().live) {
     if (!o->animator || !o->ActiveInHierarchy()) continue;
     const std::string& frame = o->animator->Advance(dt);
     if (o->sprite) o->sprite->SetImage(frame);
@@ -338,8 +453,23 @@ void Engine::PerformPendingLoad() {
   pendingLoad_.reset();
   try {
     LoadSceneNow(name);
+    return;
   } catch (const LoadError& e) {
-    // A broken scene file must not take the running game down with it.
+    // A broken scene file must not take the running game down with it, nor fill the log when
+    // the game asks again every frame. The scene that asked may have faded out or stopped for
+    // the load: the player goes back to where the run began, which loaded once already.
+    const bool back = !loads_.empty() && loads_.front() != name;
+    if (std::find(failedLoads_.begin(), failedLoads_.end(), name) == failedLoads_.end()) {
+      failedLoads_.push_back(name);
+      log_.Log(std::string("scene load failed: ") + e.what() +
+               (back ? "; back to '" + loads_.front() + "'" : std::string()));
+    }
+    if (!back) return;
+  }
+  const std::string first = loads_.front();
+  try {
+    LoadSceneNow(first);
+  } catch (const LoadError& e) {
     log_.Log(std::string("scene load failed: ") + e.what());
   }
 }
@@ -347,69 +477,24 @@ void Engine::PerformPendingLoad() {
 // ---- controls ----
 
 void Engine::HandleControls() {
-  Input& in = *input_;
-  if (in.PointerPressed()) HitTestPress(in.PointerPosition());
-  SceneObject* control = pressedControl_;
-  if (!control) return;
-  if (control->button) control->button->SetPressed(in.PointerHeld() || in.PointerPressed());
-  if (control->slider && (in.PointerHeld() || in.PointerReleased())) {
-    const PixelRect r = ScreenRect::Resolve(*control, config_.screen);
-    if (r.w > 0) control->slider->DragTo((in.PointerPosition().x - r.x) / r.w);
-  }
-  if (!in.PointerReleased()) return;
-  pressedControl_ = nullptr;
-  if (control->button) {
-    control->button->SetPressed(false);
-    const PixelRect r = ScreenRect::Resolve(*control, config_.screen);
-    if (r.Contains(in.PointerPosition()) && control->button->Interactable()) {
-      const std::vector<Binding> bindings = control->button->OnClick();
-      for (const Binding& b : bindings) Invoke(b);
-    }
-  }
+  canvas_->Handle(*input_, Active().canvas, [this](const Binding& b) { Invoke(b); });
 }
 
-void Engine::HitTestPress(Vector2 pointer) {
-  pressedControl_ = nullptr;
-  SceneObject* hit = nullptr;
-  // Later objects are drawn over earlier ones, so the last one under the pointer wins.
-  for (SceneObject* o : AllObjects()) {
-    if (o->IsTemplate() || !o->rect || !o->ActiveInHierarchy()) continue;
-    const bool control = (o->button && o->button->Interactable()) || o->slider || o->inputField;
-    const bool blocks = control || o->image;  // panels catch presses meant for what is behind
-    if (!blocks) continue;
-    if (ScreenRect::Resolve(*o, config_.screen).Contains(pointer)) hit = control ? o : nullptr;
-  }
-  if (focusedField_ && focusedField_ != hit) Focus(nullptr);
-  if (!hit) return;
-  pressedControl_ = hit;
-  if (hit->inputField) Focus(hit);
-}
-
-void Engine::Focus(SceneObject* field) {
-  if (focusedField_ && focusedField_->inputField) focusedField_->inputField->EndEdit();
-  focusedField_ = field;
-  if (field && field->inputField) field->inputField->Focus();
-}
+SceneObject* Engine::PressedControl() const { return canvas_->Pressed(); }
+SceneObject* Engine::FocusedField() const { return canvas_->Focused(); }
+void Engine::Focus(SceneObject* field) { canvas_->Focus(field); }
 
 // ---- operations ----
 
 void Engine::Invoke(const Binding& binding, const OperationArg& arg) {
-  SceneObject* target = FindById(binding.objectId);
-  if (!target) throw std::runtime_error("control binding '" + binding.text + "': the object is gone");
-  Component* c = target->GetComponent(binding.className);
-  if (!c) throw std::runtime_error("'" + binding.objectPath + "' has no " + binding.className);
-  Fields ops;
-  c->Describe(ops);
-  auto it = ops.Operations().find(binding.operation);
-  if (it == ops.Operations().end())
-    throw std::runtime_error(binding.className + " has no operation " + binding.operation);
-  it->second.call(arg);
+  if (!binding.call.call)
+    throw std::runtime_error("control binding '" + binding.text + "': the object is gone");
+  binding.call.call(arg);
 }
 
 Component* Engine::SingleInstance(const std::string& className) const {
   Component* found = nullptr;
-  for (SceneObject* o : AllObjects()) {
-    if (o->IsTemplate() || !o->ActiveInHierarchy()) continue;
+  for (SceneObject* o : Active().live) {
     for (const auto& c : o->Components()) {
       if (c->ClassName() != className) continue;
       if (found) throw std::runtime_error("several active " + className + " components");
@@ -419,32 +504,22 @@ Component* Engine::SingleInstance(const std::string& className) const {
   return found;
 }
 
-void Engine::Call(const std::string& className, const std::string& operation,
-                  const std::string& arg) {
+OperationInfo Engine::FindOperation(const std::string& className,
+                                    const std::string& operation) const {
   Component* c = SingleInstance(className);
-  if (!c) throw std::runtime_error("no active " + className + " in scene '" + ActiveSceneName() + "'");
+  if (!c)
+    throw std::runtime_error("no active " + className + " in scene '" + ActiveSceneName() + "'");
   Fields ops;
   c->Describe(ops);
   auto it = ops.Operations().find(operation);
   if (it == ops.Operations().end())
     throw std::runtime_error(className + " has no operation " + operation);
-  switch (it->second.kind) {
-    case OperationInfo::ArgKind::None: it->second.call({}); break;
-    case OperationInfo::ArgKind::Float: {
-      size_t used = 0;
-      float v = 0.0f;
-      try {
-        v = std::stof(arg, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used == 0 || used != arg.size())
-        throw std::runtime_error(className + "." + operation + " takes a number, not '" + arg + "'");
-      it->second.call(v);
-      break;
-    }
-    case OperationInfo::ArgKind::String: it->second.call(arg); break;
-  }
+  return it->second;
+}
+
+void Engine::Call(const std::string& className, const std::string& operation,
+                  const OperationArg& arg) {
+  FindOperation(className, operation).call(arg);
 }
 
 // ---- app notifications ----

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/debug_log.h"
@@ -19,6 +21,7 @@
 namespace sky {
 
 class AudioOut;
+class CanvasInput;
 class SceneLoader;
 class Component;
 class ComponentRegistry;
@@ -40,9 +43,10 @@ struct EngineConfig {
 };
 
 // Owns the running scene and every facility the components use, and runs the frame:
-//   1 service notifications, 2 input and controls, 3 Start(), 4 physics steps (FixedUpdate,
-//   world step, contact notifications), 5 Update() then timed sequences and animators,
-//   6 render, then a pending scene load.
+//   1 service notifications, 2 Start(), 3 input and controls (then Start() of what they woke),
+//   4 physics steps (FixedUpdate, world step, contact notifications), 5 Update() then timed
+//   sequences and animators, 6 render, then destroyed objects are freed and a pending scene
+//   load happens.
 class Engine {
  public:
   static constexpr float kFixedStep = 0.02f;
@@ -54,19 +58,24 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // Scenes. LoadScene is deferred to the end of the frame; LoadSceneNow is for the first scene
-  // and for tests. A broken scene file throws LoadError and leaves the current scene running.
+  // and for tests. A broken scene file throws LoadError and leaves the current scene running;
+  // at a deferred load it is logged once and the run goes back to its first scene.
   void LoadScene(const std::string& name);
   void LoadSceneNow(const std::string& name);
   const std::string& ActiveSceneName() const;
   const std::vector<std::string>& Loads() const { return loads_; }
   void KeepAlive(SceneObject& object);
 
-  // Lookups over the running objects (kept-alive ones first). By tag: active objects only.
+  // Lookups over the running objects (kept-alive ones first), through indexes by tag, name and
+  // id. By tag: active objects only.
   SceneObject* FindWithTag(const std::string& tag) const;
   std::vector<SceneObject*> FindAllWithTag(const std::string& tag) const;
   SceneObject* Find(const std::string& nameOrPath) const;
   SceneObject* FindById(int id) const;
   SceneObject& Instantiate(const SceneObject& templ, Vector2 position);
+  // Deactivates an object now and frees it with its subtree at the end of the frame. For
+  // copies that are done (an enemy that has flown off): nothing may keep a pointer to them.
+  void Destroy(SceneObject& object);
   // Every object of the loaded scenes in start order, templates included.
   std::vector<SceneObject*> AllObjects() const;
 
@@ -86,16 +95,21 @@ class Engine {
   // Runs a control's bound operation, or an operation by class name on the active scene's single
   // instance of that class. Throw std::runtime_error when nothing matches.
   void Invoke(const Binding& binding, const OperationArg& arg = {});
-  void Call(const std::string& className, const std::string& operation, const std::string& arg);
+  OperationInfo FindOperation(const std::string& className, const std::string& operation) const;
+  void Call(const std::string& className, const std::string& operation,
+            const OperationArg& arg = {});
 
   // The control under a press, the focused input field (the window types into it).
-  SceneObject* PressedControl() const { return pressedControl_; }
-  SceneObject* FocusedField() const { return focusedField_; }
+  SceneObject* PressedControl() const;
+  SceneObject* FocusedField() const;
   void Focus(SceneObject* field);
 
-  // Called by SceneObject when activity or transform change.
+  // Called by SceneObject when its activity, transform, tag or components (ObjectChanged) or
+  // name change.
   void ObjectActiveChanged(SceneObject& root);
   void ObjectMoved(SceneObject& root);
+  void ObjectChanged(SceneObject& object);
+  void ObjectRenamed(SceneObject& object);
 
   Input& GetInput() { return *input_; }
   PhysicsWorld& Physics() { return *physics_; }
@@ -118,21 +132,53 @@ class Engine {
   void UpdateComponents();
   void ResumeSequences();
   void UpdateAnimators(float dt);
+  void FreeDestroyed();
   void PerformPendingLoad();
   void Attach(SceneObject& object);
+  void HoldBindings(SceneObject& object);
   void PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity);
-  void HitTestPress(Vector2 pointer);
-  void ForEachSubtree(SceneObject& root, const std::function<void(SceneObject&)>& f);
   Component* SingleInstance(const std::string& className) const;
   template <class F>
   void ForEachActiveComponent(F&& f);
   std::vector<PhysicsEvent> events_;
-  // The active objects that have components or an animator, in start order. Per-frame passes
-  // walk this short list instead of every object (thousands of deactivated copies cost nothing);
-  // it is rebuilt when activity changes or objects come and go.
-  const std::vector<SceneObject*>& Live();
-  std::vector<SceneObject*> live_;
-  bool liveDirty_ = true;
+
+  // What lookups and per-frame passes walk instead of every object ever made, in start order.
+  // Names and tags are looked up by view, without making a string.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using ByName =
+      std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>>;
+  struct Index {
+    // Rebuilt when activity or a tag or components change. Live: active objects with
+    // components or an animator, so that thousands of deactivated copies cost a frame nothing.
+    std::vector<SceneObject*> live;
+    std::vector<SceneObject*> canvas;  // active objects with a screen rect, in draw order
+    ByName activeByTag;
+    // Rebuilt when objects go, move between scenes or are renamed; a copy is added as it is made.
+    std::vector<SceneObject*> controls;  // objects with a button, slider or input field
+    ByName byName;
+    std::unordered_map<int, SceneObject*> byId;  // templates too
+  };
+  const Index& Active() const;
+  const Index& Placed() const;
+  void Place(SceneObject& object) const;
+  template <class F>
+  void ForEachObject(F&& f) const;
+  void MarkActivity() { activityDirty_ = startPending_ = true; }
+  void MarkPlacement() {
+    placementDirty_ = true;
+    MarkActivity();
+  }
+  mutable Index index_;
+  mutable bool activityDirty_ = true;
+  mutable bool placementDirty_ = true;
+  bool startPending_ = true;  // something became live since the last Start() pass
+  // Snapshots of the live list for the passes, reused from frame to frame; one per nesting
+  // level, since a hook may run a pass of its own (an app notification).
+  std::vector<std::vector<SceneObject*>> snapshots_;
+  size_t passDepth_ = 0;
 
   EngineConfig config_;
   const ComponentRegistry& registry_;
@@ -145,14 +191,15 @@ class Engine {
   std::unique_ptr<Input> input_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<SceneLoader> loader_;
-  SceneObject* pressedControl_ = nullptr;
-  SceneObject* focusedField_ = nullptr;
+  std::unique_ptr<CanvasInput> canvas_;
   Renderer* renderer_ = nullptr;
 
   std::unique_ptr<Scene> kept_;   // objects kept alive across loads
   std::unique_ptr<Scene> scene_;  // the active scene
   std::optional<std::string> pendingLoad_;
   std::vector<std::string> loads_;
+  std::vector<std::string> failedLoads_;  // logged once each
+  std::vector<SceneObject*> destroyed_;   // freed at the end of the frame
 
   double time_ = 0.0;
   float deltaTime_ = 0.0f;

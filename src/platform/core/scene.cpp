@@ -1,6 +1,7 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace sky {
 
@@ -11,16 +12,21 @@ SceneObject& Scene::Add(std::unique_ptr<SceneObject> object) {
 
 std::vector<std::unique_ptr<SceneObject>> Scene::Take(SceneObject& root) {
   std::vector<std::unique_ptr<SceneObject>> taken;
-  auto inSubtree = [&](const SceneObject* o) {
-    for (; o; o = o->Parent())
-      if (o == &root) return true;
-    return false;
-  };
+  const std::vector<SceneObject*> below = root.Subtree();
+  const std::unordered_set<const SceneObject*> subtree(below.begin(), below.end());
   auto keep = std::stable_partition(objects_.begin(), objects_.end(),
-                                    [&](const auto& o) { return !inSubtree(o.get()); });
+                                    [&](const auto& o) { return !subtree.count(o.get()); });
   std::move(keep, objects_.end(), std::back_inserter(taken));
   objects_.erase(keep, objects_.end());
   return taken;
+}
+
+void Scene::Remove(SceneObject& root) {
+  if (root.Parent()) root.SetParent(nullptr, false);
+  const nlohmann::json* own = Source(root);
+  std::vector<std::unique_ptr<SceneObject>> freed = Take(root);
+  for (const auto& o : freed) sources_.erase(o.get());
+  std::erase_if(documents_, [&](const auto& d) { return d.get() == own; });
 }
 
 void Scene::KeepDocument(std::shared_ptr<const nlohmann::json> document) {

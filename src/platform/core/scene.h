@@ -20,6 +20,9 @@ class Scene {
   SceneObject& Add(std::unique_ptr<SceneObject> object);
   // Removes and returns an object and its subtree (for objects kept alive across loads).
   std::vector<std::unique_ptr<SceneObject>> Take(SceneObject& root);
+  // Frees an object and its subtree with the descriptions kept for them; a description
+  // document that was the object's own (a copy's) goes with it.
+  void Remove(SceneObject& root);
   const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
 
   // The file descriptions objects were made from, kept to make copies of any of them:

@@ -30,13 +30,67 @@ SceneObject::SceneObject(int id, std::string name) : id_(id), name_(std::move(na
 
 SceneObject::~SceneObject() = default;
 
+void SceneObject::SetName(std::string name) {
+  if (name_ == name) return;
+  name_ = std::move(name);
+  if (engine_) engine_->ObjectRenamed(*this);
+}
+
+void SceneObject::SetTag(std::string tag) {
+  if (tag_ == tag) return;
+  tag_ = std::move(tag);
+  if (engine_) engine_->ObjectChanged(*this);
+}
+
 std::string SceneObject::Path() const {
-  return parent_ ? parent_->Path() + "/" + name_ : name_;
+  size_t length = 0;
+  for (const SceneObject* o = this; o; o = o->parent_) length += o->name_.size() + 1;
+  std::string path(length - 1, '/');
+  size_t end = path.size();
+  for (const SceneObject* o = this; o; o = o->parent_) {
+    end -= o->name_.size();
+    path.replace(end, o->name_.size(), o->name_);
+    if (end > 0) --end;
+  }
+  return path;
+}
+
+bool SceneObject::HasPath(std::string_view path) const {
+  const SceneObject* o = this;
+  for (; o; o = o->parent_) {
+    const std::string_view name = o->name_;
+    if (path.size() < name.size() || path.substr(path.size() - name.size()) != name) return false;
+    path.remove_suffix(name.size());
+    if (!o->parent_) break;
+    if (path.empty() || path.back() != '/') return false;
+    path.remove_suffix(1);
+  }
+  return path.empty();
 }
 
 void SceneObject::RefreshActive() {
-  activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
-  for (SceneObject* child : children_) child->RefreshActive();
+  std::vector<SceneObject*> pending{this};
+  while (!pending.empty()) {
+    SceneObject* o = pending.back();
+    pending.pop_back();
+    const bool active = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
+    // Below an object whose flag stays, every flag stays.
+    if (o != this && active == o->activeInHierarchy_) continue;
+    o->activeInHierarchy_ = active;
+    pending.insert(pending.end(), o->children_.begin(), o->children_.end());
+  }
+}
+
+std::vector<SceneObject*> SceneObject::Subtree() {
+  std::vector<SceneObject*> all;
+  std::vector<SceneObject*> pending{this};
+  while (!pending.empty()) {
+    SceneObject* o = pending.back();
+    pending.pop_back();
+    all.push_back(o);
+    pending.insert(pending.end(), o->children_.rbegin(), o->children_.rend());
+  }
+  return all;
 }
 
 void SceneObject::SetActive(bool active) {
@@ -48,8 +102,10 @@ void SceneObject::SetActive(bool active) {
 }
 
 Vector2 SceneObject::Position() const {
-  if (!parent_) return localPosition_;
-  return parent_->Position() + Multiply(parent_->Scale(), localPosition_);
+  Vector2 position = localPosition_;
+  for (const SceneObject* p = parent_; p; p = p->parent_)
+    position = p->localPosition_ + Multiply(p->localScale_, position);
+  return position;
 }
 
 void SceneObject::SetPosition(Vector2 world) {
@@ -63,7 +119,9 @@ void SceneObject::SetLocalPosition(Vector2 local) {
 }
 
 Vector2 SceneObject::Scale() const {
-  return parent_ ? Multiply(parent_->Scale(), localScale_) : localScale_;
+  Vector2 scale = localScale_;
+  for (const SceneObject* p = parent_; p; p = p->parent_) scale = Multiply(p->localScale_, scale);
+  return scale;
 }
 
 void SceneObject::SetLocalScale(Vector2 scale) {
@@ -92,17 +150,40 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPosition) {
   engine_->ObjectMoved(*this);
 }
 
-SceneObject* SceneObject::FindChild(const std::string& nameOrPath) const {
-  const auto slash = nameOrPath.find('/');
-  const std::string head = nameOrPath.substr(0, slash);
-  for (SceneObject* child : children_) {
-    if (child->name_ != head) continue;
-    if (slash == std::string::npos) return child;
-    if (SceneObject* found = child->FindChild(nameOrPath.substr(slash + 1))) return found;
+SceneObject* SceneObject::FindBelow(const SceneObject& top, std::string_view name) {
+  // Each object's direct children are searched before anything deeper below it.
+  std::vector<const SceneObject*> pending{&top};
+  while (!pending.empty()) {
+    const SceneObject* o = pending.back();
+    pending.pop_back();
+    for (SceneObject* child : o->children_)
+      if (child->name_ == name) return child;
+    pending.insert(pending.end(), o->children_.rbegin(), o->children_.rend());
   }
-  if (slash != std::string::npos) return nullptr;
-  for (SceneObject* child : children_)
-    if (SceneObject* found = child->FindChild(nameOrPath)) return found;
+  return nullptr;
+}
+
+SceneObject* SceneObject::FindChild(const std::string& nameOrPath) const {
+  // "A/B/C": A and B are direct children in turn, C is searched for anywhere below B; every
+  // same-named A and B is tried, first to last.
+  std::vector<std::string_view> parts;
+  for (size_t from = 0;;) {
+    const size_t slash = nameOrPath.find('/', from);
+    parts.push_back(std::string_view(nameOrPath).substr(from, slash - from));
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  std::vector<std::pair<const SceneObject*, size_t>> pending{{this, 0}};
+  while (!pending.empty()) {
+    auto [o, part] = pending.back();
+    pending.pop_back();
+    if (part + 1 == parts.size()) {
+      if (SceneObject* found = FindBelow(*o, parts[part])) return found;
+      continue;
+    }
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+      if ((*it)->name_ == parts[part]) pending.emplace_back(*it, part + 1);
+  }
   return nullptr;
 }
 
@@ -114,6 +195,7 @@ Component* SceneObject::GetComponent(const std::string& className) const {
 
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
   components_.push_back(std::move(component));
+  if (engine_) engine_->ObjectChanged(*this);
   return *components_.back();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/vector2.h"
@@ -33,12 +34,14 @@ class SceneObject {
 
   int Id() const { return id_; }
   const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   const std::string& Tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag);
   bool CompareTag(const std::string& tag) const { return tag_ == tag; }
   // "Parent/Child/Grandchild", the names from the root down.
   std::string Path() const;
+  // Path() == path, without building the path.
+  bool HasPath(std::string_view path) const;
 
   // Active flag of this object alone, and whether it and all its parents are active.
   bool ActiveSelf() const { return activeSelf_; }
@@ -64,6 +67,8 @@ class SceneObject {
   void SetParent(SceneObject* parent, bool keepWorldPosition = true);
   // A direct or deeper child by name, or by "A/B" path below this object.
   SceneObject* FindChild(const std::string& nameOrPath) const;
+  // This object and everything below it, parents before children, children in order.
+  std::vector<SceneObject*> Subtree();
 
   // Components, in the order they were added.
   template <class T>
@@ -98,6 +103,8 @@ class SceneObject {
   void NotifyMoved();
   // Keeps the cached hierarchy flag of this subtree true to its parents' flags.
   void RefreshActive();
+  // Hierarchies may be deep: every walk over parents or children is a loop, not a recursion.
+  static SceneObject* FindBelow(const SceneObject& top, std::string_view name);
 
   int id_;
   std::string name_;

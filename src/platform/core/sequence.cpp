@@ -24,13 +24,15 @@ void Sequence::Resume(double now, long long frame) {
   SequenceClock& clock = CurrentSequenceClock();
   clock.now = now;
   clock.frame = frame;
-  // The sequence may start others on its component and so move this object: keep the handle.
+  // The sequence may start others on its component and so move this object, or stop itself
+  // and so destroy it: from here on only the handle is used.
   Handle h = handle_;
+  h.promise().running = true;
   h.resume();
-  if (auto error = h.promise().error) {
-    h.promise().error = nullptr;
-    std::rethrow_exception(error);
-  }
+  h.promise().running = false;
+  std::exception_ptr error = std::exchange(h.promise().error, nullptr);
+  if (h.promise().abandoned) h.destroy();
+  if (error) std::rethrow_exception(error);
 }
 
 }  // namespace sky

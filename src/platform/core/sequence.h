@@ -15,6 +15,10 @@ class Sequence {
     double resumeAt = 0.0;        // engine time at or after which the sequence goes on
     long long suspendedFrame = 0; // never resumed in the frame it suspended in
     std::exception_ptr error;
+    // While it runs, the sequence may stop itself (deactivating its own object, or its
+    // component's StopAllSequences): its frame is then freed by Resume once it suspends.
+    bool running = false;
+    bool abandoned = false;
 
     Sequence get_return_object() {
       return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -48,7 +52,8 @@ class Sequence {
 
  private:
   void Destroy() {
-    if (handle_) handle_.destroy();
+    if (handle_ && handle_.promise().running) handle_.promise().abandoned = true;
+    else if (handle_) handle_.destroy();
     handle_ = {};
   }
   Handle handle_;

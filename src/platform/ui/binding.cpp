@@ -1,8 +1,27 @@
 #include "platform/ui/binding.h"
 
+#include "platform/core/component.h"
 #include "platform/core/json_reader.h"
+#include "platform/core/scene_object.h"
 
 namespace sky {
+
+bool Binding::Hold() {
+  call = {};
+  Component* c = object ? object->GetComponent(className) : nullptr;
+  if (!c) return false;
+  Fields ops;
+  c->Describe(ops);
+  auto it = ops.Operations().find(operation);
+  if (it == ops.Operations().end()) return false;
+  call = it->second;
+  return true;
+}
+
+void Binding::Forget() {
+  object = nullptr;
+  call = {};
+}
 
 std::vector<Binding> Binding::ParseList(const JsonReader& reader, const char* key) {
   std::vector<Binding> out;

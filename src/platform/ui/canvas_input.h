@@ -1,0 +1,48 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "platform/core/vector2.h"
+
+namespace sky {
+
+class Input;
+class SceneObject;
+struct Binding;
+
+// The primary pointer over the screen-space controls, once a frame. A press is hit-tested
+// against the active canvas objects, last drawn first; an image without a control (a panel)
+// catches the press. A button runs its bindings when a press that began on it is released on
+// it; a slider follows a held pointer; a press on an input field focuses it and a press
+// elsewhere ends its edit. The press still reaches the game as a press.
+class CanvasInput {
+ public:
+  using Invoke = std::function<void(const Binding&)>;
+
+  explicit CanvasInput(Vector2 screen) : screen_(screen) {}
+
+  // `canvas`: the active canvas objects in draw order (later ones are drawn over earlier ones).
+  void Handle(const Input& in, const std::vector<SceneObject*>& canvas, const Invoke& click);
+
+  // The control under a press, the focused input field.
+  SceneObject* Pressed() const { return pressed_; }
+  SceneObject* Focused() const { return focused_; }
+  void Focus(SceneObject* field);
+  // An object that goes away or is deactivated is neither pressed nor focused any more.
+  void Forget(const SceneObject& object);
+  // A new scene: nothing is pressed or focused.
+  void Clear();
+
+  // The control under `pointer`, or null when none is or a panel covers it.
+  static SceneObject* HitTest(const std::vector<SceneObject*>& canvas, Vector2 pointer,
+                              Vector2 screen);
+
+ private:
+  void Press(const std::vector<SceneObject*>& canvas, Vector2 pointer);
+
+  Vector2 screen_;
+  SceneObject* pressed_ = nullptr;
+  SceneObject* focused_ = nullptr;
+};
+
+}  // namespace sky
