@@ -12,6 +12,7 @@
 #include "app/sim_options.h"
 #include "app/simulator.h"
 #include "platform/core/engine.h"
+#include "platform/ui/text.h"
 #include "shell/menu_controller.h"
 
 namespace sky {
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"GameMissingScenesFolder", true, {"--scenes", "/nonexistent"}, "/nonexistent"},
         BadCommandLine{"GameWindowTooSmall", true, {"--window", "8x8"}, "--window"},
         BadCommandLine{"GameUnknownOption", true, {"--frobnicate"}, "--frobnicate"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(SimOptions, EveryNumberKeepsItsWholeValue) {
   const auto o = SimOptions::Parse({"--seed", "18446744073709551615", "--pref", "a=int:-2147483648",
@@ -201,6 +202,18 @@ TEST(Simulator, EventsThatNameNothingAreErrorsWithTheirLine) {
       EXPECT_NE(std::string(err.what()).find("input line 2"), std::string::npos) << err.what();
     }
   }
+}
+
+TEST(Simulator, TheDumpAndTheLogCarryBytesThatAreNoUtf8) {
+  Simulator sim(FixtureOptions());
+  sim.Begin();
+  sim.GetEngine().GetLog().Log("sprite sheet line 3: '\xFF\xFE' is no colour");
+  sim.GetEngine().Find("Label")->text->SetValue("\xE3\x83");  // a character cut in half
+  sim.RunUntil(0.1);
+  std::string text;
+  ASSERT_NO_THROW(text = sim.Dump().dump(1));
+  EXPECT_NE(text.find(R"(line 3: '\\xFF\\xFE' is no colour)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("text": "\\xE3\\x83")"), std::string::npos);
 }
 
 TEST(Simulator, SameSeedInputAndFrameTimeGiveTheSameDumpByteForByte) {

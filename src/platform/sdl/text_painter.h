@@ -52,8 +52,6 @@ class TextPainter {
   void EndFrame();
   size_t CachedTextures() const { return lines_.size(); }
 
-  static std::vector<char32_t> Decode(const std::string& utf8);
-
  private:
   struct Line {
     SDL_Texture* texture = nullptr;
@@ -67,7 +65,9 @@ class TextPainter {
   const Line* Get(const std::string& text, int pixelSize, Color color, int outline);
   void DrawLayer(const std::vector<std::string>& lines, const SDL_FRect& box,
                  const TextStyle& style, Color color, int outline, float dx, float dy);
-  std::vector<std::string> Wrap(const std::string& line, int pixelSize, int maxWidth);
+  std::vector<std::string> Wrap(std::string line, int pixelSize, int maxWidth);
+  // How many bytes of `line`, in whole characters, fit in `maxWidth`.
+  size_t FittingBytes(const std::string& line, int pixelSize, int maxWidth);
 
   SDL_Renderer* renderer_;
   std::filesystem::path fontFile_;
