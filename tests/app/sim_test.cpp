@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "../support/case_name.h"
 #include "app/game_options.h"
 #include "app/input_script.h"
 #include "app/sim_options.h"
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"GameMissingScenesFolder", true, {"--scenes", "/nonexistent"}, "/nonexistent"},
         BadCommandLine{"GameWindowTooSmall", true, {"--window", "8x8"}, "--window"},
         BadCommandLine{"GameUnknownOption", true, {"--frobnicate"}, "--frobnicate"}),
-    [](const auto& c) { return std::string(c.param.name); });
+    test::CaseName());
 
 TEST(SimOptions, EveryNumberKeepsItsWholeValue) {
   const auto o = SimOptions::Parse({"--seed", "18446744073709551615", "--pref", "a=int:-2147483648",

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "app/input_script.h"
 #include "app/simulator.h"
 #include "climb/score_controller.h"
@@ -119,6 +120,7 @@ struct StartCase {
   const char* selected;
   const char* other;
 };
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.scene << "With" << c.selected; }
 
 class ClimbSceneStart : public testing::TestWithParam<StartCase> {};
 
@@ -161,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(BothModesBothClimbers, ClimbSceneStart,
                          testing::Values(StartCase{"TimeAttack", 1, "Rabbit", "Squirrel"},
                                          StartCase{"TimeAttack", 2, "Squirrel", "Rabbit"},
                                          StartCase{"EndLess", 1, "Rabbit", "Squirrel"},
-                                         StartCase{"EndLess", 2, "Squirrel", "Rabbit"}));
+                                         StartCase{"EndLess", 2, "Squirrel", "Rabbit"}),
+                         test::CaseName());
 
 // The loader checks that a picture's sheet exists but not its frame; a misspelt frame would
 // just be invisible.

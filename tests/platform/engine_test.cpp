@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "../support/engine_harness.h"
 #include "platform/core/component.h"
 #include "platform/core/load_error.h"
@@ -250,6 +251,7 @@ struct BrokenScene {
   std::vector<const char*> mentions;
   std::vector<std::pair<const char*, const char*>> includes = {};  // name, text
 };
+void PrintTo(const BrokenScene& c, std::ostream* out) { *out << c.what; }
 
 // Objects nested `levels` deep, the innermost with a body.
 std::string NestedScene(int levels) {
@@ -326,11 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"scene 'Broken'", "object 'Bad'", "sprtie"},
                     {{"t/a", R"({"include": ["t/b.json"], "objects": []})"},
                      {"t/b", R"({"objects": [{"name": "Bad", "sprtie": {}}]})"}}}),
-    [](const auto& testCase) {
-      std::string n = testCase.param.what;
-      for (char& ch : n) if (ch == ' ') ch = '_';
-      return n;
-    });
+    CaseName());
 
 TEST_F(EngineTest, ControlsRunTheirOperationsFromScreenTaps) {
   h.WriteScene("S", R"({"objects": [

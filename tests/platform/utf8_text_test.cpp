@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "../support/case_name.h"
 #include "platform/core/utf8_text.h"
 #include "platform/ui/input_field.h"
 
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"StrayByteAfterACharacter", "a\xFF", "a\\xFF", 2, "a\xFF", "a"},
         Utf8Case{"OverlongSlash", "\xC0\xAF/", "\\xC0\\xAF/", 3, "\xC0\xAF", "\xC0\xAF"},
         Utf8Case{"EncodedSurrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", 3, "\xED\xA0", "\xED\xA0"}),
-    [](const auto& c) { return std::string(c.param.name); });
+    test::CaseName());
 
 TEST(Utf8Text, AnInputFieldLimitsAndErasesWholeCharactersAndStrayBytesAlike) {
   auto limited = InputField::Load(nlohmann::json::parse(R"({"characterLimit": 3})"), "test");
