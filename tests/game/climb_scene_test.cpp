@@ -170,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(BothModesBothClimbers, ClimbSceneStart,
 // just be invisible.
 TEST(ClimbScenes, EveryPictureNamesAnExistingFrame) {
   std::map<std::string, PixelSheet> sheets;
+  int checked = 0;
   auto check = [&](const std::string& picture, const std::string& where) {
     if (picture.empty()) return;
     const auto colon = picture.find(':');
@@ -178,14 +179,17 @@ TEST(ClimbScenes, EveryPictureNamesAnExistingFrame) {
       sheets[sheet] = PixelArt::LoadFile((kProject / "assets" / "sprites" / (sheet + ".pix")).string());
     if (colon != std::string::npos) {
       EXPECT_NE(sheets[sheet].Find(picture.substr(colon + 1)), nullptr) << where << ": " << picture;
+      ++checked;
     }
   };
   for (const char* scene : {"TimeAttack", "EndLess"}) {
     ClimbRun run(scene, 1);
+    checked = 0;
     for (SceneObject* o : run.E().AllObjects()) {
       if (o->sprite) check(o->sprite->Image(), std::string(scene) + "/" + o->Path());
       if (o->image) check(o->image->Picture(), std::string(scene) + "/" + o->Path());
     }
+    EXPECT_GT(checked, 0) << scene << ": no picture found to check";
   }
 }
 
