@@ -80,12 +80,17 @@ void CommandLine::Footer(const std::string& text) { app_->footer(text); }
 
 bool CommandLine::Parse(const std::vector<std::string>& args) {
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // the order CLI11 reads
+  // A failure says what is wrong, then how the program is called.
+  const std::string hint = "\n" + usage_.substr(0, usage_.find('\n')) + "\n(" + program_ +
+                           " --help lists every option)";
   try {
     app_->parse(reversed);
   } catch (const CLI::CallForHelp&) {
     return false;
   } catch (const CLI::ParseError& e) {
-    throw std::invalid_argument(e.what());
+    throw std::invalid_argument(e.what() + hint);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(e.what() + hint);
   }
   return true;
 }

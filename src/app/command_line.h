@@ -20,7 +20,7 @@ namespace sky {
 //              [&](const std::string& t) { o.seed = OptionValues::Seed("--seed", t); });
 //   if (!line.Parse(args)) { print line.Help(); exit 0 }
 // Every problem, from an unknown option to a value out of range, is a std::invalid_argument
-// whose message names the option.
+// whose message names the option and ends with the usage line.
 class CommandLine {
  public:
   using Read = std::function<void(const std::string&)>;

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
       case GameOptions::Mode::Play: return Play(options);
     }
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "skyhop: %s\n%s", e.what(), GameOptions::Usage().c_str());
+    std::fprintf(stderr, "skyhop: %s\n", e.what());
     return 2;
   } catch (const NoDisplayError& e) {
     std::fprintf(stderr,

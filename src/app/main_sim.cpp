@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "skyhop-sim: %s\n%s", e.what(), SimOptions::Usage().c_str());
+    std::fprintf(stderr, "skyhop-sim: %s\n", e.what());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "skyhop-sim: %s\n", e.what());

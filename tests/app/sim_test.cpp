@@ -70,7 +70,8 @@ TEST(InputScript, ReadsEveryEventKindAndExpandsSwipes) {
 
 TEST(InputScript, BrokenLinesNameTheirLineNumber) {
   for (const char* bad : {"x press 1 2", "1 jump", "1 press 1", "1 press 1 2 3", "1 call Nope",
-                          "-1 press 1 2", "1 click", "1 swipe 1 2 3"}) {
+                          "-1 press 1 2", "1 click", "1 swipe 1 2 3", "1 press 0x10 5",
+                          "1 press 1e300 0", "1e9 press 1 2", "nan press 1 2"}) {
     std::istringstream in(std::string("0 press 1 1\n# fine\n") + bad + "\n");
     try {
       InputScript::Parse(in, 0.1);
