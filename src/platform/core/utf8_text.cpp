@@ -75,9 +75,17 @@ size_t Utf8Text::Count(std::string_view text) {
 }
 
 std::string_view Utf8Text::First(std::string_view text, size_t count) {
-  const auto characters = Characters(text);
-  if (count >= characters.size()) return text;
-  return text.substr(0, static_cast<size_t>(characters[count].data() - text.data()));
+  // Walks no farther than the characters asked for: layout asks for short pieces of long texts.
+  auto at = text.begin();
+  for (size_t n = 0; n < count && at != text.end(); ++n) {
+    const auto start = at;
+    try {
+      utf8::next(at, text.end());
+    } catch (const utf8::exception&) {
+      at = start + 1;  // a stray byte, as Split reads it
+    }
+  }
+  return text.substr(0, static_cast<size_t>(at - text.begin()));
 }
 
 std::string_view Utf8Text::WithoutLast(std::string_view text) {

@@ -18,6 +18,10 @@ constexpr long long kForgetAfterFrames = 120;
 constexpr long long kSweepEvery = 60;
 constexpr float kShadowOpacity = 0.5f;
 constexpr float kOutlineOpacity = 0.8f;
+// Characters of the first piece of a text the font measures, and the margin over the last
+// line's fit for the next (see FittingBytes).
+constexpr size_t kFirstPiece = 16;
+constexpr size_t kPieceMargin = 4;
 
 uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -69,31 +73,42 @@ int TextPainter::LineHeight(int pixelSize) {
   return font ? TTF_FontLineSkip(font) : pixelSize;
 }
 
-size_t TextPainter::FittingBytes(const std::string& line, int pixelSize, int maxWidth) {
+size_t TextPainter::FittingBytes(std::string_view text, int pixelSize, int maxWidth, size_t& piece) {
   TTF_Font* font = Font(pixelSize, 0);
-  int extent = 0, count = 0;
-  if (!font || TTF_MeasureUTF8(font, line.c_str(), maxWidth, &extent, &count) != 0) return line.size();
-  return Utf8Text::First(line, static_cast<size_t>(count)).size();
+  if (!font) return text.size();
+  // The font measures a piece at a time, doubling it until it no longer fits whole, so a line
+  // costs about its own length however long the text after it is. The next line starts from a
+  // piece a little longer than this one's fit.
+  for (;; piece *= 2) {
+    const std::string measured(Utf8Text::First(text, piece));
+    int extent = 0, count = 0;
+    if (TTF_MeasureUTF8(font, measured.c_str(), maxWidth, &extent, &count) != 0) return text.size();
+    if (measured.size() == text.size() || static_cast<size_t>(count) < piece) {
+      piece = static_cast<size_t>(count) * 5 / 4 + kPieceMargin;
+      return Utf8Text::First(measured, static_cast<size_t>(count)).size();
+    }
+  }
 }
 
-std::vector<std::string> TextPainter::Wrap(std::string line, int pixelSize, int maxWidth) {
+std::vector<std::string> TextPainter::Wrap(std::string_view line, int pixelSize, int maxWidth) {
   // Japanese has no spaces, so a line breaks between any two characters; a space is preferred.
-  // The font measures how much fits, once per line.
   std::vector<std::string> out;
-  while (maxWidth > 0 && !line.empty() && Measure(line, pixelSize).x > maxWidth) {
-    size_t fit = FittingBytes(line, pixelSize, maxWidth);
-    if (fit == 0) fit = std::max<size_t>(1, Utf8Text::First(line, 1).size());  // one character at least
+  size_t piece = kFirstPiece;
+  while (maxWidth > 0 && !line.empty()) {
+    size_t fit = FittingBytes(line, pixelSize, maxWidth, piece);
+    if (fit == line.size()) break;
+    if (fit == 0) fit = Utf8Text::First(line, 1).size();  // one character at least
     size_t cut = fit, skip = 0;
-    if (fit < line.size() && line[fit] == ' ') {
+    if (line[fit] == ' ') {
       skip = 1;  // the space that overflows is the break itself
-    } else if (const size_t space = line.rfind(' ', fit - 1); space != std::string::npos && space > 0) {
+    } else if (const size_t space = line.rfind(' ', fit - 1); space != std::string_view::npos && space > 0) {
       cut = space;
       skip = 1;
     }
-    out.push_back(line.substr(0, cut));
-    line.erase(0, cut + skip);
+    out.emplace_back(line.substr(0, cut));
+    line.remove_prefix(cut + skip);
   }
-  if (!line.empty() || out.empty()) out.push_back(std::move(line));
+  if (!line.empty() || out.empty()) out.emplace_back(line);
   return out;
 }
 
@@ -104,7 +119,8 @@ std::vector<std::string> TextPainter::Layout(const std::string& text, int pixelS
   size_t start = 0;
   while (true) {
     const size_t end = utf8.find('\n', start);
-    for (auto& l : Wrap(utf8.substr(start, end - start), pixelSize, maxWidth)) lines.push_back(std::move(l));
+    const std::string_view line = std::string_view(utf8).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (auto& l : Wrap(line, pixelSize, maxWidth)) lines.push_back(std::move(l));
     if (end == std::string::npos) break;
     start = end + 1;
   }
