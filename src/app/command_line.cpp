@@ -1,6 +1,5 @@
 #include "app/command_line.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -75,8 +74,6 @@ void CommandLine::Folder(const std::string& name, const std::string& help, std::
     into = dir;
   });
 }
-
-void CommandLine::Footer(const std::string& text) { app_->footer(text); }
 
 bool CommandLine::Parse(const std::vector<std::string>& args) {
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // the order CLI11 reads

@@ -32,7 +32,8 @@ class CommandLine {
   CommandLine(const CommandLine&) = delete;
   CommandLine& operator=(const CommandLine&) = delete;
 
-  // An option with one value (given twice, the last counts), handed to `read` (which throws std::invalid_argument).
+  // An option with one value (given twice, the last counts), handed to `read`, which throws
+  // std::invalid_argument for a value it cannot use.
   void Value(const std::string& name, const std::string& placeholder, const std::string& help,
              Read read);
   // An option that may be given again; each time takes `count` values. `read` receives all of
@@ -44,13 +45,10 @@ class CommandLine {
             std::string& into);
   // A folder that must exist.
   void Folder(const std::string& name, const std::string& help, std::string& into);
-  // Lines after the list of options.
-  void Footer(const std::string& text);
 
   // Reads `args` (the words after the program's name). False when `--help` was asked for.
   bool Parse(const std::vector<std::string>& args);
   std::string Help() const;
-  const std::string& Usage() const { return usage_; }
 
  private:
   std::string program_;

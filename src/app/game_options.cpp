@@ -12,7 +12,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: skyhop [play] [options]      the game in a window\n"
     "       skyhop gallery [options]     every sprite frame with its name";
-constexpr double kMinFrameTime = 0.001;
 
 void Describe(CommandLine& line, GameOptions& o) {
   line.Text("--scene", "NAME", "the first scene (default Menu)", o.scene);
@@ -30,7 +29,7 @@ void Describe(CommandLine& line, GameOptions& o) {
   line.Value("--seed", "N", "the run's random seed (default: from the clock)",
              [&o](const std::string& t) { o.seed = OptionValues::Seed("--seed", t); });
   line.Value("--dt", "S", "a fixed frame time, 0.001 to 1, instead of the clock",
-             [&o](const std::string& t) { o.dt = OptionValues::Number("--dt", t, kMinFrameTime, 1.0); });
+             [&o](const std::string& t) { o.dt = OptionValues::FrameTime("--dt", t); });
   line.Repeated("--window-shot", "N FILE.png", "after N frames save the window's picture and quit", 2,
                 [&o](const std::vector<std::string>& all) {
                   o.windowShotFrame = OptionValues::WholeNumber("--window-shot", all[all.size() - 2], 1, 10'000'000);

@@ -1,10 +1,10 @@
 #include "app/input_script.h"
 
-#include "app/option_values.h"
-
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
+
+#include "app/option_values.h"
 
 namespace sky {
 

@@ -63,6 +63,10 @@ float OptionValues::Float(const std::string& option, const std::string& text) {
   return static_cast<float>(v);
 }
 
+double OptionValues::FrameTime(const std::string& option, const std::string& text) {
+  return Number(option, text, 0.001, 1.0);
+}
+
 Vector2 OptionValues::Size(const std::string& option, const std::string& text) {
   const auto x = text.find('x');
   long long w = 0, h = 0;

@@ -20,6 +20,8 @@ class OptionValues {
   static uint64_t Seed(const std::string& option, const std::string& text);
   // A number that a float holds (very small ones become the nearest float).
   static float Float(const std::string& option, const std::string& text);
+  // A fixed frame time in seconds, from 0.001 (finer only makes a run last longer) to 1.
+  static double FrameTime(const std::string& option, const std::string& text);
   // "WxH" in whole pixels, from 16x16 to 8192x8192.
   static Vector2 Size(const std::string& option, const std::string& text);
 };

@@ -9,7 +9,6 @@ namespace sky {
 
 namespace {
 
-constexpr double kMinFrameTime = 0.001;  // a thousand frames a second: finer only runs longer
 constexpr double kMaxSeconds = 24 * 3600;
 constexpr const char* kUsage =
     "usage: skyhop-sim [options]\n"
@@ -39,7 +38,7 @@ void Describe(CommandLine& line, SimOptions& o) {
   line.Value("--seed", "N", "the run's random seed (default 1)",
              [&o](const std::string& t) { o.seed = OptionValues::Seed("--seed", t); });
   line.Value("--dt", "S", "the fixed frame time, 0.001 to 1 (default 1/60)", [&o](const std::string& t) {
-    o.dt = OptionValues::Number("--dt", t, kMinFrameTime, 1.0);
+    o.dt = OptionValues::FrameTime("--dt", t);
   });
   line.Value("--seconds", "S", "how long the run lasts, up to a day (default 10)",
              [&o](const std::string& t) { o.seconds = OptionValues::Number("--seconds", t, 0, kMaxSeconds); });
