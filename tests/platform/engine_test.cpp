@@ -315,6 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScene{"far through the parents scale", R"({"objects": [{"name": "P", "scale": [1e5, 1e5],
                       "children": [{"name": "C", "position": [100, 0], "body": {}}]}]})",
                     {"object 'P/C'", "position", "farther"}},
+        BrokenScene{"box far off its object", R"({"objects": [{"name": "A", "body": {}, "box": {"offset": [1e7, 0]}}]})",
+                    {"object 'A'", "box.offset", "farther"}},
         BrokenScene{"no objects", R"({"gravity": [0, -9.8]})", {"scene 'Broken'", "objects", "missing"}},
         BrokenScene{"included file without objects", R"({"include": ["t/a.json"], "objects": []})",
                     {"include 't/a.json'", "objects", "missing"}, {{"t/a", R"({"include": []})"}}},

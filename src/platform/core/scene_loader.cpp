@@ -110,6 +110,7 @@ constexpr int kMaxDepth = 100;
 constexpr size_t kMaxIncludeDepth = 16;
 // Farther from the origin than this, positions lose the precision the physics needs.
 constexpr float kMaxDistance = 1e6f;
+constexpr float kMaxBoxOffset = 1000.0f;
 
 nlohmann::json ReadJsonFile(const fs::path& path, const std::string& what) {
   std::string text;
@@ -304,7 +305,14 @@ void SceneLoader::LoadParts(SceneObject& object, const nlohmann::json& desc,
       throw LoadError(where + ", sprite.image: no sheet assets/sprites/" + sheet + ".pix");
   }
   if (auto* p = part("body")) object.body = Body::Load(*p, where);
-  if (auto* p = part("box")) object.box = Box::Load(*p, where);
+  if (auto* p = part("box")) {
+    object.box = Box::Load(*p, where);
+    // The physics places a box's corners in floats relative to its body: far off its object, a
+    // small box would lose its area (and the solver stops the program).
+    const Vector2 offset = object.box->Offset();
+    if (std::fabs(offset.x) > kMaxBoxOffset || std::fabs(offset.y) > kMaxBoxOffset)
+      throw LoadError(where + ", box.offset: farther than 1000 units from its object");
+  }
   if (auto* p = part("animator")) {
     JsonReader r(*p, where + ", animator");
     r.OnlyKeys({"controller"});

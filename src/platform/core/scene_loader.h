@@ -27,7 +27,8 @@ class JsonReader;
 //                 "children": [...]}]}
 // "objects" is required (it may be empty). An included file (path under scenes/) holds
 // "objects", which become templates, and may include further files; each file is read once.
-// Objects nest at most 100 levels deep and stay within 1000000 units of the origin.
+// Objects nest at most 100 levels deep and stay within 1000000 units of the origin; a box sits
+// within 1000 units of its object.
 // Errors are LoadErrors that name the scene, the object and the field.
 class SceneLoader {
  public:
