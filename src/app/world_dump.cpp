@@ -99,7 +99,9 @@ nlohmann::ordered_json WorldDump::Make(Engine& engine, const AudioRecorder& audi
   d["scene"] = SafeText(engine.ActiveSceneName());
   d["time"] = engine.Time();
   d["frame"] = engine.FrameCount();
-  d["loads"] = engine.Loads();
+  Json loads = Json::array();
+  for (const std::string& scene : engine.Loads()) loads.push_back(SafeText(scene));
+  d["loads"] = loads;
   Json prefs = Json::object();
   const nlohmann::json stored = engine.GetPrefs().ToJson();
   for (const auto& [key, value] : stored.items()) prefs[key] = value;
