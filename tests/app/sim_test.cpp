@@ -1,4 +1,5 @@
-// The simulator: its input script, its options, and runs that replay byte for byte.
+// The simulator and the command lines: its input script, both programs' options and help, and
+// runs that replay byte for byte.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -156,7 +157,7 @@ TEST(SimOptions, EveryNumberKeepsItsWholeValue) {
   EXPECT_DOUBLE_EQ(o.shots[0].time, 1.5);
 }
 
-TEST(Simulator, EveryProgramAnswersHelpWithItsOptions) {
+TEST(Programs, AnswerHelpWithTheirOptions) {
   for (const std::string program : {SKYHOP_SIM, SKYHOP_GAME}) {
     const std::string out = RunCommand(program + " --help; echo rc=$?");
     EXPECT_NE(out.find("usage: "), std::string::npos) << out;
@@ -166,7 +167,7 @@ TEST(Simulator, EveryProgramAnswersHelpWithItsOptions) {
   }
 }
 
-TEST(Simulator, AnInputThatIsNoFileAndAFolderWithoutScenesAreNamed) {
+TEST(Programs, NameAnInputThatIsNoFileAndAFolderWithoutScenes) {
   EXPECT_NE(RunSim("--input " + kFixtures + " --seconds 0").find(kFixtures + ": cannot read: Is a directory"),
             std::string::npos);
   const std::string empty = kFixtures + "/input";  // a folder without scene files
