@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"t/a", R"({"include": ["t/b.json"], "objects": []})"},
                      {"t/b", R"({"include": ["t/a.json"], "objects": []})"}}},
         BrokenScene{"broken object in a nested include", R"({"include": ["t/a.json"], "objects": []})",
-                    {"scene 'Broken'", "object 'Bad'", "sprtie"},
+                    {"scene 'Broken', include 't/a.json', include 't/b.json', object 'Bad'", "sprtie"},
                     {{"t/a", R"({"include": ["t/b.json"], "objects": []})"},
                      {"t/b", R"({"objects": [{"name": "Bad", "sprtie": {}}]})"}}}),
     CaseName());

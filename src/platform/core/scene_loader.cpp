@@ -45,7 +45,11 @@ struct SceneLoader::Build {
 
 // The files a scene includes, each once, those an included file includes before it.
 struct SceneLoader::Includes {
-  std::vector<std::shared_ptr<const nlohmann::json>> files;
+  struct File {
+    std::shared_ptr<const nlohmann::json> document;
+    std::string where;  // "scene 'S', include 'a.json', include 'b.json'"
+  };
+  std::vector<File> files;
   std::vector<std::string> seen;
   std::vector<std::string> chain;  // the files being read, outermost first
 };
@@ -180,8 +184,8 @@ std::unique_ptr<Scene> SceneLoader::Load(const std::string& name, Vector2& gravi
   Includes includes;
   Include(top, includes);
   for (const auto& inc : includes.files) {
-    scene->KeepDocument(inc);
-    for (const auto& desc : (*inc)["objects"]) Create(build, desc, nullptr, true, what);
+    scene->KeepDocument(inc.document);
+    for (const auto& desc : (*inc.document)["objects"]) Create(build, desc, nullptr, true, inc.where);
   }
   for (const auto& desc : Objects(top)) Create(build, desc, nullptr, false, what);
   Bind(build);
@@ -214,7 +218,7 @@ void SceneLoader::Include(const JsonReader& file, Includes& includes) {
     Include(inner, includes);
     includes.chain.pop_back();
     includes.seen.push_back(include);
-    includes.files.push_back(std::move(document));
+    includes.files.push_back({std::move(document), where});
   }
 }
 
