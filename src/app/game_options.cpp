@@ -1,59 +1,66 @@
 #include "app/game_options.h"
-#include "app/option_values.h"
 
-#include <cmath>
 #include <stdexcept>
+
+#include "app/command_line.h"
+#include "app/option_values.h"
 
 namespace sky {
 
-const char* GameOptions::Usage() {
-  return "usage: skyhop [play] [--scene NAME] [--window WxH] [--fullscreen] [--screen WxH]\n"
-         "              [--data DIR] [--seed N] [--dt S] [--window-shot N FILE.png]\n"
-         "              [--scenes DIR] [--assets DIR]\n"
-         "       skyhop gallery [--window WxH] [--shot FILE.png] [--assets DIR]\n"
-         "  --window WxH        window size (default 540x960; the view keeps 9:16 inside it)\n"
-         "  --fullscreen        fill the screen (F11 switches while playing)\n"
-         "  --screen WxH        the screen the game logic measures in (default 1080x1920)\n"
-         "  --dt S              fixed frame time instead of the clock\n"
-         "  --window-shot N F   after N frames save the window's picture to F and quit\n"
-         "  --shot FILE.png     gallery: write the sheet of every sprite without a window\n";
+namespace {
+
+constexpr const char* kUsage =
+    "usage: skyhop [play] [options]      the game in a window\n"
+    "       skyhop gallery [options]     every sprite frame with its name";
+
+void Describe(CommandLine& line, GameOptions& o) {
+  line.Text("--scene", "NAME", "the first scene (default Menu)", o.scene);
+  line.Value("--window", "WxH", "window size (default 540x960; the view keeps 9:16 inside it)",
+             [&o](const std::string& t) {
+               const Vector2 s = OptionValues::Size("--window", t);
+               o.windowWidth = static_cast<int>(s.x);
+               o.windowHeight = static_cast<int>(s.y);
+             });
+  line.Flag("--fullscreen", "fill the screen (F11 switches while playing)", o.fullscreen);
+  line.Value("--screen", "WxH", "the screen the game logic measures in (default 1080x1920)",
+             [&o](const std::string& t) { o.screen = OptionValues::Size("--screen", t); });
+  line.Text("--data", "DIR", "the stored preferences' folder (default: the user's data folder)",
+            o.dataDir);
+  line.Value("--seed", "N", "the run's random seed (default: from the clock)",
+             [&o](const std::string& t) { o.seed = OptionValues::Seed("--seed", t); });
+  line.Value("--dt", "S", "a fixed frame time, 0.001 to 1, instead of the clock",
+             [&o](const std::string& t) { o.dt = OptionValues::FrameTime("--dt", t); });
+  line.Repeated("--window-shot", "N FILE.png", "after N frames save the window's picture and quit", 2,
+                [&o](const std::vector<std::string>& all) {
+                  o.windowShotFrame = OptionValues::WholeNumber("--window-shot", all[all.size() - 2], 1, 10'000'000);
+                  o.windowShotFile = all.back();
+                });
+  line.Text("--shot", "FILE.png", "gallery: write the sheet of every sprite without a window", o.shotFile);
+  line.Flag("--gallery", "the same as the word gallery", o.gallery);
+  line.Folder("--scenes", "the scene files' folder (default: the project's scenes/)", o.scenesDir);
+  line.Folder("--assets", "the assets' folder (default: the project's assets/)", o.assetsDir);
+}
+
+}  // namespace
+
+std::string GameOptions::Usage() {
+  GameOptions o;
+  CommandLine line("skyhop", kUsage);
+  Describe(line, o);
+  return line.Help();
 }
 
 GameOptions GameOptions::Parse(const std::vector<std::string>& args) {
   GameOptions o;
-  size_t i = 0;
-  if (!args.empty() && (args[0] == "play" || args[0] == "gallery")) {
-    o.mode = args[0] == "play" ? Mode::Play : Mode::Gallery;
-    i = 1;
+  std::vector<std::string> rest = args;
+  if (!rest.empty() && (rest[0] == "play" || rest[0] == "gallery")) {
+    o.mode = rest[0] == "play" ? Mode::Play : Mode::Gallery;
+    rest.erase(rest.begin());
   }
-  for (; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--help" || a == "-h") o.mode = Mode::Help;
-    else if (a == "--gallery") o.mode = Mode::Gallery;
-    else if (a == "--scene") o.scene = value();
-    else if (a == "--window") {
-      const Vector2 s = OptionValues::Size(a, value());
-      o.windowWidth = static_cast<int>(s.x);
-      o.windowHeight = static_cast<int>(s.y);
-    } else if (a == "--fullscreen") o.fullscreen = true;
-    else if (a == "--screen") o.screen = OptionValues::Size(a, value());
-    else if (a == "--data") o.dataDir = value();
-    else if (a == "--seed") o.seed = static_cast<uint64_t>(OptionValues::WholeNumber(a, value(), 0, 9007199254740992.0));
-    else if (a == "--dt") {
-      o.dt = OptionValues::Number(a, value());
-      if (o.dt <= 0 || o.dt > 1) throw std::invalid_argument("--dt: between 0 and 1 second");
-    } else if (a == "--window-shot") {
-      o.windowShotFrame = OptionValues::WholeNumber(a, value(), 1, 1e7);
-      o.windowShotFile = value();
-    } else if (a == "--shot") o.shotFile = value();
-    else if (a == "--scenes") o.scenesDir = value();
-    else if (a == "--assets") o.assetsDir = value();
-    else throw std::invalid_argument("unknown option '" + a + "'");
-  }
+  CommandLine line("skyhop", kUsage);
+  Describe(line, o);
+  if (!line.Parse(rest)) o.mode = Mode::Help;
+  else if (o.gallery) o.mode = Mode::Gallery;
   if (!o.shotFile.empty() && o.mode != Mode::Gallery)
     throw std::invalid_argument("--shot is for the gallery; pictures of a game run: skyhop-sim --shot T FILE.png");
   return o;

@@ -26,10 +26,12 @@ struct GameOptions {
   std::string shotFile;    // gallery: write the picture here instead of opening a window
   std::string scenesDir;   // default: the project's scenes/
   std::string assetsDir;   // default: the project's assets/
+  bool gallery = false;    // --gallery, the same as the word
 
   // Throws std::invalid_argument with a message for the user.
   static GameOptions Parse(const std::vector<std::string>& args);
-  static const char* Usage();
+  // The usage lines and every option with its help.
+  static std::string Usage();
 };
 
 }  // namespace sky

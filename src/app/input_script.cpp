@@ -1,9 +1,10 @@
 #include "app/input_script.h"
 
 #include <algorithm>
-#include <cmath>
 #include <sstream>
 #include <stdexcept>
+
+#include "app/option_values.h"
 
 namespace sky {
 
@@ -13,24 +14,23 @@ namespace {
   throw std::invalid_argument("input line " + std::to_string(line) + ": " + what);
 }
 
-double ReadNumber(std::istringstream& words, int line, const char* what) {
+// Times up to a day after the start; pointer positions within a million pixels of the screen.
+constexpr double kLastTime = 24 * 3600;
+constexpr double kFarthest = 1e6;
+
+double ReadNumber(std::istringstream& words, int line, const char* what, double lo, double hi) {
   std::string w;
   if (!(words >> w)) Fail(line, std::string("missing ") + what);
-  size_t used = 0;
-  double v = 0.0;
   try {
-    v = std::stod(w, &used);
-  } catch (const std::exception&) {
-    used = 0;
+    return OptionValues::Number(what, w, lo, hi);
+  } catch (const std::invalid_argument& e) {
+    Fail(line, e.what());
   }
-  if (used != w.size() || used == 0 || !std::isfinite(v))
-    Fail(line, std::string(what) + " '" + w + "' is not a number");
-  return v;
 }
 
 Vector2 ReadPoint(std::istringstream& words, int line) {
-  const double x = ReadNumber(words, line, "x");
-  const double y = ReadNumber(words, line, "y");
+  const double x = ReadNumber(words, line, "x", -kFarthest, kFarthest);
+  const double y = ReadNumber(words, line, "y", -kFarthest, kFarthest);
   return {static_cast<float>(x), static_cast<float>(y)};
 }
 
@@ -54,8 +54,7 @@ InputScript InputScript::Parse(std::istream& in, double dt) {
     std::istringstream timeWord(first);
     Event e;
     e.line = line;
-    e.time = ReadNumber(timeWord, line, "time");
-    if (e.time < 0) Fail(line, "time must not be negative");
+    e.time = ReadNumber(timeWord, line, "time", 0, kLastTime);
     std::string verb;
     if (!(words >> verb)) Fail(line, "missing event after the time");
     if (verb == "press" || verb == "move" || verb == "release") {

@@ -32,7 +32,8 @@ struct Where {
 };
 
 // The scene to open: the one asked for, else the menu, else the first scene there is; with
-// no scenes at all the test fixture stands in, and the player is told so.
+// no scenes in the project the test fixture stands in, and the player is told so. A folder
+// named by --scenes without scenes is an error.
 Where ChooseScene(const GameOptions& o) {
   const fs::path project = Simulator::ProjectDir();
   Where w{o.scenesDir.empty() ? project / "scenes" : fs::path(o.scenesDir),
@@ -52,10 +53,11 @@ Where ChooseScene(const GameOptions& o) {
     std::printf("skyhop: no %s scene yet; opening '%s'\n", kFirstScene, w.scene.c_str());
     return w;
   }
-  w = {project / "tests" / "fixtures" / "scenes", project / "tests" / "fixtures" / "assets", "Fixture"};
+  if (!o.scenesDir.empty())
+    throw std::runtime_error("--scenes " + o.scenesDir + ": there is no scene file (NAME.json) in it");
   std::printf("skyhop: no scenes in %s yet; showing the test fixture scene 'Fixture'\n",
-              (project / "scenes").string().c_str());
-  return w;
+              w.scenes.string().c_str());
+  return {project / "tests" / "fixtures" / "scenes", project / "tests" / "fixtures" / "assets", "Fixture"};
 }
 
 uint64_t ClockSeed() {
@@ -110,12 +112,12 @@ int main(int argc, char** argv) {
   try {
     const GameOptions options = GameOptions::Parse({argv + 1, argv + argc});
     switch (options.mode) {
-      case GameOptions::Mode::Help: std::fputs(GameOptions::Usage(), stdout); return 0;
+      case GameOptions::Mode::Help: std::fputs(GameOptions::Usage().c_str(), stdout); return 0;
       case GameOptions::Mode::Gallery: return ShowGallery(options);
       case GameOptions::Mode::Play: return Play(options);
     }
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "skyhop: %s\n%s", e.what(), GameOptions::Usage());
+    std::fprintf(stderr, "skyhop: %s\n", e.what());
     return 2;
   } catch (const NoDisplayError& e) {
     std::fprintf(stderr,

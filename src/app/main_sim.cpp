@@ -2,23 +2,26 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "app/simulator.h"
+#include "platform/core/file_text.h"
 #include "platform/core/load_error.h"
 
 int main(int argc, char** argv) {
   using namespace sky;
   try {
     const SimOptions options = SimOptions::Parse({argv + 1, argv + argc});
+    if (options.help) {
+      std::fputs(SimOptions::Usage().c_str(), stdout);
+      return 0;
+    }
     Simulator sim(options);
-    if (!options.inputFile.empty()) {
-      if (options.inputFile == "-") {
-        sim.SetScript(InputScript::Parse(std::cin, options.dt));
-      } else {
-        std::ifstream in(options.inputFile);
-        if (!in) throw std::runtime_error("cannot read input file " + options.inputFile);
-        sim.SetScript(InputScript::Parse(in, options.dt));
-      }
+    if (options.inputFile == "-") {
+      sim.SetScript(InputScript::Parse(std::cin, options.dt));
+    } else if (!options.inputFile.empty()) {
+      std::istringstream in(FileText::Read(options.inputFile));
+      sim.SetScript(InputScript::Parse(in, options.dt));
     }
     sim.Run();
     if (!options.dumpFile.empty()) {
@@ -33,7 +36,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "skyhop-sim: %s\n%s", e.what(), SimOptions::Usage());
+    std::fprintf(stderr, "skyhop-sim: %s\n", e.what());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "skyhop-sim: %s\n", e.what());

@@ -1,14 +1,21 @@
 #include "app/sim_options.h"
-#include "app/option_values.h"
 
-#include <cmath>
 #include <stdexcept>
+
+#include "app/command_line.h"
+#include "app/option_values.h"
 
 namespace sky {
 
 namespace {
 
-SimOptions::Pref ParsePref(const std::string& text) {
+constexpr double kMaxSeconds = 24 * 3600;
+constexpr const char* kUsage =
+    "usage: skyhop-sim [options]\n"
+    "Runs a scene headless with a fixed frame time, a seed and scripted input, and writes the\n"
+    "state of the world as JSON.";
+
+SimOptions::Pref ReadPref(const std::string& text) {
   const auto eq = text.find('=');
   const auto colon = text.find(':', eq == std::string::npos ? 0 : eq);
   if (eq == std::string::npos || eq == 0 || colon == std::string::npos)
@@ -18,60 +25,65 @@ SimOptions::Pref ParsePref(const std::string& text) {
     throw std::invalid_argument("--pref " + p.key + ": kind must be int, float, bool or string");
   if (p.kind == "bool" && p.value != "true" && p.value != "false")
     throw std::invalid_argument("--pref " + p.key + ": a bool is true or false");
-  if (p.kind == "int") {
-    const double v = OptionValues::Number("--pref " + p.key, p.value);
-    if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
-      throw std::invalid_argument("--pref " + p.key + ": not a 32-bit whole number");
-  }
-  if (p.kind == "float") OptionValues::Number("--pref " + p.key, p.value);
+  if (p.kind == "int") p.IntValue();
+  if (p.kind == "float") p.FloatValue();
   return p;
+}
+
+// The options, bound to `o`.
+void Describe(CommandLine& line, SimOptions& o) {
+  line.Text("--scene", "NAME", "the first scene (default Menu)", o.scene);
+  line.Text("--data", "DIR", "the stored preferences' folder (default: a fresh temporary one)",
+            o.dataDir);
+  line.Value("--seed", "N", "the run's random seed (default 1)",
+             [&o](const std::string& t) { o.seed = OptionValues::Seed("--seed", t); });
+  line.Value("--dt", "S", "the fixed frame time, 0.001 to 1 (default 1/60)", [&o](const std::string& t) {
+    o.dt = OptionValues::FrameTime("--dt", t);
+  });
+  line.Value("--seconds", "S", "how long the run lasts, up to a day (default 10)",
+             [&o](const std::string& t) { o.seconds = OptionValues::Number("--seconds", t, 0, kMaxSeconds); });
+  line.Value("--screen", "WxH", "the screen the game measures in (default 1080x1920)",
+             [&o](const std::string& t) { o.screen = OptionValues::Size("--screen", t); });
+  line.Text("--input", "FILE|-", "the input script (- reads it from stdin)", o.inputFile);
+  line.Value("--character", "1|2", "the selected climber: 1 rabbit, 2 squirrel", [&o](const std::string& t) {
+    if (t != "1" && t != "2") throw std::invalid_argument("--character: 1 (rabbit) or 2 (squirrel)");
+    o.character = t[0] - '0';
+  });
+  line.Repeated("--pref", "KEY=KIND:VALUE", "(repeatable) a stored preference before the start (int, float, bool, string)",
+                1, [&o](const std::vector<std::string>& all) {
+                  for (const std::string& t : all) o.prefs.push_back(ReadPref(t));
+                });
+  line.Text("--dump", "FILE|-", "write the world's state as JSON at the end (- for stdout)", o.dumpFile);
+  line.Flag("--offline", "no service is reachable", o.offline);
+  line.Repeated("--shot", "T FILE.png", "(repeatable) a picture of the frame at T seconds", 2,
+                [&o](const std::vector<std::string>& all) {
+                  for (size_t i = 0; i < all.size(); i += 2)
+                    o.shots.push_back({OptionValues::Number("--shot", all[i], 0, kMaxSeconds), all[i + 1]});
+                });
+  line.Folder("--scenes", "the scene files' folder (default: the project's scenes/)", o.scenesDir);
+  line.Folder("--assets", "the assets' folder (default: the project's assets/)", o.assetsDir);
 }
 
 }  // namespace
 
-const char* SimOptions::Usage() {
-  return "usage: skyhop-sim [--scene NAME] [--data DIR] [--seed N] [--dt S] [--seconds S]\n"
-         "                  [--screen WxH] [--input FILE|-] [--character 1|2]\n"
-         "                  [--pref KEY=KIND:VALUE]... [--dump FILE|-] [--offline]\n"
-         "                  [--shot T FILE.png]... [--scenes DIR] [--assets DIR]\n";
+int32_t SimOptions::Pref::IntValue() const {
+  return static_cast<int32_t>(OptionValues::WholeNumber("--pref " + key, value, INT32_MIN, INT32_MAX));
+}
+
+float SimOptions::Pref::FloatValue() const { return OptionValues::Float("--pref " + key, value); }
+
+std::string SimOptions::Usage() {
+  SimOptions o;
+  CommandLine line("skyhop-sim", kUsage);
+  Describe(line, o);
+  return line.Help();
 }
 
 SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
   SimOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--scene") o.scene = value();
-    else if (a == "--data") o.dataDir = value();
-    else if (a == "--seed") {
-      const double v = OptionValues::Number(a, value());
-      if (v < 0 || v != std::floor(v)) throw std::invalid_argument("--seed: a whole number >= 0");
-      o.seed = static_cast<uint64_t>(v);
-    } else if (a == "--dt") {
-      o.dt = OptionValues::Number(a, value());
-      if (o.dt <= 0 || o.dt > 1) throw std::invalid_argument("--dt: between 0 and 1 second");
-    } else if (a == "--seconds") {
-      o.seconds = OptionValues::Number(a, value());
-      if (o.seconds < 0 || o.seconds > 24 * 3600) throw std::invalid_argument("--seconds: 0 to a day");
-    } else if (a == "--screen") o.screen = OptionValues::Size(a, value());
-    else if (a == "--input") o.inputFile = value();
-    else if (a == "--character") {
-      const std::string& v = value();
-      if (v != "1" && v != "2") throw std::invalid_argument("--character: 1 (rabbit) or 2 (squirrel)");
-      o.character = v[0] - '0';
-    } else if (a == "--pref") o.prefs.push_back(ParsePref(value()));
-    else if (a == "--dump") o.dumpFile = value();
-    else if (a == "--offline") o.offline = true;
-    else if (a == "--shot") {
-      const double t = OptionValues::Number(a, value());
-      o.shots.push_back({t, value()});
-    } else if (a == "--scenes") o.scenesDir = value();
-    else if (a == "--assets") o.assetsDir = value();
-    else throw std::invalid_argument("unknown option '" + a + "'");
-  }
+  CommandLine line("skyhop-sim", kUsage);
+  Describe(line, o);
+  o.help = !line.Parse(args);
   return o;
 }
 

@@ -14,6 +14,9 @@ struct SimOptions {
     std::string key;
     std::string kind;  // int, float, bool, string
     std::string value;
+    // The value as its kind; throws std::invalid_argument naming the key.
+    int32_t IntValue() const;
+    float FloatValue() const;
   };
   struct Shot {
     double time = 0.0;
@@ -34,10 +37,12 @@ struct SimOptions {
   std::vector<Shot> shots;
   std::string scenesDir;  // default: the project's scenes/
   std::string assetsDir;  // default: the project's assets/
+  bool help = false;      // --help: print Usage() and stop
 
   // Throws std::invalid_argument with a message for the user.
   static SimOptions Parse(const std::vector<std::string>& args);
-  static const char* Usage();
+  // The usage line and every option with its help.
+  static std::string Usage();
 };
 
 }  // namespace sky

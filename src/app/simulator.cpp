@@ -34,8 +34,8 @@ fs::path MakeTempDir() {
 }
 
 void WritePref(Prefs& prefs, const SimOptions::Pref& p) {
-  if (p.kind == "int") prefs.SetInt(p.key, static_cast<int32_t>(std::stol(p.value)));
-  else if (p.kind == "float") prefs.SetFloat(p.key, std::stof(p.value));
+  if (p.kind == "int") prefs.SetInt(p.key, p.IntValue());
+  else if (p.kind == "float") prefs.SetFloat(p.key, p.FloatValue());
   else if (p.kind == "bool") prefs.SetBool(p.key, p.value == "true");
   else prefs.SetString(p.key, p.value);
 }

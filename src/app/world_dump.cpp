@@ -3,6 +3,7 @@
 #include "platform/audio/audio_recorder.h"
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
+#include "platform/core/utf8_text.h"
 #include "platform/gfx/animator.h"
 #include "platform/gfx/sprite.h"
 #include "platform/physics/body.h"
@@ -21,6 +22,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json Vec(Vector2 v) { return Json::array({v.x, v.y}); }
+// Texts set at run time (from scripts, players or files) may hold bytes that are no UTF-8; they
+// are kept as "\xHH" so that the dump can always be written.
+Json SafeText(const std::string& s) { return Utf8Text::Escaped(s); }
 Json Colour(Color c) { return Json::array({c.r, c.g, c.b, c.a}); }
 
 const char* BodyTypeName(BodyType t) {
@@ -35,22 +39,22 @@ const char* BodyTypeName(BodyType t) {
 Json ObjectJson(const SceneObject& o) {
   Json j;
   j["id"] = o.Id();
-  j["name"] = o.Name();
-  j["path"] = o.Path();
-  j["tag"] = o.Tag();
+  j["name"] = SafeText(o.Name());
+  j["path"] = SafeText(o.Path());
+  j["tag"] = SafeText(o.Tag());
   j["active"] = o.ActiveInHierarchy();
   j["activeSelf"] = o.ActiveSelf();
   j["parent"] = o.Parent() ? Json(o.Parent()->Id()) : Json(nullptr);
   j["position"] = Vec(o.Position());
   j["localPosition"] = Vec(o.LocalPosition());
   j["scale"] = Vec(o.LocalScale());
-  if (o.text) j["text"] = o.text->Value();
+  if (o.text) j["text"] = SafeText(o.text->Value());
   if (o.sprite) j["color"] = Colour(o.sprite->GetColor());
   else if (o.image) j["color"] = Colour(o.image->GetColor());
   else if (o.text) j["color"] = Colour(o.text->GetColor());
   if (o.sprite) {
     j["flipX"] = o.sprite->FlipX();
-    j["image"] = o.sprite->Image();
+    j["image"] = SafeText(o.sprite->Image());
   }
   if (o.body) {
     j["velocity"] = Vec(o.body->Velocity());
@@ -72,7 +76,7 @@ Json ObjectJson(const SceneObject& o) {
     j["animator"] = a;
   }
   if (o.slider) j["slider"] = o.slider->Value();
-  if (o.inputField) j["input"] = o.inputField->Value();
+  if (o.inputField) j["input"] = SafeText(o.inputField->Value());
   if (!o.Components().empty()) {
     Json components = Json::array();
     for (const auto& c : o.Components()) {
@@ -92,22 +96,26 @@ Json ObjectJson(const SceneObject& o) {
 nlohmann::ordered_json WorldDump::Make(Engine& engine, const AudioRecorder& audio,
                                        const SystemRecorder& system) {
   Json d;
-  d["scene"] = engine.ActiveSceneName();
+  d["scene"] = SafeText(engine.ActiveSceneName());
   d["time"] = engine.Time();
   d["frame"] = engine.FrameCount();
-  d["loads"] = engine.Loads();
+  Json loads = Json::array();
+  for (const std::string& scene : engine.Loads()) loads.push_back(SafeText(scene));
+  d["loads"] = loads;
   Json prefs = Json::object();
   const nlohmann::json stored = engine.GetPrefs().ToJson();
   for (const auto& [key, value] : stored.items()) prefs[key] = value;
   d["prefs"] = prefs;
   Json sounds = Json::array();
   for (const auto& p : audio.Plays())
-    sounds.push_back({{"t", p.time}, {"clip", p.clip}, {"volume", p.volume}});
+    sounds.push_back({{"t", p.time}, {"clip", SafeText(p.clip)}, {"volume", p.volume}});
   d["sounds"] = sounds;
   d["log"] = engine.GetLog().Lines();
-  d["opened"] = system.Opened();
+  Json opened = Json::array();
+  for (const std::string& url : system.Opened()) opened.push_back(SafeText(url));
+  d["opened"] = opened;
   Json shared = Json::array();
-  for (const auto& s : system.SharedItems()) shared.push_back({{"text", s.text}, {"url", s.url}});
+  for (const auto& s : system.SharedItems()) shared.push_back({{"text", SafeText(s.text)}, {"url", SafeText(s.url)}});
   d["shared"] = shared;
   Json objects = Json::array();
   for (const SceneObject* o : engine.AllObjects())

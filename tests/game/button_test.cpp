@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "climb/ta_button.h"
 #include "climb/ta_camera_controller.h"
 #include "climb/ta_player_controller.h"
@@ -99,7 +100,7 @@ TEST_P(ButtonTest, ShareSendsTheExactTextWithTheStoreAddressAndReviewOpensIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ButtonTest, ::testing::Values(Mode::TimeAttack, Mode::EndLess),
-                         [](const auto& p) { return std::string(SceneOf(p.param)); });
+                         CaseName());
 
 TEST(ButtonSelectionTest, SquirrelSelectedPausesTheSquirrelOnly) {
   ClimbFixture fx;

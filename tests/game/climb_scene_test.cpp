@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "app/input_script.h"
 #include "app/simulator.h"
 #include "climb/score_controller.h"
@@ -120,6 +121,7 @@ struct StartCase {
   const char* selected;
   const char* other;
 };
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.scene << "With" << c.selected; }
 
 class ClimbSceneStart : public testing::TestWithParam<StartCase> {};
 
@@ -162,12 +164,14 @@ INSTANTIATE_TEST_SUITE_P(BothModesBothClimbers, ClimbSceneStart,
                          testing::Values(StartCase{"TimeAttack", 1, "Rabbit", "Squirrel"},
                                          StartCase{"TimeAttack", 2, "Squirrel", "Rabbit"},
                                          StartCase{"EndLess", 1, "Rabbit", "Squirrel"},
-                                         StartCase{"EndLess", 2, "Squirrel", "Rabbit"}));
+                                         StartCase{"EndLess", 2, "Squirrel", "Rabbit"}),
+                         test::CaseName());
 
 // The loader checks that a picture's sheet exists but not its frame; a misspelt frame would
 // just be invisible.
 TEST(ClimbScenes, EveryPictureNamesAnExistingFrame) {
   std::map<std::string, PixelSheet> sheets;
+  int checked = 0;
   auto check = [&](const std::string& picture, const std::string& where) {
     if (picture.empty()) return;
     const auto colon = picture.find(':');
@@ -176,14 +180,17 @@ TEST(ClimbScenes, EveryPictureNamesAnExistingFrame) {
       sheets[sheet] = PixelArt::LoadFile((kProject / "assets" / "sprites" / (sheet + ".pix")).string());
     if (colon != std::string::npos) {
       EXPECT_NE(sheets[sheet].Find(picture.substr(colon + 1)), nullptr) << where << ": " << picture;
+      ++checked;
     }
   };
   for (const char* scene : {"TimeAttack", "EndLess"}) {
     ClimbRun run(scene, 1);
+    checked = 0;
     for (SceneObject* o : run.E().AllObjects()) {
       if (o->sprite) check(o->sprite->Image(), std::string(scene) + "/" + o->Path());
       if (o->image) check(o->image->Picture(), std::string(scene) + "/" + o->Path());
     }
+    EXPECT_GT(checked, 0) << scene << ": no picture found to check";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "../support/case_name.h"
 #include "climb/el_button.h"
 #include "climb/el_camera_controller.h"
 #include "climb/el_player_controller.h"
@@ -95,6 +96,7 @@ struct GestureCase {
   float dx, dy;  // release minus press, screen pixels, up positive
   Move expect;
 };
+void PrintTo(const GestureCase& c, std::ostream* out) { *out << c.name; }
 
 class Gestures : public testing::TestWithParam<GestureCase> {};
 
@@ -151,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GestureCase{"downAndLeftDropsOnly", true, -100, -100, Move::Drop},
                     GestureCase{"downOnGroundDoesNothing", false, 0, -100, Move::None},
                     GestureCase{"downAndRightOnGroundDoesNothing", false, 100, -100, Move::None}),
-    [](const testing::TestParamInfo<GestureCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST(Climber, PressDuringCountdownCountsForTheReleaseAfterIt) {
   Climb climb;
@@ -279,6 +281,7 @@ struct DropCase {
   const char* ledgeTag;
   bool solidAgain;  // turns solid on leaving the ledge and lands on the ground below
 };
+void PrintTo(const DropCase& c, std::ostream* out) { *out << c.ledgeTag; }
 
 class DropThrough : public testing::TestWithParam<DropCase> {};
 
@@ -307,9 +310,7 @@ TEST_P(DropThrough, TurnsSolidOnlyOnLeavingAPlatformBody) {
 INSTANTIATE_TEST_SUITE_P(Climber, DropThrough,
                          testing::Values(DropCase{"Scaffold", true}, DropCase{"Score", true},
                                          DropCase{"Untagged", false}),
-                         [](const testing::TestParamInfo<DropCase>& p) {
-                           return std::string(p.param.ledgeTag);
-                         });
+                         CaseName());
 
 // ---- enemy hit and capture ----
 
@@ -383,6 +384,7 @@ struct CaptureCase {
   Vector2 offset;  // the box offset after the capture (authored: (0, 0.05))
   float gravity;
 };
+void PrintTo(const CaptureCase& c, std::ostream* out) { *out << c.name; }
 
 class Capture : public testing::TestWithParam<CaptureCase> {};
 
@@ -410,9 +412,7 @@ TEST_P(Capture, StopsTheClimberAndEndsTheRunOnce) {
 INSTANTIATE_TEST_SUITE_P(Climber, Capture,
                          testing::Values(CaptureCase{"TimeAttack", false, {0.0f, 0.05f}, -110.0f},
                                          CaptureCase{"Endless", true, {0.0f, 0.0f}, -5.0f}),
-                         [](const testing::TestParamInfo<CaptureCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         CaseName());
 
 TEST(Climber, CaptureAfterAHitDoesNotEndTheRunAgain) {
   ClimbOptions options;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "climb/lane_choice.h"
 #include "climb/scaffold.h"
 #include "climb/scaffold_generator.h"
@@ -19,6 +20,7 @@ struct LaneCase {
   std::vector<int> lanes;  // the x of each platform
   int32_t right, left;     // the counters afterwards
 };
+void PrintTo(const LaneCase& c, std::ostream* out) { *out << c.name; }
 
 class LaneChoice : public testing::TestWithParam<LaneCase> {};
 
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         LaneCase{"forcedSwitchCountsAsFirstOfTheRunLeft", {0, 0, 0, 0, 1}, {-1, -1, -1, 1, 1}, 2, 0},
         LaneCase{"otherLaneEndsARunLeft", {0, 0, 1}, {-1, -1, 1}, 1, 0},
         LaneCase{"eightRights", {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, -1, 1, 1, 1, -1}, 0, 1}),
-    [](const testing::TestParamInfo<LaneCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 json PlatformTemplate() {
   return {{"name", "Platform"},
@@ -121,6 +123,7 @@ struct SenserCase {
   const char* tagBefore;
   const char* tagAfter;
 };
+void PrintTo(const SenserCase& c, std::ostream* out) { *out << c.tagBefore; }
 
 class Senser : public testing::TestWithParam<SenserCase> {};
 
@@ -151,9 +154,7 @@ TEST_P(Senser, RetagsOnlyPlatformsForGood) {
 INSTANTIATE_TEST_SUITE_P(Scaffold, Senser,
                          testing::Values(SenserCase{"Scaffold", "Score"}, SenserCase{"Score", "Score"},
                                          SenserCase{"Mob", "Mob"}, SenserCase{"Player", "Player"}),
-                         [](const testing::TestParamInfo<SenserCase>& p) {
-                           return std::string(p.param.tagBefore);
-                         });
+                         CaseName());
 
 }  // namespace
 }  // namespace sky::test

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "../support/case_name.h"
 #include "climb/score_controller.h"
 #include "climb/ta_player_controller.h"
 #include "game_harness.h"
@@ -91,6 +92,7 @@ struct BestCase {
   int shownBest;
   bool newRecord;
 };
+void PrintTo(const BestCase& c, std::ostream* out) { *out << c.name; }
 
 class BestScore : public testing::TestWithParam<BestCase> {};
 
@@ -130,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         BestCase{"endlessBelowTheBest", "EndLess", 5, 20, 12, 5, 20, 20, false},
         BestCase{"endlessAboveTheBest", "EndLess", 30, 20, 25, 30, 25, 25, true},
         BestCase{"anotherSceneStoresNothing", "Tutorial", 9, 9, 5, 9, 9, 5, true}),
-    [](const testing::TestParamInfo<BestCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 // The whole finish of a Time Attack run: the climber lands on the first platform, the run ends,
 // the counter rides the camera's sweep and the best score is stored at its top, unless the
@@ -140,6 +142,7 @@ struct FinishCase {
   float leaveAfter;  // seconds after the end of the run; 0: stay
   int32_t stored;
 };
+void PrintTo(const FinishCase& c, std::ostream* out) { *out << c.name; }
 
 class Finish : public testing::TestWithParam<FinishCase> {};
 
@@ -175,9 +178,7 @@ TEST_P(Finish, StoresTheSweptScoreOnlyAtTheTop) {
 INSTANTIATE_TEST_SUITE_P(Score, Finish,
                          testing::Values(FinishCase{"sweptToTheTop", 0.0f, 1},
                                          FinishCase{"leftBeforeTheTop", 1.5f, kAbsent}),
-                         [](const testing::TestParamInfo<FinishCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         CaseName());
 
 }  // namespace
 }  // namespace sky::test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "app/simulator.h"
 #include "climb/tutorial_player.h"
 #include "platform/core/engine.h"
@@ -31,6 +32,7 @@ struct Choice {
   const char* climber;  // the mode scene's climber object the pick activates
   const char* buttons;  // the mode scene's button class
 };
+void PrintTo(const Choice& c, std::ostream* out) { *out << c.scene << "With" << c.climber; }
 
 const Choice kTimeAttackRabbit{"SelectTimeAttack", "SelectRabbit", "TimeAttack", 1, "Rabbit", "TAButton"};
 const Choice kEndLessSquirrel{"SelectEndLess", "SelecteSquirrel", "EndLess", 2, "Squirrel", "ELButton"};
@@ -117,9 +119,7 @@ TEST_P(TutorialFirstRun, OpensTheTutorialOnceThenTheMenuGoesStraightToTheMode) {
 INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialFirstRun,
                          testing::Values(std::pair{kTimeAttackRabbit, kEndLessSquirrel},
                                          std::pair{kEndLessSquirrel, kTimeAttackRabbit}),
-                         [](const testing::TestParamInfo<std::pair<Choice, Choice>>& p) {
-                           return std::string(p.param.first.scene) + "First";
-                         });
+                         CaseName());
 
 }  // namespace
 }  // namespace sky::test

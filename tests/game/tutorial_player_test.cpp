@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "../support/case_name.h"
 #include "app/simulator.h"
 #include "climb/ta_camera_controller.h"
 #include "climb/tutorial_player.h"
@@ -58,6 +59,7 @@ const char* NameOf(Gesture g) {
   }
   return "";
 }
+void PrintTo(Gesture g, std::ostream* out) { *out << NameOf(g); }
 
 // "tutorial" was never written: an absent key yields whichever default is passed.
 bool Unwritten(const Prefs& prefs, const std::string& key) {
@@ -139,6 +141,7 @@ struct LessonCase {
   std::vector<const char*> hidden;    // hidden by the taught gesture
   const char* landsOn;                // where the taught gesture brings the climber
 };
+void PrintTo(const LessonCase& c, std::ostream* out) { *out << NameOf(c.taught); }
 
 class Lessons : public testing::TestWithParam<LessonCase> {};
 
@@ -188,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         LessonCase{Gesture::Tap, nullptr, {"Finger Down"}, {"Finger Tap 1", "Finger Tap 2"},
                    "Scaffold 2"},
         LessonCase{Gesture::Down, "Finger Down", {"Fade Out"}, {"Finger Down"}, "Scaffold 1"}),
-    [](const testing::TestParamInfo<LessonCase>& p) { return NameOf(p.param.taught); });
+    CaseName());
 
 // While the fade runs no gesture is taught: a side or down swipe stops the fade on every frame
 // until the pointer is released again; a tap stops only the frame of its release.
@@ -221,7 +224,7 @@ TEST_P(WrongGesture, StopsTheFadeUntilTheNextRelease) {
 
 INSTANTIATE_TEST_SUITE_P(Tutorial, WrongGesture,
                          testing::Values(Gesture::Right, Gesture::Left, Gesture::Down, Gesture::Tap),
-                         [](const testing::TestParamInfo<Gesture>& p) { return NameOf(p.param); });
+                         CaseName());
 
 TEST(TutorialTapHint, AlternatesEveryHalfSecondFirstPictureFirstAndHidesOnTheTap) {
   Tutorial t;
@@ -331,7 +334,7 @@ TEST_P(TheEnd, StoresTheTutorialAndOpensTheChosenModeAboutOneSecondAfterTheDownS
 }
 
 INSTANTIATE_TEST_SUITE_P(Tutorial, TheEnd, testing::Values("TimeAttack", "EndLess"),
-                         [](const testing::TestParamInfo<const char*>& p) { return p.param; });
+                         CaseName());
 
 // The Tutorial scene with an eagle ("Mob", inactive) added, in a folder of its own.
 class ScenesWithEagle {
@@ -357,6 +360,7 @@ class ScenesWithEagle {
 };
 
 enum class Ending { Hit, Capture };
+void PrintTo(Ending e, std::ostream* out) { *out << (e == Ending::Hit ? "Hit" : "Capture"); }
 
 class RunEnds : public testing::TestWithParam<Ending> {};
 
@@ -401,9 +405,7 @@ TEST_P(RunEnds, DuringTheFadeStopsItAndLeavesTheTutorialUnwritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tutorial, RunEnds, testing::Values(Ending::Hit, Ending::Capture),
-                         [](const testing::TestParamInfo<Ending>& p) {
-                           return p.param == Ending::Hit ? "Hit" : "Capture";
-                         });
+                         CaseName());
 
 }  // namespace
 }  // namespace sky::test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "../support/engine_harness.h"
 #include "platform/core/component.h"
 #include "platform/core/load_error.h"
@@ -320,6 +321,18 @@ TEST_F(EngineTest, CopiesOfTemplatesRunAndPointAtTheirOwnParts) {
   EXPECT_EQ(EventsOf("Thing.Start").size(), 3u);
 }
 
+TEST_F(EngineTest, IncludedFilesMayIncludeOthersAndEachIsReadOnce) {
+  h.WriteScene("templates/enemy", R"({"include": ["templates/shared.json"], "objects": [
+    {"name": "Enemy", "tag": "Foe", "components": [{"type": "Spawner", "fields": {"prefab": "Spark"}}]}]})");
+  h.WriteScene("templates/shared", R"({"objects": [{"name": "Spark", "tag": "Spark"}]})");
+  h.WriteScene("S", R"({"include": ["templates/enemy.json", "templates/shared.json"], "objects": [
+    {"name": "Spawn", "components": [{"type": "Spawner", "fields": {"prefab": "Enemy"}}]}]})");
+  h.Start("S");
+  h.Frames(1);
+  EXPECT_EQ(h.E().FindAllWithTag("Foe").size(), 2u);
+  EXPECT_EQ(h.E().FindAllWithTag("Spark").size(), 4u);  // one template "Spark", not two
+}
+
 TEST_F(EngineTest, LookupsByTagSeeActiveObjectsAndByNameOrPath) {
   h.WriteScene("S", R"({"objects": [
     {"name": "Root", "children": [{"name": "Leaf", "tag": "T"}]},
@@ -442,7 +455,20 @@ struct BrokenScene {
   const char* what;
   const char* json;
   std::vector<const char*> mentions;
+  std::vector<std::pair<const char*, const char*>> includes = {};  // name, text
 };
+void PrintTo(const BrokenScene& c, std::ostream* out) { *out << c.what; }
+
+// Objects nested `levels` deep, the innermost with a body.
+std::string NestedScene(int levels) {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    open += R"({"name": "N", "children": [)";
+    close += "]}";
+  }
+  return R"({"objects": [)" + open + R"({"name": "Leaf", "body": {}})" + close + "]}";
+}
+const std::string kTooDeep = NestedScene(10000);
 
 class EngineLoadErrorTest : public ::testing::TestWithParam<BrokenScene> {};
 
@@ -451,6 +477,7 @@ TEST_P(EngineLoadErrorTest, NamesSceneObjectAndField) {
   h.Registry().Register<Recorder>("Recorder");
   h.Registry().Register<Spawner>("Spawner");
   if (GetParam().json) h.WriteScene("Broken", GetParam().json);
+  for (const auto& [name, text] : GetParam().includes) h.WriteScene(name, text);
   try {
     h.Start("Broken");
     FAIL() << "loaded a broken scene: " << GetParam().what;
@@ -485,12 +512,31 @@ INSTANTIATE_TEST_SUITE_P(
                       {"name": "A", "components": [{"type": "Recorder", "fields": {"wake": "X"}}]}]})",
                     {"object 'A'", "wake", "several"}},
         BrokenScene{"bad json", "{\"objects\": [\n  {\"name\": \"A\",,}\n]}", {"scene 'Broken'", "Broken.json:2:"}},
-        BrokenScene{"no file", nullptr, {"scene 'Broken'"}}),
-    [](const auto& testCase) {
-      std::string n = testCase.param.what;
-      for (char& ch : n) if (ch == ' ') ch = '_';
-      return n;
-    });
+        BrokenScene{"no file", nullptr, {"scene 'Broken'"}},
+        BrokenScene{"nested too deep", kTooDeep.c_str(), {"scene 'Broken'", "object 'N/N/N", "children", "100 levels"}},
+        BrokenScene{"position beyond a float", R"({"objects": [{"name": "A", "position": [1e300, 0], "body": {}}]})",
+                    {"object 'A'", "position", "too large"}},
+        BrokenScene{"position far away", R"({"objects": [{"name": "A", "position": [0, -1e30], "body": {}}]})",
+                    {"object 'A'", "position", "farther"}},
+        BrokenScene{"far through the parents scale", R"({"objects": [{"name": "P", "scale": [1e5, 1e5],
+                      "children": [{"name": "C", "position": [100, 0], "body": {}}]}]})",
+                    {"object 'P/C'", "position", "farther"}},
+        BrokenScene{"box far off its object", R"({"objects": [{"name": "A", "body": {}, "box": {"offset": [1e7, 0]}}]})",
+                    {"object 'A'", "box.offset", "farther"}},
+        BrokenScene{"no objects", R"({"gravity": [0, -9.8]})", {"scene 'Broken'", "objects", "missing"}},
+        BrokenScene{"included file without objects", R"({"include": ["t/a.json"], "objects": []})",
+                    {"include 't/a.json'", "objects", "missing"}, {{"t/a", R"({"include": []})"}}},
+        BrokenScene{"unknown key in an included file", R"({"include": ["t/a.json"], "objects": []})",
+                    {"include 't/a.json'", "gravity", "unknown"}, {{"t/a", R"({"gravity": [0, 1], "objects": []})"}}},
+        BrokenScene{"include cycle", R"({"include": ["t/a.json"], "objects": []})",
+                    {"include 't/a.json', include 't/b.json', include 't/a.json'", "includes itself"},
+                    {{"t/a", R"({"include": ["t/b.json"], "objects": []})"},
+                     {"t/b", R"({"include": ["t/a.json"], "objects": []})"}}},
+        BrokenScene{"broken object in a nested include", R"({"include": ["t/a.json"], "objects": []})",
+                    {"scene 'Broken', include 't/a.json', include 't/b.json', object 'Bad'", "sprtie"},
+                    {{"t/a", R"({"include": ["t/b.json"], "objects": []})"},
+                     {"t/b", R"({"objects": [{"name": "Bad", "sprtie": {}}]})"}}}),
+    CaseName());
 
 TEST_F(EngineTest, ControlsRunTheirOperationsFromScreenTaps) {
   h.WriteScene("S", R"({"objects": [

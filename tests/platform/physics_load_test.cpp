@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/case_name.h"
 #include "platform/core/load_error.h"
 #include "platform/physics/body.h"
 #include "platform/physics/box.h"
@@ -58,6 +59,7 @@ struct BadPart {
   const char* json;
   const char* message;  // after kWhere
 };
+void PrintTo(const BadPart& c, std::ostream* out) { *out << c.part << " " << c.json; }
 
 class LoadErrors : public ::testing::TestWithParam<BadPart> {};
 
@@ -99,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadPart{"box", R"({"oneWay": null, "enabled": 0})",
                 ", box.enabled: expected true or false"},
         BadPart{"box", R"({"friction": -0.1})", ", box.friction: expected a number of 0 or more"},
-        BadPart{"box", R"({"bounce": 1})", ", box.bounce: unknown field"}));
+        BadPart{"box", R"({"bounce": 1})", ", box.bounce: unknown field"}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace sky

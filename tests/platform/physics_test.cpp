@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/body.h"
 #include "platform/physics/box.h"
@@ -142,13 +143,7 @@ const PhysicsEvent* FindEnter(const std::vector<PhysicsEvent>& events, const Sce
   return nullptr;
 }
 
-// Names a parameterised case after the `name` of its parameters.
-struct CaseName {
-  template <class Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& c) const {
-    return c.param.name;
-  }
-};
+using test::CaseName;
 
 bool Overlapping(Vector2 p, Vector2 size, Vector2 q, Vector2 qSize) {
   return std::fabs(p.x - q.x) < (size.x + qSize.x) / 2 &&
@@ -163,6 +158,7 @@ struct LandingCase {
   float dropHeight;
   bool climberForce;  // no gravity; a force of -110 per unit of mass each step, as a climber
 };
+void PrintTo(const LandingCase& c, std::ostream* out) { *out << c.name; }
 
 class RestingLanding : public PhysicsTest, public ::testing::WithParamInterface<LandingCase> {};
 
@@ -308,6 +304,7 @@ struct JumpCase {
   float speed;
   bool landsOnPlatform;
 };
+void PrintTo(const JumpCase& c, std::ostream* out) { *out << c.name; }
 
 class OneWayJump : public PhysicsOneWay, public ::testing::WithParamInterface<JumpCase> {};
 
@@ -355,7 +352,7 @@ TEST_P(OneWayFall, FastFallLandsOnAThinPlatform) {
   EXPECT_NEAR(crate.Position().y, kTop + 0.375f + kRestGap, kRestSlack);
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, OneWayFall, ::testing::Values(30.0f, 45.0f, 60.0f, 90.0f));
+INSTANTIATE_TEST_SUITE_P(Physics, OneWayFall, ::testing::Values(30.0f, 45.0f, 60.0f, 90.0f), CaseName());
 
 // ---- 3. Trigger areas ----
 
@@ -366,6 +363,7 @@ struct TriggerCase {
   Mover mover;
   bool areaIsTrigger;  // when false the mover is the trigger and the area a plain box
 };
+void PrintTo(const TriggerCase& c, std::ostream* out) { *out << c.name; }
 
 class TriggerMovers : public PhysicsTest, public ::testing::WithParamInterface<TriggerCase> {};
 
@@ -561,6 +559,7 @@ struct FollowCase {
   bool childIsBody;     // a static Body part rather than a box alone
   Vector2 scale{1, 1};  // given to the carrier once placed
 };
+void PrintTo(const FollowCase& c, std::ostream* out) { *out << c.name; }
 
 class FollowCarriers : public PhysicsTest, public ::testing::WithParamInterface<FollowCase> {};
 
@@ -752,6 +751,7 @@ struct TypeCase {
   BodyType type;
   Vector2 after;  // position after 10 steps from the origin with velocity (1, 0) and a push
 };
+void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.name; }
 
 class BodyTypes : public PhysicsTest, public ::testing::WithParamInterface<TypeCase> {};
 

@@ -1,4 +1,5 @@
 #include "../support/broken_text.h"
+#include "../support/case_name.h"
 #include "platform/gfx/pixel_art.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,7 @@
 namespace sky {
 namespace {
 
-// Names each table case after its `name` field (the lambda gtest offers would shadow).
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& param) {
-  return param.param.name;
-}
+using test::CaseName;
 
 // Two frames, comments, an indented frame and Windows line endings: the parts of the format
 // a hand-written file exercises.
@@ -124,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenSheet{"MissingValue", "pivot 3\n", "rabbit.pix:1:1:", "'pivot' needs 2 values"},
         BrokenSheet{"ExtraValue", "size 8 8 8\n", "rabbit.pix:1:10:", "unexpected '8'"},
         BrokenSheet{"NoFrames", "pixels-per-unit 16\n", "rabbit.pix:1:1:", "no frames"}),
-    CaseName<BrokenSheet>);
+    CaseName());
 
 TEST(PixelArtTest, ScaleRepeatsEachPixelAsABlock) {
   PixelImage image{2, 1, {0x11111111u, 0x22222222u}};

@@ -1,4 +1,5 @@
 #include "../support/broken_text.h"
+#include "../support/case_name.h"
 #include "platform/audio/synth.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,7 @@
 namespace sky {
 namespace {
 
-// Names each table case after its `name` field (the lambda gtest offers would shadow).
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& param) {
-  return param.param.name;
-}
+using test::CaseName;
 
 int Peak(const std::vector<int16_t>& samples, size_t from = 0, size_t to = SIZE_MAX) {
   int peak = 0;
@@ -75,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Thirds that no decimal writes exactly still add up to whole beats.
         Length{"Triplets", "tempo 90\nnotes C4:1/3 D4:1/3 E4:1/3 C4:1/3 D4:1/3 E4:1/3\n", 44100,
                58800}),
-    CaseName<Length>);
+    CaseName());
 
 TEST(SynthTest, MixesUnderTheCeilingWithoutBoostingQuietSounds) {
   // Three full-volume voices would reach three times full scale unless turned down.
@@ -205,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenSound{"LoopingVoicesDrift", "loop\nvoice a\nnotes C4:4\nvoice b\nnotes C3:3\n",
                     "jump.snd:4:7:", "must end together"},
         BrokenSound{"TooLong", "notes C4:200\nnotes D4:200\n", "jump.snd:2:7:", "longest allowed"}),
-    CaseName<BrokenSound>);
+    CaseName());
 
 }  // namespace
 }  // namespace sky

@@ -2,6 +2,7 @@
 // lines wrap inside their box, and rendered lines do not pile up in memory.
 #include <gtest/gtest.h>
 
+#include "platform/core/utf8_text.h"
 #include "platform/sdl/font_finder.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/software_canvas.h"
@@ -32,15 +33,6 @@ std::vector<uint8_t> Bitmap(SDL_Surface* s) {
   return bits;
 }
 
-std::vector<std::string> Characters(const std::string& utf8) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) out.back() += utf8[i];
-    else out.emplace_back(1, utf8[i]);
-  }
-  return out;
-}
-
 int Ink(const std::vector<uint8_t>& bits) {
   int n = 0;
   for (size_t i = 2; i < bits.size(); ++i) n += bits[i] > 0;
@@ -61,9 +53,9 @@ TEST_F(TextPainterTest, NoGlyphRendersAsTheMissingGlyphBox) {
   ASSERT_EQ(text_.MissingGlyphs(missingA + missingB).size(), 2u);
   const auto tofu = Bitmap(text_.RenderLine(missingA, 32, {1, 1, 1, 1}));
   ASSERT_EQ(Bitmap(text_.RenderLine(missingB, 32, {1, 1, 1, 1})), tofu) << "the comparison must see a box";
-  for (const std::string& ch : Characters(kMixed)) {
+  for (const std::string_view ch : Utf8Text::Characters(kMixed)) {
     if (ch == " ") continue;
-    const auto glyph = Bitmap(text_.RenderLine(ch, 32, {1, 1, 1, 1}));
+    const auto glyph = Bitmap(text_.RenderLine(std::string(ch), 32, {1, 1, 1, 1}));
     EXPECT_GT(Ink(glyph), 0) << ch << " draws nothing";
     EXPECT_NE(glyph, tofu) << ch << " is a box";
   }
@@ -83,6 +75,19 @@ TEST_F(TextPainterTest, WrapsLinesToTheBoxAndKeepsEveryCharacter) {
   EXPECT_EQ(text_.Layout("GAME OVER SCORE", 32, text_.Measure("GAME OVER", 32).x),
             (std::vector<std::string>{"GAME OVER", "SCORE"}))
       << "words break at spaces";
+  const std::string word = "ABCDEFGHIJ";
+  EXPECT_EQ(text_.Layout(word, 32, text_.Measure("ABC", 32).x),
+            (std::vector<std::string>{"ABC", "DEF", "GHI", "J"}))
+      << "a word longer than the box breaks between characters";
+  EXPECT_EQ(text_.Layout("A", 32, 1), (std::vector<std::string>{"A"})) << "a line holds a character at least";
+  // Bytes that are no character lay out as the replacement character, one each, never cut.
+  const auto damaged = text_.Layout("\xE3\x83" "AB\xFF", 32, text_.Measure("AB", 32).x);
+  std::string rejoined;
+  for (const auto& line : damaged) {
+    EXPECT_TRUE(Utf8Text::IsValid(line)) << line;
+    rejoined += line;
+  }
+  EXPECT_EQ(rejoined, "\xEF\xBF\xBD\xEF\xBF\xBD" "AB\xEF\xBF\xBD");
 }
 
 TEST_F(TextPainterTest, ForgetsRenderedLinesThatAreNoLongerShown) {

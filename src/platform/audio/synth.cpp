@@ -1,14 +1,12 @@
-#include "platform/core/text_lines.h"
 #include "platform/audio/synth.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/audio/oscillator.h"
 #include "platform/audio/sound_parser.h"
+#include "platform/core/file_text.h"
 #include "platform/core/load_error.h"
 
 namespace sky {
@@ -45,7 +43,7 @@ SoundClip Synth::Render(const SoundDescription& sound, int sampleRate) {
 }
 
 SoundClip Synth::RenderFile(const std::string& path, int sampleRate) {
-  return Render(TextLines::ReadFile(path), path, sampleRate);
+  return Render(FileText::Read(path), path, sampleRate);
 }
 
 void Synth::AddNote(const SoundDescription::Note& note, size_t first, size_t count, int sampleRate,

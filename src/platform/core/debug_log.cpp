@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/core/utf8_text.h"
+
 namespace sky {
 
 void DebugLog::Log(const std::string& line) {
-  lines_.push_back(line);
-  if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
+  lines_.push_back(Utf8Text::Escaped(line));
+  if (echo_) std::fprintf(stderr, "%s\n", lines_.back().c_str());
 }
 
 }  // namespace sky

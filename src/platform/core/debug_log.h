@@ -5,7 +5,8 @@
 namespace sky {
 
 // The debug log: every line is kept in memory (the simulator dumps it) and printed to stderr
-// unless printing is turned off.
+// unless printing is turned off. Lines may come from damaged files: bytes that are no UTF-8
+// character are kept as "\xHH".
 class DebugLog {
  public:
   void Log(const std::string& line);

@@ -1,11 +1,28 @@
 #include "platform/core/json_reader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
+#include <limits>
 
 #include "platform/core/load_error.h"
 
 namespace sky {
+
+namespace {
+
+constexpr const char* kTooLarge = "a number is too large (beyond 3.4e38)";
+
+// A JSON number as a float, or nothing when the float cannot hold it (1e300 would become
+// infinity and poison every sum it takes part in).
+bool AsFloat(const nlohmann::json& v, float& out) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max())) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+}  // namespace
 
 JsonReader::JsonReader(const nlohmann::json& part, std::string where)
     : part_(part), where_(std::move(where)) {
@@ -35,13 +52,19 @@ float JsonReader::Float(const char* key, float fallback) const {
   const auto* v = Get(key);
   if (!v) return fallback;
   if (!v->is_number()) Fail(key, "expected a number");
-  return v->get<float>();
+  float out = 0.0f;
+  if (!AsFloat(*v, out)) Fail(key, kTooLarge);
+  return out;
 }
 
 int JsonReader::Int(const char* key, int fallback) const {
   const auto* v = Get(key);
   if (!v) return fallback;
-  if (!v->is_number_integer()) Fail(key, "expected a whole number");
+  const bool fits = v->is_number_unsigned()
+                        ? v->get<uint64_t>() <= uint64_t{std::numeric_limits<int>::max()}
+                        : v->is_number_integer() && v->get<int64_t>() >= std::numeric_limits<int>::min() &&
+                              v->get<int64_t>() <= std::numeric_limits<int>::max();
+  if (!fits) Fail(key, "expected a whole number from -2147483648 to 2147483647");
   return v->get<int>();
 }
 
@@ -64,17 +87,19 @@ Vector2 JsonReader::Vec2(const char* key, Vector2 fallback) const {
   if (!v) return fallback;
   if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
     Fail(key, "expected [x, y]");
-  return {(*v)[0].get<float>(), (*v)[1].get<float>()};
+  Vector2 out;
+  if (!AsFloat((*v)[0], out.x) || !AsFloat((*v)[1], out.y)) Fail(key, kTooLarge);
+  return out;
 }
 
 Color JsonReader::Colour(const char* key, Color fallback) const {
   const auto* v = Get(key);
   if (!v) return fallback;
-  const bool ok = v->is_array() && (v->size() == 3 || v->size() == 4) &&
-                  std::all_of(v->begin(), v->end(), [](const auto& c) { return c.is_number(); });
+  Color c{0, 0, 0, 1.0f};
+  const bool ok = v->is_array() && (v->size() == 3 || v->size() == 4) && AsFloat((*v)[0], c.r) &&
+                  AsFloat((*v)[1], c.g) && AsFloat((*v)[2], c.b) &&
+                  (v->size() == 3 || AsFloat((*v)[3], c.a));
   if (!ok) Fail(key, "expected [r, g, b] or [r, g, b, a] with channels 0..1");
-  Color c{(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>(),
-          v->size() == 4 ? (*v)[3].get<float>() : 1.0f};
   return c;
 }
 

@@ -31,6 +31,7 @@ class JsonReader {
 
   [[noreturn]] void Fail(const char* key, const std::string& what) const;
   const std::string& Where() const { return where_; }
+  const nlohmann::json& Part() const { return part_; }
 
  private:
   const nlohmann::json* Get(const char* key) const;

@@ -1,11 +1,12 @@
 #include "platform/core/scene_loader.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/component_registry.h"
+#include "platform/core/file_text.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/load_error.h"
 #include "platform/gfx/animator.h"
@@ -39,6 +40,18 @@ struct SceneLoader::Build {
   std::vector<std::pair<SceneObject*, SceneObject*>> controls;  // object, scope
   SceneObject* scope = nullptr;  // root of the template or copy being built
   bool copying = false;
+  int depth = 0;  // of the object being built: 0 for a root object
+};
+
+// The files a scene includes, each once, those an included file includes before it.
+struct SceneLoader::Includes {
+  struct File {
+    std::shared_ptr<const nlohmann::json> document;
+    std::string where;  // "scene 'S', include 'a.json', include 'b.json'"
+  };
+  std::vector<File> files;
+  std::vector<std::string> seen;
+  std::vector<std::string> chain;  // the files being read, outermost first
 };
 
 // Resolves the names that fields and control bindings use: inside the scope first (the
@@ -96,12 +109,20 @@ class SceneLoader::Resolver : public FieldResolver {
 
 namespace {
 
+// Deeper nesting is a mistake in the file, and every pass over the tree recurses per level.
+constexpr int kMaxDepth = 100;
+constexpr size_t kMaxIncludeDepth = 16;
+// Farther from the origin than this, positions lose the precision the physics needs.
+constexpr float kMaxDistance = 1e6f;
+constexpr float kMaxBoxOffset = 1000.0f;
+
 nlohmann::json ReadJsonFile(const fs::path& path, const std::string& what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(what + ": cannot read " + path.string());
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  std::string text;
+  try {
+    text = FileText::Read(path);
+  } catch (const LoadError& e) {
+    throw LoadError(what + ": " + e.what());
+  }
   try {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
@@ -160,23 +181,45 @@ std::unique_ptr<Scene> SceneLoader::Load(const std::string& name, Vector2& gravi
   auto scene = std::make_unique<Scene>(name);
   Build build{*scene, nextId, {}, {}, nullptr, false};
   scene->KeepDocument(document);
-  std::vector<std::shared_ptr<const nlohmann::json>> includes;
-  for (const std::string& include : top.Strings("include")) {
-    if (include.find("..") != std::string::npos || include.empty() || include[0] == '/')
-      top.Fail("include", "'" + include + "' is not a file under scenes/");
-    includes.push_back(std::make_shared<const nlohmann::json>(
-        ReadJsonFile(scenesDir_ / include, what + ", include '" + include + "'")));
-    scene->KeepDocument(includes.back());
+  Includes includes;
+  Include(top, includes);
+  for (const auto& inc : includes.files) {
+    scene->KeepDocument(inc.document);
+    for (const auto& desc : (*inc.document)["objects"]) Create(build, desc, nullptr, true, inc.where);
   }
-  auto createAll = [&](const nlohmann::json& holder, bool forceTemplate, const std::string& at) {
-    if (!holder.contains("objects")) return;
-    if (!holder["objects"].is_array()) throw LoadError(at + ".objects: expected a list");
-    for (const auto& desc : holder["objects"]) Create(build, desc, nullptr, forceTemplate, what);
-  };
-  for (const auto& inc : includes) createAll(*inc, true, what + ", include");
-  createAll(file, false, what);
+  for (const auto& desc : Objects(top)) Create(build, desc, nullptr, false, what);
   Bind(build);
   return scene;
+}
+
+const nlohmann::json& SceneLoader::Objects(const JsonReader& file) {
+  if (!file.Has("objects")) file.Fail("objects", "missing: a scene file lists its objects (\"objects\": [])");
+  const nlohmann::json& objects = file.Part()["objects"];
+  if (!objects.is_array()) file.Fail("objects", "expected a list");
+  return objects;
+}
+
+void SceneLoader::Include(const JsonReader& file, Includes& includes) {
+  for (const std::string& include : file.Strings("include")) {
+    if (include.find("..") != std::string::npos || include.empty() || include[0] == '/')
+      file.Fail("include", "'" + include + "' is not a file under scenes/");
+    const std::string where = file.Where() + ", include '" + include + "'";
+    if (std::find(includes.chain.begin(), includes.chain.end(), include) != includes.chain.end())
+      throw LoadError(where + ": includes itself");
+    if (std::find(includes.seen.begin(), includes.seen.end(), include) != includes.seen.end())
+      continue;
+    if (includes.chain.size() >= kMaxIncludeDepth)
+      throw LoadError(where + ": includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files");
+    auto document = std::make_shared<const nlohmann::json>(ReadJsonFile(scenesDir_ / include, where));
+    JsonReader inner(*document, where);
+    inner.OnlyKeys({"include", "objects"});
+    Objects(inner);
+    includes.chain.push_back(include);
+    Include(inner, includes);
+    includes.chain.pop_back();
+    includes.seen.push_back(include);
+    includes.files.push_back({std::move(document), where});
+  }
 }
 
 SceneObject& SceneLoader::Copy(Scene& scene, const SceneObject& original, int& nextId) {
@@ -217,6 +260,9 @@ SceneObject& SceneLoader::Create(Build& build, const nlohmann::json& desc, Scene
   object.SetLocalPosition(r.Vec2("position", {}));
   object.SetLocalScale(r.Vec2("scale", {1.0f, 1.0f}));
   if (parent) object.SetParent(parent, false);
+  const Vector2 at = object.Position();
+  if (!(std::fabs(at.x) <= kMaxDistance && std::fabs(at.y) <= kMaxDistance))
+    r.Fail("position", "places the object farther than 1000000 units from the origin");
 
   SceneObject* outerScope = build.scope;
   if (!build.scope && (object.IsTemplate() || build.copying)) build.scope = &object;
@@ -240,7 +286,11 @@ SceneObject& SceneLoader::Create(Build& build, const nlohmann::json& desc, Scene
   }
   if (desc.contains("children")) {
     if (!desc["children"].is_array()) r.Fail("children", "expected a list");
+    if (build.depth + 1 >= kMaxDepth && !desc["children"].empty())
+      r.Fail("children", "objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
+    ++build.depth;
     for (const auto& child : desc["children"]) Create(build, child, &object, object.IsTemplate(), sceneWhat);
+    --build.depth;
   }
   build.scope = outerScope;
   return object;
@@ -259,7 +309,14 @@ void SceneLoader::LoadParts(SceneObject& object, const nlohmann::json& desc,
       throw LoadError(where + ", sprite.image: no sheet assets/sprites/" + sheet + ".pix");
   }
   if (auto* p = part("body")) object.body = Body::Load(*p, where);
-  if (auto* p = part("box")) object.box = Box::Load(*p, where);
+  if (auto* p = part("box")) {
+    object.box = Box::Load(*p, where);
+    // The physics places a box's corners in floats relative to its body: far off its object, a
+    // small box would lose its area (and the solver stops the program).
+    const Vector2 offset = object.box->Offset();
+    if (std::fabs(offset.x) > kMaxBoxOffset || std::fabs(offset.y) > kMaxBoxOffset)
+      throw LoadError(where + ", box.offset: farther than 1000 units from its object");
+  }
   if (auto* p = part("animator")) {
     JsonReader r(*p, where + ", animator");
     r.OnlyKeys({"controller"});

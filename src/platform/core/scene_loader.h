@@ -14,6 +14,7 @@ namespace sky {
 class AnimatorController;
 class Component;
 class ComponentRegistry;
+class JsonReader;
 
 // Builds scenes from their files (scenes/NAME.json) and copies of templates:
 //   {"scene": "Menu", "gravity": [0, -9.81], "include": ["templates/eagles.json"],
@@ -24,6 +25,10 @@ class ComponentRegistry;
 //                 "audio": {...}, "camera": {...}, "rect": {...},
 //                 "components": [{"type": "Class", "fields": {"field": "Object name"}}],
 //                 "children": [...]}]}
+// "objects" is required (it may be empty). An included file (path under scenes/) holds
+// "objects", which become templates, and may include further files; each file is read once.
+// Objects nest at most 100 levels deep and stay within 1000000 units of the origin; a box sits
+// within 1000 units of its object.
 // Errors are LoadErrors that name the scene, the object and the field.
 class SceneLoader {
  public:
@@ -41,7 +46,12 @@ class SceneLoader {
  private:
   struct PendingComponent;
   struct Build;
+  struct Includes;
   class Resolver;
+
+  // The included files of `file`, and theirs, in the order their objects are made.
+  void Include(const JsonReader& file, Includes& includes);
+  static const nlohmann::json& Objects(const JsonReader& file);
 
   SceneObject& Create(Build& build, const nlohmann::json& desc, SceneObject* parent,
                       bool inTemplate, const std::string& pathPrefix);

@@ -1,11 +1,12 @@
 #include "platform/core/settings.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <system_error>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/file_text.h"
 #include "platform/core/load_error.h"
 
 namespace sky {
@@ -22,9 +23,9 @@ std::filesystem::path Settings::DefaultFile(const std::filesystem::path& project
 
 Settings Settings::Load(const std::filesystem::path& file) {
   Settings s;
-  std::ifstream in(file);
-  if (!in) return s;
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return s;
+  const nlohmann::json j = nlohmann::json::parse(FileText::Read(file), nullptr, false);
   const std::string name = file.filename().string();
   if (j.is_discarded() || !j.is_object()) throw LoadError(name + ": expected a JSON object");
   for (const auto& [key, value] : j.items()) {

@@ -11,8 +11,6 @@ class TextLines {
   // Calls `line` for every '\n'-separated line of `text`, in order, the last one included even
   // when it has no line break.
   static void ForEach(std::string_view text, const std::function<void(std::string_view)>& line);
-  // The whole file; throws LoadError "PATH: cannot open file" / "cannot read file".
-  static std::string ReadFile(const std::string& path);
 };
 
 }  // namespace sky

@@ -1,8 +1,8 @@
 #include "platform/gfx/animator_controller.h"
 
 #include <cmath>
-#include <fstream>
 
+#include "platform/core/file_text.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/load_error.h"
 
@@ -106,9 +106,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const nlohma
 
 std::shared_ptr<const AnimatorController> AnimatorController::LoadFile(
     const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) throw LoadError(path.string() + ": cannot be read");
-  nlohmann::json data = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json data = nlohmann::json::parse(FileText::Read(path), nullptr, false);
   if (data.is_discarded()) throw LoadError(path.string() + ": not valid JSON");
   return Parse(data, path.filename().string());
 }

@@ -1,4 +1,3 @@
-#include "platform/core/text_lines.h"
 #include "platform/gfx/pixel_art.h"
 
 #include <algorithm>
@@ -10,7 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/core/file_text.h"
 #include "platform/core/load_error.h"
+#include "platform/core/text_lines.h"
 
 namespace sky {
 namespace {
@@ -57,7 +58,7 @@ PixelSheet PixelArt::Parse(std::string_view text, const std::string& fileName) {
 }
 
 PixelSheet PixelArt::LoadFile(const std::string& path) {
-  return Parse(TextLines::ReadFile(path), path);
+  return Parse(FileText::Read(path), path);
 }
 
 PixelImage PixelArt::Scale(const PixelImage& image, int factor) {

@@ -6,6 +6,8 @@
 
 #include <SDL_ttf.h>
 
+#include "platform/core/utf8_text.h"
+
 namespace sky {
 
 namespace {
@@ -16,6 +18,10 @@ constexpr long long kForgetAfterFrames = 120;
 constexpr long long kSweepEvery = 60;
 constexpr float kShadowOpacity = 0.5f;
 constexpr float kOutlineOpacity = 0.8f;
+// Characters of the first piece of a text the font measures, and the margin over the last
+// line's fit for the next (see FittingBytes).
+constexpr size_t kFirstPiece = 16;
+constexpr size_t kPieceMargin = 4;
 
 uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -46,24 +52,10 @@ TTF_Font* TextPainter::Font(int pixelSize, int outline) {
   return font;
 }
 
-std::vector<char32_t> TextPainter::Decode(const std::string& utf8) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len && i + k < utf8.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += static_cast<size_t>(len);
-  }
-  return out;
-}
-
 std::vector<char32_t> TextPainter::MissingGlyphs(const std::string& utf8) {
   std::vector<char32_t> missing;
   TTF_Font* font = Font(16, 0);
-  for (char32_t cp : Decode(utf8)) {
+  for (char32_t cp : Utf8Text::Decode(utf8)) {
     if (cp == U'\n' || cp == U' ') continue;
     if (!TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp))) missing.push_back(cp);
   }
@@ -81,47 +73,54 @@ int TextPainter::LineHeight(int pixelSize) {
   return font ? TTF_FontLineSkip(font) : pixelSize;
 }
 
-std::vector<std::string> TextPainter::Wrap(const std::string& line, int pixelSize, int maxWidth) {
-  if (maxWidth <= 0 || Measure(line, pixelSize).x <= maxWidth) return {line};
+size_t TextPainter::FittingBytes(std::string_view text, int pixelSize, int maxWidth, size_t& piece) {
+  TTF_Font* font = Font(pixelSize, 0);
+  if (!font) return text.size();
+  // The font measures a piece at a time, doubling it until it no longer fits whole, so a line
+  // costs about its own length however long the text after it is. The next line starts from a
+  // piece a little longer than this one's fit.
+  for (;; piece *= 2) {
+    const std::string measured(Utf8Text::First(text, piece));
+    int extent = 0, count = 0;
+    if (TTF_MeasureUTF8(font, measured.c_str(), maxWidth, &extent, &count) != 0) return text.size();
+    if (measured.size() == text.size() || static_cast<size_t>(count) < piece) {
+      piece = static_cast<size_t>(count) * 5 / 4 + kPieceMargin;
+      return Utf8Text::First(measured, static_cast<size_t>(count)).size();
+    }
+  }
+}
+
+std::vector<std::string> TextPainter::Wrap(std::string_view line, int pixelSize, int maxWidth) {
   // Japanese has no spaces, so a line breaks between any two characters; a space is preferred.
   std::vector<std::string> out;
-  std::string current;
-  size_t lastSpace = std::string::npos;
-  for (size_t i = 0; i < line.size();) {
-    size_t len = 1;
-    while (i + len < line.size() && (static_cast<unsigned char>(line[i + len]) & 0xC0) == 0x80) ++len;
-    const std::string ch = line.substr(i, len);
-    if (!current.empty() && Measure(current + ch, pixelSize).x > maxWidth) {
-      if (ch == " ") {  // the space that overflows is the break itself
-        out.push_back(current);
-        current.clear();
-        lastSpace = std::string::npos;
-        i += len;
-        continue;
-      }
-      if (lastSpace != std::string::npos && lastSpace > 0) {
-        out.push_back(current.substr(0, lastSpace));
-        current = current.substr(lastSpace + 1);
-      } else {
-        out.push_back(current);
-        current.clear();
-      }
-      lastSpace = std::string::npos;
+  size_t piece = kFirstPiece;
+  while (maxWidth > 0 && !line.empty()) {
+    size_t fit = FittingBytes(line, pixelSize, maxWidth, piece);
+    if (fit == line.size()) break;
+    if (fit == 0) fit = Utf8Text::First(line, 1).size();  // one character at least
+    size_t cut = fit, skip = 0;
+    if (line[fit] == ' ') {
+      skip = 1;  // the space that overflows is the break itself
+    } else if (const size_t space = line.rfind(' ', fit - 1); space != std::string_view::npos && space > 0) {
+      cut = space;
+      skip = 1;
     }
-    if (ch == " ") lastSpace = current.size();
-    current += ch;
-    i += len;
+    out.emplace_back(line.substr(0, cut));
+    line.remove_prefix(cut + skip);
   }
-  out.push_back(current);
+  if (!line.empty() || out.empty()) out.emplace_back(line);
   return out;
 }
 
-std::vector<std::string> TextPainter::Layout(const std::string& utf8, int pixelSize, int maxWidth) {
+std::vector<std::string> TextPainter::Layout(const std::string& text, int pixelSize, int maxWidth) {
+  // Bytes that are no character are drawn as U+FFFD, and wrapping counts them as the font does.
+  const std::string utf8 = Utf8Text::Replaced(text);
   std::vector<std::string> lines;
   size_t start = 0;
   while (true) {
     const size_t end = utf8.find('\n', start);
-    for (auto& l : Wrap(utf8.substr(start, end - start), pixelSize, maxWidth)) lines.push_back(std::move(l));
+    const std::string_view line = std::string_view(utf8).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (auto& l : Wrap(line, pixelSize, maxWidth)) lines.push_back(std::move(l));
     if (end == std::string::npos) break;
     start = end + 1;
   }

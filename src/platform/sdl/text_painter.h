@@ -52,8 +52,6 @@ class TextPainter {
   void EndFrame();
   size_t CachedTextures() const { return lines_.size(); }
 
-  static std::vector<char32_t> Decode(const std::string& utf8);
-
  private:
   struct Line {
     SDL_Texture* texture = nullptr;
@@ -67,7 +65,10 @@ class TextPainter {
   const Line* Get(const std::string& text, int pixelSize, Color color, int outline);
   void DrawLayer(const std::vector<std::string>& lines, const SDL_FRect& box,
                  const TextStyle& style, Color color, int outline, float dx, float dy);
-  std::vector<std::string> Wrap(const std::string& line, int pixelSize, int maxWidth);
+  std::vector<std::string> Wrap(std::string_view line, int pixelSize, int maxWidth);
+  // How many bytes of `text`, in whole characters, fit in `maxWidth`; measures from `piece`
+  // characters on and leaves there where the next line should start measuring.
+  size_t FittingBytes(std::string_view text, int pixelSize, int maxWidth, size_t& piece);
 
   SDL_Renderer* renderer_;
   std::filesystem::path fontFile_;

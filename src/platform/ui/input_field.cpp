@@ -1,12 +1,9 @@
 #include "platform/ui/input_field.h"
 
 #include "platform/core/json_reader.h"
+#include "platform/core/utf8_text.h"
 
 namespace sky {
-
-namespace {
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-}  // namespace
 
 std::unique_ptr<InputField> InputField::Load(const nlohmann::json& part,
                                              const std::string& where) {
@@ -22,24 +19,8 @@ std::unique_ptr<InputField> InputField::Load(const nlohmann::json& part,
   return f;
 }
 
-size_t InputField::CountCharacters(const std::string& utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8)
-    if (!IsContinuation(c)) ++n;
-  return n;
-}
-
-std::string InputField::FirstCharacters(const std::string& utf8, size_t count) {
-  size_t seen = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (!IsContinuation(static_cast<unsigned char>(utf8[i])) && seen++ == count)
-      return utf8.substr(0, i);
-  }
-  return utf8;
-}
-
 void InputField::SetValue(const std::string& text) {
-  text_ = characterLimit_ > 0 ? FirstCharacters(text, static_cast<size_t>(characterLimit_)) : text;
+  text_ = characterLimit_ > 0 ? std::string(Utf8Text::First(text, static_cast<size_t>(characterLimit_))) : text;
 }
 
 void InputField::SetNotifiers(std::function<void(const std::string&)> changed,
@@ -58,9 +39,7 @@ void InputField::Type(const std::string& utf8) {
 
 void InputField::Backspace() {
   if (text_.empty()) return;
-  size_t i = text_.size() - 1;
-  while (i > 0 && IsContinuation(static_cast<unsigned char>(text_[i]))) --i;
-  text_.erase(i);
+  text_.resize(Utf8Text::WithoutLast(text_).size());
   if (changed_) changed_(text_);
 }
 

@@ -36,9 +36,6 @@ class InputField {
   void SetNotifiers(std::function<void(const std::string&)> changed,
                     std::function<void(const std::string&)> ended);
 
-  static size_t CountCharacters(const std::string& utf8);
-  static std::string FirstCharacters(const std::string& utf8, size_t count);
-
  private:
   std::string text_;
   std::string placeholder_;
