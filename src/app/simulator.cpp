@@ -159,15 +159,11 @@ OperationArg Simulator::CallArgument(const OperationInfo& op, const std::string&
     case OperationInfo::ArgKind::String: return arg;
     case OperationInfo::ArgKind::Float: break;
   }
-  double v = 0.0;
   try {
-    v = OptionValues::Number(name, arg);
+    return OptionValues::Float(name, arg);
   } catch (const std::invalid_argument&) {
-    v = HUGE_VAL;
-  }
-  if (std::abs(v) > std::numeric_limits<float>::max())
     throw std::runtime_error(name + " takes a number, not '" + arg + "'");
-  return static_cast<float>(v);
+  }
 }
 
 void Simulator::CheckClick() {

@@ -1,5 +1,7 @@
 #include "platform/prefs/durable_file.h"
 
+#include "platform/core/file_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,33 +31,7 @@ fs::path DurableFile::TmpPath(const fs::path& file) {
   return tmp;
 }
 
-int DurableFile::Read(const fs::path& path, std::string& out) {
-  out.clear();
-  // Non-blocking, so that a FIFO put in the file's place can't hang the open; the flag changes
-  // nothing for a regular file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  int error = 0;
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
-  char buf[16384];
-  while (error == 0) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno != EINTR) error = errno;
-      continue;
-    }
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (error != 0) out.clear();
-  return error;
-}
+int DurableFile::Read(const fs::path& path, std::string& out) { return FileText::TryRead(path, out); }
 
 std::string DurableFile::WriteNew(const fs::path& path, const std::string& bytes) {
   int fd = -1;

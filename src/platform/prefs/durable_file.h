@@ -8,8 +8,7 @@ namespace sky {
 // errno values or as a line ready for the log; nothing here throws.
 class DurableFile {
  public:
-  // Reads a whole regular file; returns 0 or the errno of the failure. Anything but a regular
-  // file (a folder, a FIFO, a device) is refused without blocking on it.
+  // Reads a whole regular file; returns 0 or the errno of the failure (FileText::TryRead).
   static int Read(const std::filesystem::path& path, std::string& out);
 
   // Writes bytes into a file of its own at path (mode 0600) and flushes them to the disk; ""

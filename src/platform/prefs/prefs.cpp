@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/core/utf8_text.h"
 #include "platform/prefs/durable_file.h"
 
 namespace sky {
@@ -25,15 +26,6 @@ void Log(const std::string& line) { std::cerr << "prefs: " << line << '\n'; }
 
 std::string Quoted(const std::string& s) {
   return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-bool IsUtf8(const std::string& s) {
-  try {
-    (void)json(s).dump();
-    return true;
-  } catch (const json::exception&) {
-    return false;
-  }
 }
 
 }  // namespace
@@ -191,7 +183,7 @@ void Prefs::SetString(const std::string& key, const std::string& v) { Set(key, v
 void Prefs::Set(const std::string& key, PrefsValue v) {
   // The file is JSON, which holds only UTF-8; refusing keeps the stored value instead of a mangled one.
   const auto* text = std::get_if<std::string>(&v);
-  if (!IsUtf8(key) || (text != nullptr && !IsUtf8(*text))) {
+  if (!Utf8Text::IsValid(key) || (text != nullptr && !Utf8Text::IsValid(*text))) {
     Log("refused to store " + Quoted(key) + ": keys and strings must be valid UTF-8; the old value stays");
     return;
   }
