@@ -1,5 +1,6 @@
 #include "app/sim_options.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/command_line.h"
@@ -59,6 +60,11 @@ void Describe(CommandLine& line, SimOptions& o) {
                 [&o](const std::vector<std::string>& all) {
                   for (size_t i = 0; i < all.size(); i += 2)
                     o.shots.push_back({OptionValues::Number("--shot", all[i], 0, kMaxSeconds), all[i + 1]});
+                });
+  line.Repeated("--tamper", "T", "(repeatable) at T seconds, change the stored bytes of one protected value", 1,
+                [&o](const std::vector<std::string>& all) {
+                  for (const std::string& t : all) o.tampers.push_back(OptionValues::Number("--tamper", t, 0, kMaxSeconds));
+                  std::sort(o.tampers.begin(), o.tampers.end());
                 });
   line.Folder("--scenes", "the scene files' folder (default: the project's scenes/)", o.scenesDir);
   line.Folder("--assets", "the assets' folder (default: the project's assets/)", o.assetsDir);

@@ -35,6 +35,7 @@ struct SimOptions {
   std::string dumpFile;   // "-" for stdout
   bool offline = false;
   std::vector<Shot> shots;
+  std::vector<double> tampers;  // times at which a memory editor changes a protected value
   std::string scenesDir;  // default: the project's scenes/
   std::string assetsDir;  // default: the project's assets/
   bool help = false;      // --help: print Usage() and stop

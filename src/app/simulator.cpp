@@ -85,6 +85,15 @@ Simulator::~Simulator() {
 
 void Simulator::Begin() { engine_->LoadSceneNow(options_.scene); }
 
+// What a memory editor does between two frames: the newest live protected value (a field of the
+// components that started last) gets one byte changed.
+void Simulator::ApplyTampersDue(double now) {
+  while (nextTamper_ < options_.tampers.size() && options_.tampers[nextTamper_] <= now + 1e-9) {
+    ++nextTamper_;
+    if (!engine_->GetGuard().TamperNewest()) engine_->GetLog().Log("--tamper: no protected value to change");
+  }
+}
+
 void Simulator::Run() {
   // A picture asked for after the end would silently be missing.
   for (const auto& shot : options_.shots) {
@@ -108,6 +117,7 @@ void Simulator::RunUntil(double seconds) {
 
 void Simulator::ApplyEventsDue() {
   const double now = static_cast<double>(frames_) * options_.dt;
+  ApplyTampersDue(now);
   if (pendingClick_) {
     Input& in = engine_->GetInput();
     in.Release(in.PointerPosition());

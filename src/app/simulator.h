@@ -48,6 +48,7 @@ class Simulator {
                                    const std::string& arg);
 
  private:
+  void ApplyTampersDue(double now);
   void ApplyEventsDue();
   void Apply(const InputScript::Event& e);
   void CheckClick();
@@ -62,6 +63,7 @@ class Simulator {
   std::unique_ptr<Engine> engine_;
   InputScript script_;
   size_t nextEvent_ = 0;
+  size_t nextTamper_ = 0;
   long long frames_ = 0;
   // A click presses in one frame and releases in the next.
   const InputScript::Event* pendingClick_ = nullptr;

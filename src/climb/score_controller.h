@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/core/component.h"
+#include "platform/guard/protected.h"
 
 namespace sky {
 
@@ -52,8 +53,8 @@ class ScoreController : public Component {
   Text* bestScoreText2 = nullptr;
   SEController* seController = nullptr;
 
-  int32_t score = 0;
-  int32_t bestScore = 0;
+  ProtectedInt score = 0;
+  ProtectedInt bestScore = 0;
 };
 
 }  // namespace sky

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/guard/protected.h"
 
 namespace sky {
 
@@ -128,8 +129,8 @@ class TACameraController : public Component {
   bool isFinished = false;
   bool isSkiped = false;
   float time = kSweepStart;
-  float playerPos = 0.0f;
-  float high = 3.0f;
+  ProtectedFloat playerPos = 0.0f;
+  ProtectedFloat high = 3.0f;
   float cameraPos = 0.0f;
   float cameraSpeed;
   float alpha_night = 0.0f;

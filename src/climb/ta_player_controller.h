@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/guard/protected.h"
 
 namespace sky {
 
@@ -142,14 +143,14 @@ class TAPlayerController : public Component {
   Vector2 startPos;
   float swipeLength_x = 0.0f;
   float swipeLength_y = 0.0f;
-  float preLevel = 0.0f;
+  ProtectedFloat preLevel = 0.0f;
   float jumpForce = kJumpForce;
   float gravity = kGravity;
   bool isGrounded = true;
-  bool isReady = false;
+  ProtectedBool isReady = false;
   bool isPaused = false;
-  bool isGameOver = false;
-  bool touchedMob = false;
+  ProtectedBool isGameOver = false;
+  ProtectedBool touchedMob = false;
 };
 
 }  // namespace sky

@@ -3,6 +3,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/scene_object.h"
+#include "platform/guard/protected.h"
 
 namespace sky {
 
@@ -72,10 +73,10 @@ class TATimer : public Component {
   Text* timerText2 = nullptr;
   Text* countDownText1 = nullptr;
   Text* countDownText2 = nullptr;
-  bool isReady = false;
+  ProtectedBool isReady = false;
   bool once = false;
-  float time = kTimeLimit;
-  int32_t charactorNum = 1;
+  ProtectedFloat time = kTimeLimit;
+  ProtectedInt charactorNum = 1;
 };
 
 }  // namespace sky

@@ -12,7 +12,7 @@ namespace sky {
 
 using menu::Show;
 
-int32_t MenuController::charactorNum = 1;
+ProtectedInt MenuController::charactorNum = 1;
 
 void MenuController::Describe(Fields& f) {
   f.Object("eagle1Obj", eagle1Obj);

@@ -4,6 +4,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/vector2.h"
+#include "platform/guard/protected.h"
 
 namespace sky {
 
@@ -41,7 +42,7 @@ class MenuController : public Component {
   // A character can be picked from the choice of a mode until a pick or a cancel.
   bool CanPick() const { return isSelected && canTouched; }
 
-  static int32_t charactorNum;
+  static ProtectedInt charactorNum;
 
  private:
   // Per-frame steps, in order.

@@ -3,6 +3,7 @@
 
 #include "platform/core/scene_object.h"
 #include "shell/menu_main_screen.h"
+#include "platform/guard/protected.h"
 
 namespace sky {
 
@@ -33,7 +34,7 @@ struct MenuModeScreen {
   // Its state.
   Text* scoreText = nullptr;
   Text* score2Text = nullptr;
-  int32_t score = 0;
+  ProtectedInt score = 0;  // the stored best, as shown
   bool rule = false;       // the rules have been shown
   bool isRanking = false;  // the full board is open
 };

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "../support/temp_dir.h"
+#include "app/simulator.h"
 #include "game_harness.h"
 #include "platform/guard/protected.h"
 #include "platform/guard/tamper_guard.h"
@@ -66,6 +68,56 @@ TEST_F(AntiCheatTest, AnOutsideEditOfTheStoreShowsItAndASecondReportChangesNothi
   game_.Frames(2);
   EXPECT_TRUE(Shown("Warning"));
   EXPECT_TRUE(Shown("Text1"));
+}
+
+// The real menu: a memory editor at work (twice), and a store edited between two runs.
+SimOptions MenuRun(const std::string& dataDir) {
+  SimOptions o;
+  o.scene = "Menu";
+  o.offline = true;
+  o.seconds = 2.0;
+  o.dataDir = dataDir;
+  return o;
+}
+
+bool ActiveIn(Simulator& sim, const std::string& path) { return sim.GetEngine().Find(path)->ActiveInHierarchy(); }
+
+TEST(AntiCheatMenu, TheWarningStandsInTheTitleAfterEitherKindOfTampering) {
+  const TempDir dir("anticheat");
+  {
+    SimOptions o = MenuRun((dir.Path() / "tampered").string());
+    o.tampers = {1.0, 1.5};
+    Simulator sim(o);
+    sim.Run();
+    EXPECT_TRUE(ActiveIn(sim, "Cheat Warning"));
+    EXPECT_FALSE(ActiveIn(sim, "Title/Title Text"));
+    EXPECT_FALSE(ActiveIn(sim, "Title/Title Sub"));
+  }
+  const std::string data = (dir.Path() / "edited").string();
+  {
+    SimOptions o = MenuRun(data);
+    o.prefs = {{"TABestScore", "int", "12"}};
+    Simulator sim(o);
+    sim.Run();
+    EXPECT_FALSE(ActiveIn(sim, "Cheat Warning"));
+    EXPECT_TRUE(ActiveIn(sim, "Title/Title Text"));
+  }
+  const std::filesystem::path store = std::filesystem::path(data) / "prefs.json";
+  std::string text;
+  {
+    std::ifstream in(store);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto at = text.find("12");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 2, "99");
+  std::ofstream(store) << text;
+  ::testing::internal::CaptureStderr();
+  Simulator sim(MenuRun(data));
+  sim.Run();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ActiveIn(sim, "Cheat Warning"));
+  EXPECT_FALSE(ActiveIn(sim, "Title/Title Text"));
 }
 
 }  // namespace
