@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/net/room_link.h"
 #include "platform/net/room_logic/room_logic.h"
 
 namespace sky {
@@ -15,10 +16,7 @@ namespace sky {
 // Nothing runs by itself: Advance(now) delivers what is due, so a run is the same every time.
 class LocalRoomNetwork : public RoomOutbox {
  public:
-  struct Packet {
-    RoomChannel channel = RoomChannel::Reliable;
-    std::vector<uint8_t> bytes;
-  };
+  using Packet = RoomLink::Packet;
 
   explicit LocalRoomNetwork(RoomLimits limits = {}, double latencySeconds = 0.0,
                             int lossPercent = 0, uint64_t seed = 1, RoomLogic::LogFn log = {});

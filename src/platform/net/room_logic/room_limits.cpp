@@ -27,6 +27,7 @@ RoomLimits RoomLimits::FromSettings(const Settings& settings) {
   RoomLimits limits;
   if (const std::string* appId = settings.Find("rooms.appId")) limits.appId = *appId;
   if (const std::string* version = settings.Find("rooms.version")) limits.protocolVersion = *version;
+  Read(settings, "maxPeers", limits.maxPeers);
   Read(settings, "maxRooms", limits.maxRooms);
   Read(settings, "maxPlayersPerRoom", limits.maxPlayersPerRoom);
   Read(settings, "maxObjectsPerRoom", limits.maxObjectsPerRoom);

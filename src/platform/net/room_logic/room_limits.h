@@ -11,6 +11,7 @@ class Settings;
 struct RoomLimits {
   std::string appId = "skyhop";
   std::string protocolVersion = "1";
+  int maxPeers = 4095;  // ENet serves at most 4095 peers per host
   int maxRooms = 4096;
   int maxPlayersPerRoom = 16;
   int maxObjectsPerRoom = 1000;
