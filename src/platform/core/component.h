@@ -14,6 +14,7 @@ class Input;
 class Prefs;
 class Random;
 class SystemServices;
+class RoomService;
 class AudioOut;
 class Settings;
 struct Contact;
@@ -56,6 +57,7 @@ class Component {
   Prefs& GetPrefs() const;
   Random& GetRandom() const;
   SystemServices& GetSystem() const;
+  RoomService* GetRooms() const;  // null when the app has no room service
   AudioOut& GetAudio() const;
   const Settings& GetSettings() const;
   void Log(const std::string& line) const;

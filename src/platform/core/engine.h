@@ -26,6 +26,7 @@ class PhysicsWorld;
 class Prefs;
 class Renderer;
 class SystemServices;
+class RoomService;
 struct PhysicsEvent;
 struct Binding;
 
@@ -106,6 +107,9 @@ class Engine {
   const EngineConfig& Config() const { return config_; }
   const Settings& GetSettings() const { return config_.settings; }
   void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
+  // The room service the app connects the game to; null when there is none.
+  RoomService* GetRooms() const { return rooms_; }
+  void SetRooms(RoomService* rooms) { rooms_ = rooms; }
 
  private:
   void DeliverPosted();
@@ -145,6 +149,7 @@ class Engine {
   SceneObject* pressedControl_ = nullptr;
   SceneObject* focusedField_ = nullptr;
   Renderer* renderer_ = nullptr;
+  RoomService* rooms_ = nullptr;
 
   std::unique_ptr<Scene> kept_;   // objects kept alive across loads
   std::unique_ptr<Scene> scene_;  // the active scene
