@@ -3,12 +3,14 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/device_pair_runner.h"
 #include "app/simulator.h"
 #include "platform/core/load_error.h"
 
 int main(int argc, char** argv) {
   using namespace sky;
   try {
+    if (DevicePairRunner::Wanted({argv + 1, argv + argc})) return DevicePairRunner::Main({argv + 1, argv + argc});
     const SimOptions options = SimOptions::Parse({argv + 1, argv + argc});
     Simulator sim(options);
     if (!options.inputFile.empty()) {
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "skyhop-sim: %s\n%s", e.what(), SimOptions::Usage());
+    std::fprintf(stderr, "skyhop-sim: %s\n%s%s", e.what(), SimOptions::Usage(), DevicePairRunner::Usage());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "skyhop-sim: %s\n", e.what());
