@@ -1,5 +1,6 @@
 #include "app/register_components.h"
 
+#include "battle/online_controller.h"
 #include "climb/big_eagle_controller.h"
 #include "climb/climb_carrot.h"
 #include "climb/eagle_controller.h"
@@ -35,6 +36,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<MenuButton>("MenuButton");
   registry.Register<MenuMobController>("MenuMobController");
   registry.Register<RankingController>("RankingController");
+  registry.Register<OnlineController>("OnlineController");
   registry.Register<TAPlayerController>("TAPlayerController");
   registry.Register<ELPlayerController>("ELPlayerController");
   registry.Register<TutorialPlayer>("TutorialPlayer");

@@ -2,6 +2,7 @@
 
 #include "platform/core/settings.h"
 #include "platform/gfx/animator.h"
+#include "platform/net/room_service.h"
 #include "platform/prefs/prefs.h"
 #include "platform/system/system_services.h"
 #include "platform/ui/text.h"
@@ -181,9 +182,11 @@ void MenuButton::BackToMenu() {
   Show(settingsButton, true);
 }
 
-// Reloading the menu resets every screen. The room is left here as well once the room
-// service client is part of the game.
-void MenuButton::BackToMulti() { LoadScene(names::kMenuScene); }
+// Leaves the room (this device's objects stay in it); reloading the menu resets every screen.
+void MenuButton::BackToMulti() {
+  if (RoomService* rooms = GetRooms()) rooms->LeaveRoom(true);
+  LoadScene(names::kMenuScene);
+}
 
 void MenuButton::EnableTextField() {
   Show(textFieldObj, true);

@@ -4,6 +4,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/vector2.h"
+#include "shell/menu_lobby.h"
 
 namespace sky {
 
@@ -38,6 +39,9 @@ class MenuController : public Component {
   void Cancel();
   void SelectRabbit();
   void SelecteSquirrel();
+  // The battle lobby, started by the matchmaking (OnlineController).
+  void StartWaiting(int32_t num, const std::string& name) { lobby.StartWaiting(num, name); }
+  void StartMulti(int32_t num) { lobby.StartMulti(num); }
 
   static int32_t charactorNum;
 
@@ -57,6 +61,7 @@ class MenuController : public Component {
   static void Flip(Sprite* sprite, bool flip);
   static void Show(SceneObject* obj, bool shown);
 
+  MenuLobby lobby;
   SceneObject* eagle1Obj = nullptr;
   SceneObject* eagle2Obj = nullptr;
   SceneObject* eagle3Obj = nullptr;
