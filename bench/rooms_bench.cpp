@@ -206,7 +206,8 @@ void RunClients(uint16_t port, bool rooms, int firstPair, int pairs, std::atomic
   };
   ENetEvent e;
   const double setupEnd = Now() + kSetupSeconds;
-  while (Now() < loadEnd + kDrainSeconds && !(loadEnd == 0 && Now() > setupEnd)) {
+  auto running = [&] { return loadEnd == 0 ? Now() < setupEnd : Now() < loadEnd + kDrainSeconds; };
+  while (running()) {
     const double now = Now();
     if (loadStart > 0 && now >= loadStart && now < loadEnd) {
       for (Client& c : clients) {
