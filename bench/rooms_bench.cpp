@@ -29,11 +29,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using sky::RoomMessage;
 
-constexpr int kClientThreads = 4;
+// Enough client threads that the clients keep up and the servers are what is measured.
+constexpr int kClientThreads = 12;
 constexpr double kStreamRate = 60.0;
 constexpr double kCallRate = 1.0;
 constexpr double kSetupSeconds = 30.0;
-constexpr double kDrainSeconds = 2.0;
+constexpr double kDrainSeconds = 10.0;  // at most, for the last answers after the load
 
 double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 double Now() { return Seconds(Clock::now()); }
@@ -206,7 +207,15 @@ void RunClients(uint16_t port, bool rooms, int firstPair, int pairs, std::atomic
   };
   ENetEvent e;
   const double setupEnd = Now() + kSetupSeconds;
-  auto running = [&] { return loadEnd == 0 ? Now() < setupEnd : Now() < loadEnd + kDrainSeconds; };
+  auto outstanding = [&] {
+    for (const Client& c : clients)
+      if (!c.waiting.empty()) return true;
+    return false;
+  };
+  auto running = [&] {
+    if (loadEnd == 0) return Now() < setupEnd;
+    return Now() < loadEnd || (Now() < loadEnd + kDrainSeconds && outstanding());
+  };
   while (running()) {
     const double now = Now();
     if (loadStart > 0 && now >= loadStart && now < loadEnd) {
@@ -324,15 +333,16 @@ int main(int argc, char** argv) {
   enet_initialize();
   std::printf("%d rooms x 2 clients, %.0f streams/s and %.0f call/s each, %.0f s per server\n", roomCount,
               kStreamRate, kCallRate, seconds);
-  Server rooms = Server::Start({SKYHOP_ROOMS, "--host", "127.0.0.1", "--port", "0"});
-  const Figures relay = Measure(rooms, true, roomCount, seconds);
-  rooms.Stop();
+  // The baseline first, then the room server, each in a process of its own.
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   self[n > 0 ? n : 0] = 0;
   Server echo = Server::Start({self, "--raw-echo-server"});
   const Figures raw = Measure(echo, false, roomCount, seconds);
   echo.Stop();
+  Server rooms = Server::Start({SKYHOP_ROOMS, "--host", "127.0.0.1", "--port", "0"});
+  const Figures relay = Measure(rooms, true, roomCount, seconds);
+  rooms.Stop();
   Print("skyhop-rooms", relay);
   Print("raw echo", raw);
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };

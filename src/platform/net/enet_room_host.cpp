@@ -80,7 +80,7 @@ void EnetRoomHost::Service(int timeoutMs) {
     got = enet_host_check_events(host_, &event);
   }
   logic_.Tick(Now());
-  enet_host_flush(host_);
+  // What the handlers queued goes out at the start of the next pass, which comes at once.
 }
 
 void EnetRoomHost::Send(PeerId peer, RoomChannel channel, const std::vector<uint8_t>& bytes) {

@@ -72,6 +72,9 @@ void RoomLogic::Close(PeerId id, const std::string& reason) {
 }
 
 void RoomLogic::Tick(double now) {
+  // Idle peers are looked for once a second, not on every pass of a busy server.
+  if (now < nextIdleCheck_) return;
+  nextIdleCheck_ = now + kIdleCheckSeconds;
   std::vector<PeerId> idle;
   for (const auto& [id, peer] : peers_)
     if (now - peer.lastHeard > limits_.idleSeconds) idle.push_back(id);
@@ -101,6 +104,12 @@ void RoomLogic::Received(PeerId id, RoomChannel channel, const uint8_t* data, si
   if (isStream != (channel == RoomChannel::Stream)) return Close(id, "malformed message: wrong channel");
   if (!peer.greeted && !std::holds_alternative<HelloMsg>(message)) return Close(id, "hello expected first");
   ++messages_;
+  if (isStream) {
+    // A checked stream goes on to the others as it came.
+    const auto& m = std::get<StreamMsg>(message);
+    if (Owns(peer, m.id)) SendToOthers(*peer.room, id, std::vector<uint8_t>(data, data + size), RoomChannel::Stream);
+    return;
+  }
   Handle(id, peer, message, now);
 }
 
@@ -117,9 +126,8 @@ void RoomLogic::Handle(PeerId id, Peer& peer, RoomMessage& message, double now) 
         else if constexpr (std::is_same_v<M, InstantiateMsg>) Instantiate(id, peer, m);
         else if constexpr (std::is_same_v<M, CallMsg>) {
           if (!CheckName(id, m.method, true)) return;
-          Relay(id, peer, m.id, RoomChannel::Reliable, CalledMsg{m.id, m.method, peer.actor});
-        } else if constexpr (std::is_same_v<M, StreamMsg>) Relay(id, peer, m.id, RoomChannel::Stream, m);
-        else if constexpr (std::is_same_v<M, PingMsg>) {}
+          if (Owns(peer, m.id)) SendToOthers(*peer.room, id, CalledMsg{m.id, m.method, peer.actor});
+        } else if constexpr (std::is_same_v<M, PingMsg>) {}
         else Close(id, "malformed message: not a client message");
       },
       message);
@@ -237,13 +245,11 @@ void RoomLogic::Instantiate(PeerId id, Peer& peer, const InstantiateMsg& m) {
   SendToOthers(*room, id, ObjectCreatedMsg{m.id, m.name, peer.actor, m.x, m.y});
 }
 
-void RoomLogic::Relay(PeerId id, Peer& peer, int64_t objectId, RoomChannel channel, const RoomMessage& out) {
+bool RoomLogic::Owns(const Peer& peer, int64_t objectId) {
   const Room::Object* object = peer.room ? peer.room->FindObject(objectId) : nullptr;
-  if (!object || object->owner != peer.actor) {
-    ++dropped_;
-    return;
-  }
-  SendToOthers(*peer.room, id, out, channel);
+  if (object && object->owner == peer.actor) return true;
+  ++dropped_;
+  return false;
 }
 
 void RoomLogic::Send(PeerId id, const RoomMessage& message, RoomChannel channel) {
@@ -251,7 +257,11 @@ void RoomLogic::Send(PeerId id, const RoomMessage& message, RoomChannel channel)
 }
 
 void RoomLogic::SendToOthers(const Room& room, PeerId except, const RoomMessage& message, RoomChannel channel) {
-  const std::vector<uint8_t> bytes = EncodeRoomMessage(message);
+  SendToOthers(room, except, EncodeRoomMessage(message), channel);
+}
+
+void RoomLogic::SendToOthers(const Room& room, PeerId except, const std::vector<uint8_t>& bytes,
+                             RoomChannel channel) {
   for (const Room::Member& m : room.Members())
     if (m.peer != except) outbox_.Send(m.peer, channel, bytes);
 }

@@ -62,7 +62,8 @@ class RoomLogic {
   void Leave(PeerId id, Peer& peer, bool becomeInactive, bool tellPeer);
   void SetOpen(Peer& peer, bool open);
   void Instantiate(PeerId id, Peer& peer, const InstantiateMsg& m);
-  void Relay(PeerId id, Peer& peer, int64_t objectId, RoomChannel channel, const RoomMessage& out);
+  // True if the peer owns the object of its room; otherwise the message is dropped and counted.
+  bool Owns(const Peer& peer, int64_t objectId);
   void Fail(PeerId id, RoomOp op, RoomFailure code, const std::string& message);
   bool CheckName(PeerId id, const std::string& name, bool required);
   bool CheckOptions(PeerId id, const RoomOptions& options);
@@ -72,6 +73,7 @@ class RoomLogic {
   void Send(PeerId id, const RoomMessage& message, RoomChannel channel = RoomChannel::Reliable);
   void SendToOthers(const Room& room, PeerId except, const RoomMessage& message,
                     RoomChannel channel = RoomChannel::Reliable);
+  void SendToOthers(const Room& room, PeerId except, const std::vector<uint8_t>& bytes, RoomChannel channel);
   void Close(PeerId id, const std::string& reason);
   void Log(const std::string& line) const;
 
@@ -82,6 +84,8 @@ class RoomLogic {
   std::map<PeerId, Peer> peers_;
   std::vector<std::unique_ptr<Room>> rooms_;
   std::map<std::string, Room*> roomsByName_;
+  static constexpr double kIdleCheckSeconds = 1.0;
+  double nextIdleCheck_ = 0;
   uint64_t messages_ = 0;
   uint64_t dropped_ = 0;
 };
