@@ -9,6 +9,7 @@
 
 #include "app/option_values.h"
 #include "app/simulator.h"
+#include "app/world_dump.h"
 #include "platform/core/engine.h"
 #include "platform/net/enet_room_link.h"
 #include "platform/net/local_room_link.h"
@@ -248,16 +249,7 @@ int DevicePairRunner::Main(const std::vector<std::string>& args) {
   const Options options = Parse(args);
   DevicePairRunner runner(options);
   runner.Run();
-  if (!options.dumpFile.empty()) {
-    const std::string text = runner.Dump().dump(1) + "\n";
-    if (options.dumpFile == "-") {
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    } else {
-      std::ofstream out(options.dumpFile, std::ios::binary);
-      out << text;
-      if (!out) throw std::runtime_error("cannot write " + options.dumpFile);
-    }
-  }
+  if (!options.dumpFile.empty()) WorldDump::Write(runner.Dump(), options.dumpFile);
   return 0;
 }
 

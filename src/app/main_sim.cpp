@@ -5,6 +5,7 @@
 
 #include "app/device_pair_runner.h"
 #include "app/simulator.h"
+#include "app/world_dump.h"
 #include "platform/core/load_error.h"
 
 int main(int argc, char** argv) {
@@ -23,16 +24,7 @@ int main(int argc, char** argv) {
       }
     }
     sim.Run();
-    if (!options.dumpFile.empty()) {
-      const std::string text = sim.Dump().dump(1) + "\n";
-      if (options.dumpFile == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-      } else {
-        std::ofstream out(options.dumpFile, std::ios::binary);
-        out << text;
-        if (!out) throw std::runtime_error("cannot write " + options.dumpFile);
-      }
-    }
+    if (!options.dumpFile.empty()) WorldDump::Write(sim.Dump(), options.dumpFile);
     return 0;
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "skyhop-sim: %s\n%s%s", e.what(), SimOptions::Usage(), DevicePairRunner::Usage());

@@ -1,6 +1,9 @@
 #include "app/world_dump.h"
 
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "platform/audio/audio_recorder.h"
 #include "platform/core/component.h"
@@ -121,6 +124,17 @@ nlohmann::ordered_json WorldDump::Make(Engine& engine, const AudioRecorder& audi
     if (!o->IsTemplate()) objects.push_back(ObjectJson(*o, live));
   d["objects"] = objects;
   return d;
+}
+
+void WorldDump::Write(const nlohmann::ordered_json& dump, const std::string& file) {
+  const std::string text = dump.dump(1) + "\n";
+  if (file == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return;
+  }
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + file);
 }
 
 }  // namespace sky

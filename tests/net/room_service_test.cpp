@@ -45,6 +45,14 @@ class RoomServiceTest : public ::testing::Test {
     return d;
   }
 
+  // a opens room "r", then b's random search finds it.
+  void Meet(Device& a, Device& b) {
+    a.service.CreateRoom("r", kTwo);
+    Frames(2);
+    b.service.JoinRandomRoom();
+    Frames(2);
+  }
+
   static constexpr RoomOptions kTwo{2, true, true};
   double now = 0;
   LocalRoomNetwork net;
@@ -155,10 +163,7 @@ TEST_F(RoomServiceTest, HeldBackMessagesAreHandedOutInOrderOnceHandlingIsOn) {
 TEST_F(RoomServiceTest, TheOwnerStreamsAtTheSendRate) {
   Device& a = Ready();
   Device& b = Ready();
-  a.service.CreateRoom("r", kTwo);
-  Frames(2);
-  b.service.JoinRandomRoom();
-  Frames(2);
+  Meet(a, b);
   auto view = a.service.Instantiate("Player1", {0, 0});
   int writes = 0;
   view->SetStream([&] { return std::vector<float>{static_cast<float>(++writes)}; }, {});
