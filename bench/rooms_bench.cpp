@@ -36,7 +36,9 @@ constexpr double kCallRate = 1.0;
 constexpr double kSetupSeconds = 30.0;
 constexpr double kDrainSeconds = 10.0;  // at most, for the last answers after the load
 
-double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+double Seconds(Clock::time_point t) {
+  return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
 double Now() { return Seconds(Clock::now()); }
 
 // A child process whose first line of output names its port.
@@ -44,6 +46,7 @@ struct Server {
   pid_t pid = -1;
   uint16_t port = 0;
   FILE* out = nullptr;
+  std::shared_ptr<std::atomic<int>> closed = std::make_shared<std::atomic<int>>(0);  // peers it closed
 
   static Server Start(const std::vector<std::string>& args) {
     int fds[2];
@@ -69,9 +72,10 @@ struct Server {
     if (!at) throw std::runtime_error(std::string("unexpected first line: ") + line);
     s.port = static_cast<uint16_t>(std::atoi(at + 10));
     // Keep reading its output so that it never blocks on a full pipe.
-    std::thread([f = s.out] {
+    std::thread([f = s.out, closed = s.closed] {
       char l[512];
-      while (fgets(l, sizeof l, f)) {}
+      while (fgets(l, sizeof l, f))
+        if (std::strstr(l, " closed: ")) ++*closed;
     }).detach();
     return s;
   }
@@ -161,13 +165,15 @@ struct Results {
 void Send(ENetPeer* peer, const RoomMessage& m) {
   const bool stream = std::holds_alternative<sky::StreamMsg>(m);
   const std::vector<uint8_t> bytes = sky::EncodeRoomMessage(m);
-  ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), stream ? 0 : ENET_PACKET_FLAG_RELIABLE);
+  ENetPacket* p =
+      enet_packet_create(bytes.data(), bytes.size(), stream ? 0 : ENET_PACKET_FLAG_RELIABLE);
   if (enet_peer_send(peer, stream ? 1 : 0, p) != 0) enet_packet_destroy(p);
 }
 
 // One client thread: its own ENet host with `pairs` pairs of clients.
 void RunClients(uint16_t port, bool rooms, int firstPair, int pairs, std::atomic<int>& readyCount,
-                const std::atomic<double>& loadStart, const std::atomic<double>& loadEnd, Results& out) {
+                const std::atomic<double>& loadStart, const std::atomic<double>& loadEnd,
+                Results& out) {
   ENetHost* host = enet_host_create(nullptr, static_cast<size_t>(pairs) * 2, 2, 0, 0);
   ENetAddress address{};
   enet_address_set_host(&address, "127.0.0.1");
@@ -186,7 +192,10 @@ void RunClients(uint16_t port, bool rooms, int firstPair, int pairs, std::atomic
     } else if (auto* joined = std::get_if<sky::JoinedMsg>(&m)) {
       c.object = joined->actor * sky::kObjectIdsPerActor + 1;
       Send(c.peer, sky::InstantiateMsg{c.object, "Player", 0, 0});
-      if (!c.ready) { c.ready = true; ++readyCount; }
+      if (!c.ready) {
+        c.ready = true;
+        ++readyCount;
+      }
     } else if (std::holds_alternative<sky::StreamMsg>(m)) {
       if (Now() < loadEnd) ++out.streamsReceived;
     } else {
@@ -223,18 +232,20 @@ void RunClients(uint16_t port, bool rooms, int firstPair, int pairs, std::atomic
         if (!c.ready) continue;
         if (c.nextStream == 0) {
           // Spread the clients over the period, as real devices are.
-          const double offset = static_cast<double>(&c - clients.data()) / static_cast<double>(clients.size());
+          const double offset =
+              static_cast<double>(&c - clients.data()) / static_cast<double>(clients.size());
           c.nextStream = loadStart + offset / kStreamRate;
           c.nextCall = loadStart + offset / kCallRate;
         }
-        while (c.nextStream <= now) {
+        if (c.nextStream <= now) {
+          // A late value is not made up for, as the game's stream writer does not either.
           Send(c.peer, sky::StreamMsg{c.object, {static_cast<float>(c.pair), 1.085f}});
-          c.nextStream += 1.0 / kStreamRate;
+          c.nextStream = std::max(c.nextStream + 1.0 / kStreamRate, now);
         }
         if (c.nextCall <= now) {
           c.waiting[++c.callsSent] = now;
           Send(c.peer, sky::CallMsg{c.object, "q" + std::to_string(c.callsSent)});
-          c.nextCall += 1.0 / kCallRate;
+          c.nextCall = std::max(c.nextCall + 1.0 / kCallRate, now);
         }
       }
     }
@@ -270,6 +281,7 @@ void RunClients(uint16_t port, bool rooms, int firstPair, int pairs, std::atomic
 struct Figures {
   double median = 0, p99 = 0, cpu = 0;
   long long lost = 0, sent = 0, streams = 0;
+  int closed = 0;
 };
 
 Figures Measure(const Server& server, bool rooms, int roomCount, double seconds) {
@@ -282,18 +294,21 @@ Figures Measure(const Server& server, bool rooms, int roomCount, double seconds)
     const int first = t * perThread;
     const int pairs = std::min(perThread, roomCount - first);
     if (pairs <= 0) break;
-    threads.emplace_back(RunClients, server.port, rooms, first, pairs, std::ref(ready), std::cref(loadStart),
-                         std::cref(loadEnd), std::ref(results[static_cast<size_t>(t)]));
+    threads.emplace_back(RunClients, server.port, rooms, first, pairs, std::ref(ready),
+                         std::cref(loadStart), std::cref(loadEnd),
+                         std::ref(results[static_cast<size_t>(t)]));
   }
   const double setupEnd = Now() + kSetupSeconds;
-  while (ready < roomCount * 2 && Now() < setupEnd) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (ready < roomCount * 2) std::fprintf(stderr, "only %d of %d clients were ready\n", ready.load(), roomCount * 2);
+  while (ready < roomCount * 2 && Now() < setupEnd)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (ready < roomCount * 2)
+    std::fprintf(stderr, "only %d of %d clients were ready\n", ready.load(), roomCount * 2);
   const double start = Now() + 0.5;
   const double cpuBefore = server.CpuSeconds();
   loadEnd = start + seconds;
   loadStart = start;
-  std::this_thread::sleep_until(Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(start + seconds))));
+  std::this_thread::sleep_until(Clock::time_point(
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(start + seconds))));
   const double cpuAfter = server.CpuSeconds();
   for (auto& th : threads) th.join();
   Figures f;
@@ -310,13 +325,15 @@ Figures Measure(const Server& server, bool rooms, int roomCount, double seconds)
     f.p99 = trips[std::min(trips.size() - 1, trips.size() * 99 / 100)];
   }
   f.cpu = (cpuAfter - cpuBefore) / seconds;
+  f.closed = server.closed->load();
   return f;
 }
 
 void Print(const char* name, const Figures& f) {
-  std::printf("%-14s round trip median %7.3f ms, p99 %7.3f ms; server CPU %5.1f %%; calls %lld, lost %lld; "
-              "streams received %lld\n",
-              name, f.median * 1e3, f.p99 * 1e3, f.cpu * 100, f.sent, f.lost, f.streams);
+  std::printf(
+      "%-14s round trip median %7.3f ms, p99 %7.3f ms; server CPU %5.1f %%; calls %lld, lost %lld; "
+      "streams received %lld\n",
+      name, f.median * 1e3, f.p99 * 1e3, f.cpu * 100, f.sent, f.lost, f.streams);
 }
 
 }  // namespace
@@ -327,12 +344,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--raw-echo-server") return RunEchoServer();
-    if (a == "--rooms" && i + 1 < argc) roomCount = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--seconds" && i + 1 < argc) seconds = std::clamp(std::atof(argv[++i]), 1.0, 120.0);
+    if (a == "--rooms" && i + 1 < argc)
+      roomCount = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--seconds" && i + 1 < argc)
+      seconds = std::clamp(std::atof(argv[++i]), 1.0, 120.0);
   }
   enet_initialize();
-  std::printf("%d rooms x 2 clients, %.0f streams/s and %.0f call/s each, %.0f s per server\n", roomCount,
-              kStreamRate, kCallRate, seconds);
+  std::printf("%d rooms x 2 clients, %.0f streams/s and %.0f call/s each, %.0f s per server\n",
+              roomCount, kStreamRate, kCallRate, seconds);
   // The baseline first, then the room server, each in a process of its own.
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -346,8 +365,11 @@ int main(int argc, char** argv) {
   Print("skyhop-rooms", relay);
   Print("raw echo", raw);
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-  std::printf("ratios (rooms / raw echo): round trip median %.2f (goal <= 1.10), p99 %.2f, server CPU %.2f\n",
-              ratio(relay.median, raw.median), ratio(relay.p99, raw.p99), ratio(relay.cpu, raw.cpu));
-  std::printf("reliable messages lost: rooms %lld, raw echo %lld (must be 0)\n", relay.lost, raw.lost);
+  std::printf(
+      "ratios (rooms / raw echo): round trip median %.2f (goal <= 1.10), p99 %.2f, server CPU "
+      "%.2f\n",
+      ratio(relay.median, raw.median), ratio(relay.p99, raw.p99), ratio(relay.cpu, raw.cpu));
+  std::printf("reliable messages lost: rooms %lld, raw echo %lld (must be 0)\n", relay.lost,
+              raw.lost);
   return relay.lost == 0 ? 0 : 1;
 }

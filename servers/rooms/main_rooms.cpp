@@ -33,16 +33,20 @@ int main(int argc, char** argv) {
   std::string settingsFile;
   double figuresEvery = 10.0;
   app.add_option("--host", host, "address to listen on (default: every address)");
-  app.add_option("--port", port, "UDP port; 0 picks a free one (default: the port of rooms.address)")
+  app.add_option("--port", port,
+                 "UDP port; 0 picks a free one (default: the port of rooms.address)")
       ->check(CLI::Range(0, 65535));
-  app.add_option("--settings", settingsFile, "settings file (default: settings.json or $SKYHOP_SETTINGS)");
-  app.add_option("--figures-every", figuresEvery, "seconds between lines of figures")->check(CLI::PositiveNumber);
+  app.add_option("--settings", settingsFile,
+                 "settings file (default: settings.json or $SKYHOP_SETTINGS)");
+  app.add_option("--figures-every", figuresEvery, "seconds between lines of figures")
+      ->check(CLI::PositiveNumber);
   CLI11_PARSE(app, argc, argv);
 
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
     const Settings settings =
-        Settings::Load(settingsFile.empty() ? Settings::DefaultFile(SKYHOP_SOURCE_DIR) : std::filesystem::path(settingsFile));
+        Settings::Load(settingsFile.empty() ? Settings::DefaultFile(SKYHOP_SOURCE_DIR)
+                                            : std::filesystem::path(settingsFile));
     const RoomLimits limits = RoomLimits::FromSettings(settings);
     if (port < 0) port = RoomAddress::FromSettings(settings).port;
 
@@ -54,8 +58,8 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    Line("skyhop-rooms listening on " + host + ":" + std::to_string(server.Port()) + " (udp), application " +
-         limits.appId + ", protocol " + limits.protocolVersion);
+    Line("skyhop-rooms listening on " + host + ":" + std::to_string(server.Port()) +
+         " (udp), application " + limits.appId + ", protocol " + limits.protocolVersion);
 
     using Clock = std::chrono::steady_clock;
     auto lastFigures = Clock::now();
@@ -66,7 +70,8 @@ int main(int argc, char** argv) {
       if (since < figuresEvery) continue;
       const RoomLogic::Figures f = server.Logic().GetFigures();
       char text[160];
-      std::snprintf(text, sizeof text, "figures: rooms %zu, peers %zu, messages/s %.1f, dropped %llu", f.rooms,
+      std::snprintf(text, sizeof text,
+                    "figures: rooms %zu, peers %zu, messages/s %.1f, dropped %llu", f.rooms,
                     f.peers, static_cast<double>(f.messages - lastMessages) / since,
                     static_cast<unsigned long long>(f.dropped));
       Line(text);

@@ -26,7 +26,8 @@ namespace {
 constexpr int kMostDevices = 8;
 
 // "N:VALUE" names device N; a value without the prefix is for every device (0).
-std::pair<int, std::string> DevicePrefix(const std::string& flag, const std::string& value, int devices) {
+std::pair<int, std::string> DevicePrefix(const std::string& flag, const std::string& value,
+                                         int devices) {
   const size_t colon = value.find(':');
   const size_t eq = value.find('=');
   if (colon == std::string::npos || colon == 0 || (eq != std::string::npos && eq < colon) ||
@@ -34,7 +35,8 @@ std::pair<int, std::string> DevicePrefix(const std::string& flag, const std::str
     return {0, value};
   const int device = std::stoi(value.substr(0, colon));
   if (device < 1 || device > devices)
-    throw std::invalid_argument(flag + " " + value + ": there is no device " + std::to_string(device));
+    throw std::invalid_argument(flag + " " + value + ": there is no device " +
+                                std::to_string(device));
   return {device, value.substr(colon + 1)};
 }
 
@@ -74,7 +76,8 @@ bool DevicePairRunner::Wanted(const std::vector<std::string>& args) {
 
 const char* DevicePairRunner::Usage() {
   return "       skyhop-sim --devices N [--input FILE]... [--latency MS] [--loss PERCENT]\n"
-         "                  [--rooms HOST:PORT] [--pref [D:]KEY=KIND:VALUE]... [--character [D:]1|2]\n"
+         "                  [--rooms HOST:PORT] [--pref [D:]KEY=KIND:VALUE]... [--character "
+         "[D:]1|2]\n"
          "                  [--data [D:]DIR] [--shot D:T FILE.png]... [--dump FILE|-]\n"
          "                  and the one-device options\n";
 }
@@ -93,7 +96,8 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
     if (a == "--devices") {
       const double n = OptionValues::Number(a, value());
       if (n != std::floor(n) || n < 2 || n > kMostDevices)
-        throw std::invalid_argument("--devices: a whole number from 2 to " + std::to_string(kMostDevices));
+        throw std::invalid_argument("--devices: a whole number from 2 to " +
+                                    std::to_string(kMostDevices));
       o.devices = static_cast<int>(n);
     } else if (a == "--latency") {
       const double ms = OptionValues::Number(a, value());
@@ -101,13 +105,15 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
       o.latencySeconds = ms / 1000.0;
     } else if (a == "--loss") {
       const double p = OptionValues::Number(a, value());
-      if (p != std::floor(p) || p < 0 || p > 100) throw std::invalid_argument("--loss: a whole percentage from 0 to 100");
+      if (p != std::floor(p) || p < 0 || p > 100)
+        throw std::invalid_argument("--loss: a whole percentage from 0 to 100");
       o.lossPercent = static_cast<int>(p);
     } else if (a == "--rooms") {
       o.rooms = RoomAddress::Parse(value());
     } else if (a == "--input") {
       inputs.push_back(value());
-      if (inputs.back() == "-") throw std::invalid_argument("--input -: with several devices each script is a file");
+      if (inputs.back() == "-")
+        throw std::invalid_argument("--input -: with several devices each script is a file");
     } else if (a == "--pref" || a == "--character" || a == "--data") {
       targeted.emplace_back(0, a, value());
     } else if (a == "--dump") {
@@ -116,7 +122,8 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
       const std::string at = value();
       const std::string file = value();
       if (DevicePrefix(a, at, o.devices).first == 0)
-        throw std::invalid_argument("--shot " + at + ": name the device, as in --shot 2:" + at + " FILE.png");
+        throw std::invalid_argument("--shot " + at + ": name the device, as in --shot 2:" + at +
+                                    " FILE.png");
       targeted.emplace_back(0, a, at + "\n" + file);
     } else {
       shared.push_back(a);
@@ -138,7 +145,8 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
         own.insert(own.end(), {flag, v.substr(0, cut), v.substr(cut + 1)});
         continue;
       }
-      const std::string value = (flag == "--data" && device == 0) ? v + "/device" + std::to_string(d) : v;
+      const std::string value =
+          (flag == "--data" && device == 0) ? v + "/device" + std::to_string(d) : v;
       own.insert(own.end(), {flag, value});
     }
     SimOptions device = SimOptions::Parse(own);
@@ -162,8 +170,8 @@ DevicePairRunner::DevicePairRunner(Options options) : options_(std::move(options
     Engine& engine = run->sim->GetEngine();
     const RoomLimits limits = RoomLimits::FromSettings(engine.GetSettings());
     if (!network_ && !options_.rooms)
-      network_ = std::make_unique<LocalRoomNetwork>(limits, options_.latencySeconds, options_.lossPercent,
-                                                    options_.shared.seed);
+      network_ = std::make_unique<LocalRoomNetwork>(limits, options_.latencySeconds,
+                                                    options_.lossPercent, options_.shared.seed);
     RoomService::LinkFactory link;
     if (options_.rooms) {
       const RoomAddress where = *options_.rooms;
@@ -172,7 +180,8 @@ DevicePairRunner::DevicePairRunner(Options options) : options_(std::move(options
       LocalRoomNetwork* net = network_.get();
       link = [net] { return std::make_unique<LocalRoomLink>(*net); };
     }
-    run->rooms = std::make_unique<RoomService>(std::move(link), limits.appId, limits.protocolVersion);
+    run->rooms =
+        std::make_unique<RoomService>(std::move(link), limits.appId, limits.protocolVersion);
     engine.SetRooms(run->rooms.get());
     run->rooms->Attach(engine);
     run->values.Capture();
@@ -183,8 +192,12 @@ DevicePairRunner::DevicePairRunner(Options options) : options_(std::move(options
 
 DevicePairRunner::~DevicePairRunner() = default;
 
-Simulator& DevicePairRunner::Device(int index) { return *devices_.at(static_cast<size_t>(index))->sim; }
-RoomService& DevicePairRunner::Rooms(int index) { return *devices_.at(static_cast<size_t>(index))->rooms; }
+Simulator& DevicePairRunner::Device(int index) {
+  return *devices_.at(static_cast<size_t>(index))->sim;
+}
+RoomService& DevicePairRunner::Rooms(int index) {
+  return *devices_.at(static_cast<size_t>(index))->rooms;
+}
 
 void DevicePairRunner::Begin() {
   for (auto& d : devices_) {
@@ -212,7 +225,8 @@ void DevicePairRunner::RunUntil(double seconds) {
     FrameOfEveryDevice();
     // A real server answers in real time: keep the frames to the clock.
     if (options_.rooms)
-      std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(frames_) * options_.shared.dt));
+      std::this_thread::sleep_until(
+          start + std::chrono::duration<double>(static_cast<double>(frames_) * options_.shared.dt));
   }
 }
 
@@ -239,7 +253,8 @@ nlohmann::ordered_json DevicePairRunner::Dump() const {
     r["master"] = room->Master();
     r["objects"] = nlohmann::ordered_json::array();
     for (const Room::Object& o : room->Objects())
-      r["objects"].push_back({{"id", o.id}, {"name", o.name}, {"owner", o.owner}, {"x", o.x}, {"y", o.y}});
+      r["objects"].push_back(
+          {{"id", o.id}, {"name", o.name}, {"owner", o.owner}, {"x", o.x}, {"y", o.y}});
     out["rooms"].push_back(std::move(r));
   }
   return out;

@@ -29,7 +29,7 @@ class DevicePairRunner {
     int lossPercent = 0;
     std::optional<RoomAddress> rooms;
     std::string dumpFile;
-    SimOptions shared;                 // the options all devices have in common
+    SimOptions shared;                  // the options all devices have in common
     std::vector<SimOptions> perDevice;  // with their own --input, --pref, --character, --data
   };
 

@@ -11,8 +11,9 @@
 int main(int argc, char** argv) {
   using namespace sky;
   try {
-    if (DevicePairRunner::Wanted({argv + 1, argv + argc})) return DevicePairRunner::Main({argv + 1, argv + argc});
-    const SimOptions options = SimOptions::Parse({argv + 1, argv + argc});
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (DevicePairRunner::Wanted(args)) return DevicePairRunner::Main(args);
+    const SimOptions options = SimOptions::Parse(args);
     Simulator sim(options);
     if (!options.inputFile.empty()) {
       if (options.inputFile == "-") {
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
     if (!options.dumpFile.empty()) WorldDump::Write(sim.Dump(), options.dumpFile);
     return 0;
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "skyhop-sim: %s\n%s%s", e.what(), SimOptions::Usage(), DevicePairRunner::Usage());
+    std::fprintf(stderr, "skyhop-sim: %s\n%s%s", e.what(), SimOptions::Usage(),
+                 DevicePairRunner::Usage());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "skyhop-sim: %s\n", e.what());

@@ -99,7 +99,8 @@ void OnlineController::StartBattle() {
   rooms_->SetMessageHandling(false);
   rooms_->SetOpen(false);
   if (menuControllerObj)
-    if (auto* menu = menuControllerObj->GetComponent<MenuController>()) menu->StartMulti(battleMode);
+    if (auto* menu = menuControllerObj->GetComponent<MenuController>())
+      menu->StartMulti(battleMode);
 }
 
 void OnlineController::Show(SceneObject* obj, bool shown) {

@@ -122,8 +122,10 @@ void MenuLobby::WaitForPlayer1(float fadeOut_alpha, const std::function<void()>&
     isAgain2 = true;
   }
   if (!isAgain2) return;
-  if (fadeOut_alpha < 1.0f) fadeOut();
-  else owner_->LoadScene(names::kMultiScene);
+  if (fadeOut_alpha < 1.0f)
+    fadeOut();
+  else
+    owner_->LoadScene(names::kMultiScene);
 }
 
 void MenuLobby::Carry(SceneObject* eagle, Vector2& pos, float speed) {

@@ -39,8 +39,12 @@ class LobbyTest : public ::testing::Test {
     }
     return done();
   }
-  bool Active(int device, const std::string& name) { return FindObj(E(device), name).ActiveInHierarchy(); }
-  std::string TextOf(int device, const std::string& name) { return FindObj(E(device), name).text->Value(); }
+  bool Active(int device, const std::string& name) {
+    return FindObj(E(device), name).ActiveInHierarchy();
+  }
+  std::string TextOf(int device, const std::string& name) {
+    return FindObj(E(device), name).text->Value();
+  }
   void Random(int device) {
     E(device).Call("MenuButton", "SelectMulti", "");
     E(device).Call("OnlineController", "JoinRandomRoom", "");
@@ -106,7 +110,8 @@ TEST_F(LobbyTest, FriendsMeetOnTheKeywordShownAsItWasWhenTheRoomWasJoined) {
   Start(3);
   Friend(0, "abc");
   For(1.0 / 60.0);
-  FindObj(E(0), "Keyword Field").inputField->SetValue("あいことば");  // changed before the answer came
+  FindObj(E(0), "Keyword Field")
+      .inputField->SetValue("あいことば");  // changed before the answer came
   ASSERT_TRUE(Until([&] { return Active(0, "Keyword Text"); }));
   EXPECT_EQ(TextOf(0, "Keyword Text"), "合言葉：あいことば");
   EXPECT_EQ(TextOf(0, "Keyword Text Light"), "合言葉：あいことば");
@@ -175,7 +180,8 @@ TEST_F(LobbyTest, MultiKeepsTheOpponentsMessagesHeldBack) {
 
 TEST(DevicePairRunTest, TheSameSeedAndScriptsGiveTheSameRunByteForByte) {
   auto once = [](const std::string& loss) {
-    DevicePairRunner run(DevicePairRunner::Parse({"--devices", "2", "--seconds", "8", "--loss", loss}));
+    DevicePairRunner run(
+        DevicePairRunner::Parse({"--devices", "2", "--seconds", "8", "--loss", loss}));
     run.Begin();
     run.RunUntil(1);
     for (int d = 0; d < 2; ++d) {
@@ -196,8 +202,9 @@ TEST(DevicePairRunTest, TheSameSeedAndScriptsGiveTheSameRunByteForByte) {
 }
 
 TEST(DevicePairRunTest, OptionsAreCheckedAndGoToTheirDevice) {
-  const auto o = DevicePairRunner::Parse({"--devices", "2", "--seed", "7", "--pref", "2:a=int:5", "--pref",
-                                          "b=bool:true", "--character", "1:2", "--latency", "10", "--loss", "5"});
+  const auto o = DevicePairRunner::Parse({"--devices", "2", "--seed", "7", "--pref", "2:a=int:5",
+                                          "--pref", "b=bool:true", "--character", "1:2",
+                                          "--latency", "10", "--loss", "5"});
   ASSERT_EQ(o.perDevice.size(), 2u);
   EXPECT_EQ(o.perDevice[0].seed, 7u);
   EXPECT_EQ(o.perDevice[1].seed, 8u);
@@ -208,9 +215,12 @@ TEST(DevicePairRunTest, OptionsAreCheckedAndGoToTheirDevice) {
   EXPECT_DOUBLE_EQ(o.latencySeconds, 0.010);
   EXPECT_EQ(o.lossPercent, 5);
   for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--devices", "9"}, {"--devices", "2", "--loss", "101"},
-        {"--devices", "2", "--pref", "3:a=int:1"}, {"--devices", "2", "--input", "a", "--input", "b", "--input", "c"},
-        {"--devices", "2", "--shot", "1", "x.png"}, {"--devices", "2", "--rooms", "nohost"}})
+       {std::vector<std::string>{"--devices", "9"},
+        {"--devices", "2", "--loss", "101"},
+        {"--devices", "2", "--pref", "3:a=int:1"},
+        {"--devices", "2", "--input", "a", "--input", "b", "--input", "c"},
+        {"--devices", "2", "--shot", "1", "x.png"},
+        {"--devices", "2", "--rooms", "nohost"}})
     EXPECT_THROW(DevicePairRunner::Parse(bad), std::invalid_argument) << bad[2];
 }
 

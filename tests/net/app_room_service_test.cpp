@@ -30,7 +30,8 @@ TEST(AppRoomServiceTest, TheFirstGameOnThisMachineServesAndTheSecondJoinsIt) {
   const auto start = std::chrono::steady_clock::now();
   auto until = [&](auto done) {
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-      const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double now =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       first.Service().Service(now);
       second.Service().Service(now);
       if (done()) return true;
@@ -38,11 +39,14 @@ TEST(AppRoomServiceTest, TheFirstGameOnThisMachineServesAndTheSecondJoinsIt) {
     }
     return false;
   };
-  ASSERT_TRUE(until([&] { return first.Service().IsConnectedAndReady() && second.Service().IsConnectedAndReady(); }));
+  ASSERT_TRUE(until([&] {
+    return first.Service().IsConnectedAndReady() && second.Service().IsConnectedAndReady();
+  }));
   first.Service().JoinOrCreateRoom("kw", {2, false, true});
   ASSERT_TRUE(until([&] { return first.Service().InRoom(); }));
   second.Service().JoinOrCreateRoom("kw", {2, false, true});
-  EXPECT_TRUE(until([&] { return first.Service().PlayerCount() == 2 && second.Service().PlayerCount() == 2; }));
+  EXPECT_TRUE(until(
+      [&] { return first.Service().PlayerCount() == 2 && second.Service().PlayerCount() == 2; }));
 }
 
 TEST(AppRoomServiceTest, AnAddressElsewhereIsNeverServedHere) {

@@ -44,7 +44,10 @@ class RoomLogicTest : public ::testing::Test {
 };
 
 TEST_F(RoomLogicTest, HelloWithAnotherApplicationOrVersionIsRefusedWithAReason) {
-  struct Case { HelloMsg hello; std::string reason; };
+  struct Case {
+    HelloMsg hello;
+    std::string reason;
+  };
   for (const Case& c : {Case{{"other", "1"}, "unknown application"},
                         Case{{"skyhop", "2"}, "protocol version 2 not served (server speaks 1)"}}) {
     Peer p(net, false);
@@ -125,7 +128,11 @@ TEST_F(RoomLogicTest, CreateFailsOnANameInUseAnEmptyNameOrWhileInARoom) {
   auto a = NewPeer(), b = NewPeer();
   Do(*a, CreateRoomMsg{"5", kRandom});
   a->Heard();
-  struct Case { Peer* peer; RoomMessage message; RoomFailure code; };
+  struct Case {
+    Peer* peer;
+    RoomMessage message;
+    RoomFailure code;
+  };
   for (const Case& c : {Case{b.get(), CreateRoomMsg{"5", kRandom}, kNameInUse},
                         Case{b.get(), JoinOrCreateMsg{"", kFriend}, kNameRequired},
                         Case{a.get(), CreateRoomMsg{"6", kRandom}, kAlreadyInRoom},
@@ -179,7 +186,8 @@ TEST_F(RoomLogicTest, ALateJoinerReceivesTheCachedObjectsInCreationOrderEvenOfAL
   Do(*b, JoinOrCreateMsg{"r", three});
   std::vector<RoomMessage> heard = b->Heard();
   ASSERT_EQ(heard.size(), 2u);
-  EXPECT_EQ(std::get<ObjectCreatedMsg>(heard[1]), (ObjectCreatedMsg{1000001, "Player1", 1, -1, 1.085f}));
+  EXPECT_EQ(std::get<ObjectCreatedMsg>(heard[1]),
+            (ObjectCreatedMsg{1000001, "Player1", 1, -1, 1.085f}));
   Do(*b, InstantiateMsg{2000001, "Player2", 1, 1.085f});
   Do(*a, InstantiateMsg{1000002, "Scaffold", 0, 4});
   EXPECT_EQ(a->Only<ObjectCreatedMsg>().name, "Player2");  // the creator hears nothing of its own
@@ -189,7 +197,8 @@ TEST_F(RoomLogicTest, ALateJoinerReceivesTheCachedObjectsInCreationOrderEvenOfAL
   heard = c->Heard();
   ASSERT_EQ(heard.size(), 4u);
   std::vector<std::string> names;
-  for (size_t i = 1; i < heard.size(); ++i) names.push_back(std::get<ObjectCreatedMsg>(heard[i]).name);
+  for (size_t i = 1; i < heard.size(); ++i)
+    names.push_back(std::get<ObjectCreatedMsg>(heard[i]).name);
   EXPECT_EQ(names, (std::vector<std::string>{"Player1", "Player2", "Scaffold"}));
 
   // Leaving without becoming inactive takes the leaver's objects along.
@@ -238,18 +247,42 @@ TEST_F(RoomLogicTest, AMalformedOrOverLimitMessageClosesOnlyItsSender) {
     std::string reason;
   };
   const std::vector<Case> cases{
-      {"garbage", [&](Peer& p) { p.SendBytes(RoomChannel::Reliable, garbage); }, "malformed message: unreadable"},
-      {"too large", [&](Peer& p) { p.SendBytes(RoomChannel::Reliable, oversized); }, "message too large"},
-      {"server's kind", [](Peer& p) { p.Send(WelcomeMsg{}); }, "malformed message: not a client message"},
+      {"garbage", [&](Peer& p) { p.SendBytes(RoomChannel::Reliable, garbage); },
+       "malformed message: unreadable"},
+      {"too large", [&](Peer& p) { p.SendBytes(RoomChannel::Reliable, oversized); },
+       "message too large"},
+      {"server's kind", [](Peer& p) { p.Send(WelcomeMsg{}); },
+       "malformed message: not a client message"},
       {"stream on the reliable channel",
-       [](Peer& p) { p.SendBytes(RoomChannel::Reliable, EncodeRoomMessage(StreamMsg{1, {1}})); },
+       [](Peer& p) {
+         p.SendBytes(RoomChannel::Reliable, EncodeRoomMessage(StreamMsg{1, {1}}));
+       },
        "malformed message: wrong channel"},
-      {"long name", [](Peer& p) { p.Send(JoinOrCreateMsg{"12345678901234567", kFriend}); }, "name too long"},
-      {"not UTF-8", [](Peer& p) { p.Send(CreateRoomMsg{"a\xff", kRandom}); }, "name not UTF-8"},
-      {"too many players", [](Peer& p) { p.Send(CreateRoomMsg{"big", {5, true, true}}); },
+      {"long name",
+       [](Peer& p) {
+         p.Send(JoinOrCreateMsg{"12345678901234567", kFriend});
+       },
+       "name too long"},
+      {"not UTF-8",
+       [](Peer& p) {
+         p.Send(CreateRoomMsg{"a\xff", kRandom});
+       },
+       "name not UTF-8"},
+      {"too many players",
+       [](Peer& p) {
+         p.Send(CreateRoomMsg{"big", {5, true, true}});
+       },
        "players per room over the limit"},
-      {"second hello", [](Peer& p) { p.Send(HelloMsg{"skyhop", "1"}); }, "hello sent twice"},
-      {"flood", [](Peer& p) { for (int i = 0; i < 51; ++i) p.Send(PingMsg{}); }, "too many messages"},
+      {"second hello",
+       [](Peer& p) {
+         p.Send(HelloMsg{"skyhop", "1"});
+       },
+       "hello sent twice"},
+      {"flood",
+       [](Peer& p) {
+         for (int i = 0; i < 51; ++i) p.Send(PingMsg{});
+       },
+       "too many messages"},
   };
   auto keeper = NewPeer(), other = NewPeer();
   Do(*keeper, CreateRoomMsg{"stay", {4, true, true}});

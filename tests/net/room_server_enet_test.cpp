@@ -19,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Device {
   Device(uint16_t port, std::string version = "1")
-      : service([port] { return std::make_unique<EnetRoomLink>("127.0.0.1", port); }, "skyhop", std::move(version)),
+      : service([port] { return std::make_unique<EnetRoomLink>("127.0.0.1", port); }, "skyhop",
+                std::move(version)),
         heard(service) {}
   RoomService service;
   RoomRecorder heard;
@@ -28,7 +29,9 @@ struct Device {
 
 class RoomServerEnetTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(server.Port(), 0) << "the server did not say where it listens"; }
+  void SetUp() override {
+    ASSERT_NE(server.Port(), 0) << "the server did not say where it listens";
+  }
   Device& NewDevice(std::string version = "1") {
     devices.push_back(std::make_unique<Device>(server.Port(), std::move(version)));
     return *devices.back();
@@ -118,7 +121,8 @@ TEST_F(RoomServerEnetTest, ObjectsReachLateJoinersAndOnlyTheOwnersCallsAndStream
 
   p1->RPC("JumpLeft1");
   p1->SetStream([] { return std::vector<float>{-1, 4}; }, {});
-  ASSERT_TRUE(Until([&] { return Heard(b, "Player1.JumpLeft1") && Heard(b, "Player1 stream -1 4"); }));
+  ASSERT_TRUE(
+      Until([&] { return Heard(b, "Player1.JumpLeft1") && Heard(b, "Player1 stream -1 4"); }));
 
   // A bare peer in the room forges a call on a's object: the server drops it. Its next message,
   // closing the room, shows that the forgery has been handled by then.

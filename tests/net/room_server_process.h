@@ -49,7 +49,8 @@ class RoomServerProcess {
         if (!lines_.empty()) {
           const std::string& first = lines_.front();
           const size_t at = first.find("127.0.0.1:");
-          if (at != std::string::npos) port_ = static_cast<uint16_t>(std::stoi(first.substr(at + 10)));
+          if (at != std::string::npos)
+            port_ = static_cast<uint16_t>(std::stoi(first.substr(at + 10)));
         }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -15,7 +15,8 @@ using Lines = std::vector<std::string>;
 
 struct Device {
   explicit Device(LocalRoomNetwork& net, std::string version = "1")
-      : service([&net] { return std::make_unique<LocalRoomLink>(net); }, "skyhop", std::move(version)),
+      : service([&net] { return std::make_unique<LocalRoomLink>(net); }, "skyhop",
+                std::move(version)),
         heard(service) {}
   RoomService service;
   RoomRecorder heard;
@@ -154,7 +155,9 @@ TEST_F(RoomServiceTest, HeldBackMessagesAreHandedOutInOrderOnceHandlingIsOn) {
   EXPECT_EQ(lines[0], "joined r 2");
   EXPECT_EQ(lines[1], "object Player1");
   EXPECT_EQ(lines[2], "Player1 stream -1 1");
-  const auto at = [&](const std::string& s) { return std::find(lines.begin(), lines.end(), s) - lines.begin(); };
+  const auto at = [&](const std::string& s) {
+    return std::find(lines.begin(), lines.end(), s) - lines.begin();
+  };
   EXPECT_LT(at("Player1.JumpRihgt1"), at("Player1 stream -1 5"));
   EXPECT_LT(at("Player1 stream -1 5"), at("Player1.Down1"));
   EXPECT_EQ(b.service.HeldBack(), 0u);
@@ -175,7 +178,8 @@ TEST_F(RoomServiceTest, TheOwnerStreamsAtTheSendRate) {
     Frames(60);  // one second of frames
     EXPECT_NEAR(writes, rate, 1) << rate;
     Lines streams = b.heard.Take();
-    std::erase_if(streams, [](const std::string& s) { return s.find(" stream ") == std::string::npos; });
+    std::erase_if(streams,
+                  [](const std::string& s) { return s.find(" stream ") == std::string::npos; });
     EXPECT_NEAR(static_cast<int>(streams.size()), rate, 2) << rate;
   }
 }

@@ -3,11 +3,11 @@
 
 #include <fstream>
 
+#include "../support/temp_dir.h"
 #include "platform/core/load_error.h"
 #include "platform/core/settings.h"
 #include "platform/net/room_address.h"
 #include "platform/net/room_logic/room_limits.h"
-#include "../support/temp_dir.h"
 
 namespace sky::test {
 namespace {
@@ -19,7 +19,8 @@ Settings Write(const TempDir& dir, const std::string& json) {
 
 TEST(RoomSettingsTest, TheRoomsSectionOverridesTheDefaults) {
   TempDir dir("rooms-settings");
-  const Settings s = Write(dir, R"({"rooms": {"address": "10.0.0.2:6000", "maxRooms": "12", "idleSeconds": "2.5"}})");
+  const Settings s = Write(
+      dir, R"({"rooms": {"address": "10.0.0.2:6000", "maxRooms": "12", "idleSeconds": "2.5"}})");
   const RoomAddress address = RoomAddress::FromSettings(s);
   EXPECT_EQ(address.host, "10.0.0.2");
   EXPECT_EQ(address.port, 6000);
@@ -34,7 +35,10 @@ TEST(RoomSettingsTest, TheRoomsSectionOverridesTheDefaults) {
 TEST(RoomSettingsTest, BadValuesAreErrorsThatNameTheKey) {
   TempDir dir("rooms-settings");
   EXPECT_THROW(Write(dir, R"({"rooms": {"maxRooms": 12}})"), LoadError);
-  struct Case { std::string json; std::string message; };
+  struct Case {
+    std::string json;
+    std::string message;
+  };
   for (const Case& c : {Case{R"({"rooms": {"maxRooms": "many"}})", "rooms.maxRooms"},
                         Case{R"({"rooms": {"maxMessageBytes": "-1"}})", "rooms.maxMessageBytes"}}) {
     try {

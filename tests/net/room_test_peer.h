@@ -18,10 +18,13 @@ class RoomTestPeer {
   }
   PeerId Id() const { return id_; }
   void Send(const RoomMessage& m) {
-    const RoomChannel channel = std::holds_alternative<StreamMsg>(m) ? RoomChannel::Stream : RoomChannel::Reliable;
+    const RoomChannel channel =
+        std::holds_alternative<StreamMsg>(m) ? RoomChannel::Stream : RoomChannel::Reliable;
     SendBytes(channel, EncodeRoomMessage(m));
   }
-  void SendBytes(RoomChannel channel, std::vector<uint8_t> bytes) { net_.SendToServer(id_, channel, std::move(bytes)); }
+  void SendBytes(RoomChannel channel, std::vector<uint8_t> bytes) {
+    net_.SendToServer(id_, channel, std::move(bytes));
+  }
 
   // Everything heard since the last call.
   std::vector<RoomMessage> Heard() {

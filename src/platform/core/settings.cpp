@@ -31,7 +31,8 @@ Settings Settings::Load(const std::filesystem::path& file) {
     if (key.rfind("_", 0) == 0) continue;  // "_comment" and the like
     if (value.is_object()) {
       for (const auto& [inner, v] : value.items()) {
-        if (!v.is_string()) throw LoadError(name + ": " + key + "." + inner + ": expected a string");
+        if (!v.is_string())
+          throw LoadError(name + ": " + key + "." + inner + ": expected a string");
         s.values_[key + "." + inner] = v.get<std::string>();
       }
       continue;

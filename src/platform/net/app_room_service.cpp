@@ -25,7 +25,8 @@ std::unique_ptr<RoomLink> AppRoomService::MakeLink() {
       std::fprintf(stderr, "skyhop rooms: %s\n", line.c_str());
     });
     if (host->Listen(address_.host, address_.port)) {
-      std::fprintf(stderr, "skyhop rooms: nobody served %s, so this game serves it\n", address_.ToString().c_str());
+      std::fprintf(stderr, "skyhop rooms: nobody served %s, so this game serves it\n",
+                   address_.ToString().c_str());
       host->StartThread();
       host_ = std::move(host);
     }

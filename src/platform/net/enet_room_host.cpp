@@ -21,7 +21,10 @@ double SteadySeconds() {
 }  // namespace
 
 EnetRoomHost::EnetRoomHost(RoomLimits limits, RoomLogic::LogFn log)
-    : logic_(limits, *this, std::move(log)), maxPeers_(std::min<size_t>(static_cast<size_t>(limits.maxPeers), ENET_PROTOCOL_MAXIMUM_PEER_ID)), start_(SteadySeconds()) {
+    : logic_(limits, *this, std::move(log)),
+      maxPeers_(
+          std::min<size_t>(static_cast<size_t>(limits.maxPeers), ENET_PROTOCOL_MAXIMUM_PEER_ID)),
+      start_(SteadySeconds()) {
   EnsureEnetStarted();
 }
 
@@ -64,7 +67,8 @@ void EnetRoomHost::Service(int timeoutMs) {
       case ENET_EVENT_TYPE_RECEIVE: {
         const auto id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(event.peer->data));
         const auto channel = event.channelID == 1 ? RoomChannel::Stream : RoomChannel::Reliable;
-        if (id != kNoPeer) logic_.Received(id, channel, event.packet->data, event.packet->dataLength, Now());
+        if (id != kNoPeer)
+          logic_.Received(id, channel, event.packet->data, event.packet->dataLength, Now());
         enet_packet_destroy(event.packet);
         break;
       }
@@ -87,7 +91,8 @@ void EnetRoomHost::Send(PeerId peer, RoomChannel channel, const std::vector<uint
   auto it = peers_.find(peer);
   if (it == peers_.end()) return;
   const bool reliable = channel == RoomChannel::Reliable;
-  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  ENetPacket* packet =
+      enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   if (enet_peer_send(it->second, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
 }
 

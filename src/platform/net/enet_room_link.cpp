@@ -63,7 +63,8 @@ void EnetRoomLink::Run(std::string hostName, uint16_t port) {
     }
     for (Packet& p : out) {
       const bool reliable = p.channel == RoomChannel::Reliable;
-      ENetPacket* packet = enet_packet_create(p.bytes.data(), p.bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+      ENetPacket* packet = enet_packet_create(p.bytes.data(), p.bytes.size(),
+                                              reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
       if (enet_peer_send(peer, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
     }
   };

@@ -13,10 +13,10 @@ class LocalRoomLink : public RoomLink {
   void Send(RoomChannel channel, std::vector<uint8_t> bytes) override {
     if (!closed_) network_.SendToServer(peer_, channel, std::move(bytes));
   }
-  std::vector<Packet> Receive() override {
-    return network_.TakeArrived(peer_);
+  std::vector<Packet> Receive() override { return network_.TakeArrived(peer_); }
+  State GetState() const override {
+    return closed_ || network_.IsClosed(peer_) ? State::Closed : State::Open;
   }
-  State GetState() const override { return closed_ || network_.IsClosed(peer_) ? State::Closed : State::Open; }
   void Close() override {
     if (closed_) return;
     closed_ = true;

@@ -66,9 +66,12 @@ void LocalRoomNetwork::Advance(double now) {
     while (!client.toServer.empty() && client.toServer.front().due <= now) {
       InFlight f = std::move(client.toServer.front());
       client.toServer.pop_front();
-      if (f.kind == Kind::Connect) logic_.Connected(peer, now);
-      else if (f.kind == Kind::Disconnect) logic_.Disconnected(peer);
-      else logic_.Received(peer, f.packet.channel, f.packet.bytes.data(), f.packet.bytes.size(), now);
+      if (f.kind == Kind::Connect)
+        logic_.Connected(peer, now);
+      else if (f.kind == Kind::Disconnect)
+        logic_.Disconnected(peer);
+      else
+        logic_.Received(peer, f.packet.channel, f.packet.bytes.data(), f.packet.bytes.size(), now);
     }
   }
   logic_.Tick(now);

@@ -19,8 +19,14 @@ class NetworkView {
   using StreamWriter = std::function<std::vector<float>()>;
   using StreamReader = std::function<void(const std::vector<float>&)>;
 
-  NetworkView(RoomService* service, int64_t id, std::string name, int owner, bool mine, Vector2 position)
-      : service_(service), id_(id), name_(std::move(name)), owner_(owner), mine_(mine), position_(position) {}
+  NetworkView(RoomService* service, int64_t id, std::string name, int owner, bool mine,
+              Vector2 position)
+      : service_(service),
+        id_(id),
+        name_(std::move(name)),
+        owner_(owner),
+        mine_(mine),
+        position_(position) {}
 
   int64_t Id() const { return id_; }
   const std::string& Name() const { return name_; }

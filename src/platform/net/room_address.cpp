@@ -8,10 +8,13 @@ namespace sky {
 
 RoomAddress RoomAddress::Parse(const std::string& text) {
   const size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) throw std::invalid_argument("room address '" + text + "': expected HOST:PORT");
+  if (colon == std::string::npos || colon == 0)
+    throw std::invalid_argument("room address '" + text + "': expected HOST:PORT");
   const std::string port = text.substr(colon + 1);
-  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) > 65535)
-    throw std::invalid_argument("room address '" + text + "': port must be a number from 0 to 65535");
+  if (port.empty() || port.size() > 5 ||
+      port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) > 65535)
+    throw std::invalid_argument("room address '" + text +
+                                "': port must be a number from 0 to 65535");
   return {text.substr(0, colon), static_cast<uint16_t>(std::stoi(port))};
 }
 

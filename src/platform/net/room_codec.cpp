@@ -9,10 +9,13 @@
 namespace sky {
 namespace {
 
+// clang-format off
 // Every message lists its fields once, in wire order; the same list packs and unpacks it.
 template <class V> void Each(V& v, HelloMsg& m) { v(m.appId); v(m.version); }
 template <class V> void Each(V&, JoinRandomMsg&) {}
-template <class V> void EachOptions(V& v, RoomOptions& o) { v(o.maxPlayers); v(o.visible); v(o.open); }
+template <class V> void EachOptions(V& v, RoomOptions& o) {
+  v(o.maxPlayers); v(o.visible); v(o.open);
+}
 template <class V> void Each(V& v, CreateRoomMsg& m) { v(m.name); EachOptions(v, m.options); }
 template <class V> void Each(V& v, JoinOrCreateMsg& m) { v(m.name); EachOptions(v, m.options); }
 template <class V> void Each(V& v, LeaveMsg& m) { v(m.becomeInactive); }
@@ -31,13 +34,20 @@ template <class V> void Each(V&, LeftMsg&) {}
 template <class V> void Each(V& v, PlayerEnteredMsg& m) { v(m.actor); }
 template <class V> void Each(V& v, PlayerLeftMsg& m) { v(m.actor); v(m.master); }
 template <class V> void Each(V& v, RoomOpenMsg& m) { v(m.open); }
-template <class V> void Each(V& v, ObjectCreatedMsg& m) { v(m.id); v(m.name); v(m.owner); v(m.x); v(m.y); }
+template <class V> void Each(V& v, ObjectCreatedMsg& m) {
+  v(m.id); v(m.name); v(m.owner); v(m.x); v(m.y);
+}
 template <class V> void Each(V& v, ObjectRemovedMsg& m) { v(m.id); }
 template <class V> void Each(V& v, CalledMsg& m) { v(m.id); v(m.method); v(m.sender); }
 
+// clang-format on
+
 struct Counter {
   uint32_t n = 0;
-  template <class T> void operator()(T&) { ++n; }
+  template <class T>
+  void operator()(T&) {
+    ++n;
+  }
 };
 
 struct Packer {
@@ -65,7 +75,8 @@ struct Malformed : std::runtime_error {
 int64_t ReadInteger(const msgpack::object& o, int64_t lo, int64_t hi) {
   int64_t value = 0;
   if (o.type == msgpack::type::POSITIVE_INTEGER) {
-    if (o.via.u64 > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) throw Malformed("integer out of range");
+    if (o.via.u64 > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      throw Malformed("integer out of range");
     value = static_cast<int64_t>(o.via.u64);
   } else if (o.type == msgpack::type::NEGATIVE_INTEGER) {
     value = o.via.i64;
@@ -80,9 +91,11 @@ int64_t ReadInteger(const msgpack::object& o, int64_t lo, int64_t hi) {
 float ReadFloat(const msgpack::object& o) {
   if (o.type == msgpack::type::POSITIVE_INTEGER) return static_cast<float>(o.via.u64);
   if (o.type == msgpack::type::NEGATIVE_INTEGER) return static_cast<float>(o.via.i64);
-  if (o.type != msgpack::type::FLOAT32 && o.type != msgpack::type::FLOAT64) throw Malformed("expected a number");
+  if (o.type != msgpack::type::FLOAT32 && o.type != msgpack::type::FLOAT64)
+    throw Malformed("expected a number");
   const double d = o.via.f64;
-  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) throw Malformed("number not finite");
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+    throw Malformed("number not finite");
   return static_cast<float>(d);
 }
 
@@ -100,9 +113,12 @@ struct Reader {
     s.assign(o.via.str.ptr, o.via.str.size);
   }
   // Counts, codes and actor numbers: none is below zero.
-  void operator()(int& i) { i = static_cast<int>(ReadInteger(Next(), 0, std::numeric_limits<int>::max())); }
+  void operator()(int& i) {
+    i = static_cast<int>(ReadInteger(Next(), 0, std::numeric_limits<int>::max()));
+  }
   void operator()(int64_t& i) {
-    i = ReadInteger(Next(), std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    i = ReadInteger(Next(), std::numeric_limits<int64_t>::min(),
+                    std::numeric_limits<int64_t>::max());
   }
   void operator()(bool& b) {
     const msgpack::object& o = Next();
@@ -111,7 +127,8 @@ struct Reader {
   }
   void operator()(float& f) { f = ReadFloat(Next()); }
   void operator()(RoomOp& op) {
-    op = static_cast<RoomOp>(ReadInteger(Next(), static_cast<int>(RoomOp::JoinRandom), static_cast<int>(RoomOp::JoinOrCreate)));
+    op = static_cast<RoomOp>(ReadInteger(Next(), static_cast<int>(RoomOp::JoinRandom),
+                                         static_cast<int>(RoomOp::JoinOrCreate)));
   }
   const msgpack::object_array& Array() {
     const msgpack::object& o = Next();
@@ -171,20 +188,19 @@ DecodeResult DecodeRoomMessage(const uint8_t* data, size_t size, const RoomCodec
     // Arrays nest at most once (a message holding a list); no maps, binaries or extensions.
     const msgpack::unpack_limit bounds(limits.maxArray, 0, limits.maxString, 0, 0, 2);
     size_t offset = 0;
-    const msgpack::object_handle handle = msgpack::unpack(
-        reinterpret_cast<const char*>(data), size, offset, nullptr, nullptr, bounds);
+    const msgpack::object_handle handle = msgpack::unpack(reinterpret_cast<const char*>(data), size,
+                                                          offset, nullptr, nullptr, bounds);
     if (offset != size) throw Malformed("trailing bytes");
     const msgpack::object& top = handle.get();
-    if (top.type != msgpack::type::ARRAY || top.via.array.size == 0) throw Malformed("expected a list");
+    if (top.type != msgpack::type::ARRAY || top.via.array.size == 0)
+      throw Malformed("expected a list");
     const auto kind = ReadInteger(top.via.array.ptr[0], 1, std::variant_size_v<RoomMessage>);
     RoomMessage message = MakeKind(static_cast<size_t>(kind - 1));
     Reader reader{top.via.array.ptr, top.via.array.size};
     std::visit([&](auto& m) { Each(reader, m); }, message);
     if (reader.next != reader.count) throw Malformed("extra fields");
     return message;
-  } catch (const Malformed& e) {
-    return DecodeError{e.what()};
-  } catch (const std::exception& e) {
+  } catch (const Malformed& e) { return DecodeError{e.what()}; } catch (const std::exception& e) {
     return DecodeError{std::string("unreadable: ") + e.what()};
   }
 }

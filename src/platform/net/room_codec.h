@@ -24,6 +24,7 @@ struct DecodeError {
 using DecodeResult = std::variant<RoomMessage, DecodeError>;
 
 std::vector<uint8_t> EncodeRoomMessage(const RoomMessage& message);
-DecodeResult DecodeRoomMessage(const uint8_t* data, size_t size, const RoomCodecLimits& limits = {});
+DecodeResult DecodeRoomMessage(const uint8_t* data, size_t size,
+                               const RoomCodecLimits& limits = {});
 
 }  // namespace sky

@@ -122,7 +122,8 @@ void RoomService::SendCall(int64_t id, const std::string& method) {
 }
 
 void RoomService::AddListener(RoomListener* listener) {
-  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+    listeners_.push_back(listener);
 }
 
 void RoomService::RemoveListener(RoomListener* listener) { std::erase(listeners_, listener); }
@@ -171,7 +172,8 @@ void RoomService::Receive() {
 }
 
 NetworkView* RoomService::FindView(int64_t id) const {
-  auto it = std::find_if(views_.begin(), views_.end(), [&](const auto& v) { return v->Id() == id; });
+  auto it =
+      std::find_if(views_.begin(), views_.end(), [&](const auto& v) { return v->Id() == id; });
   return it == views_.end() ? nullptr : it->get();
 }
 
@@ -217,7 +219,8 @@ void RoomService::Handle(const RoomMessage& message) {
         } else if constexpr (std::is_same_v<M, ObjectCreatedMsg>) {
           ObjectCreated(m);
         } else if constexpr (std::is_same_v<M, ObjectRemovedMsg>) {
-          auto it = std::find_if(views_.begin(), views_.end(), [&](const auto& v) { return v->Id() == m.id; });
+          auto it = std::find_if(views_.begin(), views_.end(),
+                                 [&](const auto& v) { return v->Id() == m.id; });
           if (it == views_.end()) return;
           const std::shared_ptr<NetworkView> view = *it;
           views_.erase(it);
@@ -243,7 +246,8 @@ void RoomService::Joined(const JoinedMsg& m) {
 
 void RoomService::ObjectCreated(const ObjectCreatedMsg& m) {
   if (FindView(m.id)) return;
-  auto view = std::make_shared<NetworkView>(this, m.id, m.name, m.owner, m.owner == room_.actor, Vector2{m.x, m.y});
+  auto view = std::make_shared<NetworkView>(this, m.id, m.name, m.owner, m.owner == room_.actor,
+                                            Vector2{m.x, m.y});
   views_.push_back(view);
   Notify([&](RoomListener& l) { l.OnNetworkObjectCreated(*view); });
 }

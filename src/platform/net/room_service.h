@@ -25,7 +25,8 @@ class RoomService {
   using LinkFactory = std::function<std::unique_ptr<RoomLink>()>;
   using LogFn = std::function<void(const std::string&)>;
   static constexpr int kDefaultSendRate = 20;
-  static constexpr double kPingSeconds = 5.0;  // keeps a quiet connection inside the server's idle time-out
+  static constexpr double kPingSeconds =
+      5.0;  // keeps a quiet connection inside the server's idle time-out
 
   RoomService(LinkFactory makeLink, std::string appId, std::string version);
   ~RoomService();
@@ -103,7 +104,8 @@ class RoomService {
   LogFn log_;
 
   bool inRoom_ = false;
-  bool leaving_ = false;  // what arrives until the server confirms the leave belongs to the old room
+  bool leaving_ =
+      false;  // what arrives until the server confirms the leave belongs to the old room
   JoinedMsg room_;
   int64_t nextObject_ = 1;
   std::vector<std::shared_ptr<NetworkView>> views_;

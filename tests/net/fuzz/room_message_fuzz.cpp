@@ -14,7 +14,8 @@ namespace {
 struct NullOutbox : sky::RoomOutbox {
   void Send(sky::PeerId, sky::RoomChannel, const std::vector<uint8_t>& bytes) override {
     // What the server says must itself be readable.
-    const sky::DecodeResult r = sky::DecodeRoomMessage(bytes.data(), bytes.size(), {65536, 65536, 65536});
+    const sky::DecodeResult r =
+        sky::DecodeRoomMessage(bytes.data(), bytes.size(), {65536, 65536, 65536});
     if (!std::holds_alternative<sky::RoomMessage>(r)) std::abort();
   }
   void Close(sky::PeerId) override {}
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Chunks: [peer and channel][length][bytes...]; the three peers greet first so that the
   // fuzzer reaches the rooms.
   const std::vector<uint8_t> hello = sky::EncodeRoomMessage(sky::HelloMsg{"skyhop", "1"});
-  for (sky::PeerId p = 1; p <= 3; ++p) logic.Received(p, sky::RoomChannel::Reliable, hello.data(), hello.size(), now);
+  for (sky::PeerId p = 1; p <= 3; ++p)
+    logic.Received(p, sky::RoomChannel::Reliable, hello.data(), hello.size(), now);
   size_t at = 0;
   while (at + 2 <= size) {
     const uint8_t head = data[at];

@@ -20,7 +20,8 @@ void Room::Remove(int actor) {
 }
 
 const Room::Object* Room::FindObject(int64_t id) const {
-  auto it = std::find_if(objects_.begin(), objects_.end(), [&](const Object& o) { return o.id == id; });
+  auto it =
+      std::find_if(objects_.begin(), objects_.end(), [&](const Object& o) { return o.id == id; });
   return it == objects_.end() ? nullptr : &*it;
 }
 

@@ -26,7 +26,8 @@ void Read(const Settings& settings, const std::string& key, T& value) {
 RoomLimits RoomLimits::FromSettings(const Settings& settings) {
   RoomLimits limits;
   if (const std::string* appId = settings.Find("rooms.appId")) limits.appId = *appId;
-  if (const std::string* version = settings.Find("rooms.version")) limits.protocolVersion = *version;
+  if (const std::string* version = settings.Find("rooms.version"))
+    limits.protocolVersion = *version;
   Read(settings, "maxPeers", limits.maxPeers);
   Read(settings, "maxRooms", limits.maxRooms);
   Read(settings, "maxPlayersPerRoom", limits.maxPlayersPerRoom);

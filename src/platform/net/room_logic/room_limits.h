@@ -15,7 +15,7 @@ struct RoomLimits {
   int maxRooms = 4096;
   int maxPlayersPerRoom = 16;
   int maxObjectsPerRoom = 1000;
-  size_t maxNameBytes = 64;      // room, object and method names; valid UTF-8
+  size_t maxNameBytes = 64;  // room, object and method names; valid UTF-8
   size_t maxMessageBytes = 1024;
   int maxMessagesPerSecond = 300;  // per peer, both channels
   double idleSeconds = 30.0;       // a peer that sends nothing for this long is closed

@@ -12,11 +12,21 @@ bool IsValidUtf8(const std::string& s) {
     const auto c = static_cast<unsigned char>(s[i]);
     int extra = 0;
     uint32_t code = 0;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { extra = 1; code = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; code = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; code = c & 0x07; }
-    else return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      code = c & 0x07;
+    } else
+      return false;
     if (i + extra >= s.size()) return false;
     for (int k = 1; k <= extra; ++k) {
       const auto cc = static_cast<unsigned char>(s[i + k]);
@@ -85,7 +95,8 @@ RoomLogic::Figures RoomLogic::GetFigures() const {
   return {rooms_.size(), peers_.size(), messages_, dropped_};
 }
 
-void RoomLogic::Received(PeerId id, RoomChannel channel, const uint8_t* data, size_t size, double now) {
+void RoomLogic::Received(PeerId id, RoomChannel channel, const uint8_t* data, size_t size,
+                         double now) {
   auto it = peers_.find(id);
   if (it == peers_.end()) return;
   Peer& peer = it->second;
@@ -98,16 +109,20 @@ void RoomLogic::Received(PeerId id, RoomChannel channel, const uint8_t* data, si
   if (++peer.countInSecond > limits_.maxMessagesPerSecond) return Close(id, "too many messages");
   if (size > limits_.maxMessageBytes) return Close(id, "message too large");
   DecodeResult decoded = DecodeRoomMessage(data, size, codecLimits_);
-  if (auto* error = std::get_if<DecodeError>(&decoded)) return Close(id, "malformed message: " + error->reason);
+  if (auto* error = std::get_if<DecodeError>(&decoded))
+    return Close(id, "malformed message: " + error->reason);
   RoomMessage& message = std::get<RoomMessage>(decoded);
   const bool isStream = std::holds_alternative<StreamMsg>(message);
-  if (isStream != (channel == RoomChannel::Stream)) return Close(id, "malformed message: wrong channel");
-  if (!peer.greeted && !std::holds_alternative<HelloMsg>(message)) return Close(id, "hello expected first");
+  if (isStream != (channel == RoomChannel::Stream))
+    return Close(id, "malformed message: wrong channel");
+  if (!peer.greeted && !std::holds_alternative<HelloMsg>(message))
+    return Close(id, "hello expected first");
   ++messages_;
   if (isStream) {
     // A checked stream goes on to the others as it came.
     const auto& m = std::get<StreamMsg>(message);
-    if (Owns(peer, m.id)) SendToOthers(*peer.room, id, std::vector<uint8_t>(data, data + size), RoomChannel::Stream);
+    if (Owns(peer, m.id))
+      SendToOthers(*peer.room, id, std::vector<uint8_t>(data, data + size), RoomChannel::Stream);
     return;
   }
   Handle(id, peer, message, now);
@@ -117,18 +132,26 @@ void RoomLogic::Handle(PeerId id, Peer& peer, RoomMessage& message, double now) 
   std::visit(
       [&](auto& m) {
         using M = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<M, HelloMsg>) Hello(id, peer, m);
-        else if constexpr (std::is_same_v<M, JoinRandomMsg>) JoinRandom(id, peer);
-        else if constexpr (std::is_same_v<M, CreateRoomMsg>) Create(id, peer, m.name, m.options, RoomOp::Create);
-        else if constexpr (std::is_same_v<M, JoinOrCreateMsg>) JoinOrCreate(id, peer, m);
-        else if constexpr (std::is_same_v<M, LeaveMsg>) Leave(id, peer, m.becomeInactive, true);
-        else if constexpr (std::is_same_v<M, SetOpenMsg>) SetOpen(peer, m.open);
-        else if constexpr (std::is_same_v<M, InstantiateMsg>) Instantiate(id, peer, m);
+        if constexpr (std::is_same_v<M, HelloMsg>)
+          Hello(id, peer, m);
+        else if constexpr (std::is_same_v<M, JoinRandomMsg>)
+          JoinRandom(id, peer);
+        else if constexpr (std::is_same_v<M, CreateRoomMsg>)
+          Create(id, peer, m.name, m.options, RoomOp::Create);
+        else if constexpr (std::is_same_v<M, JoinOrCreateMsg>)
+          JoinOrCreate(id, peer, m);
+        else if constexpr (std::is_same_v<M, LeaveMsg>)
+          Leave(id, peer, m.becomeInactive, true);
+        else if constexpr (std::is_same_v<M, SetOpenMsg>)
+          SetOpen(peer, m.open);
+        else if constexpr (std::is_same_v<M, InstantiateMsg>)
+          Instantiate(id, peer, m);
         else if constexpr (std::is_same_v<M, CallMsg>) {
           if (!CheckName(id, m.method, true)) return;
           if (Owns(peer, m.id)) SendToOthers(*peer.room, id, CalledMsg{m.id, m.method, peer.actor});
-        } else if constexpr (std::is_same_v<M, PingMsg>) {}
-        else Close(id, "malformed message: not a client message");
+        } else if constexpr (std::is_same_v<M, PingMsg>) {
+        } else
+          Close(id, "malformed message: not a client message");
       },
       message);
 }
@@ -137,15 +160,25 @@ void RoomLogic::Hello(PeerId id, Peer& peer, const HelloMsg& m) {
   if (peer.greeted) return Close(id, "hello sent twice");
   if (m.appId != limits_.appId) return Close(id, "unknown application");
   if (m.version != limits_.protocolVersion)
-    return Close(id, "protocol version " + m.version + " not served (server speaks " + limits_.protocolVersion + ")");
+    return Close(id, "protocol version " + m.version + " not served (server speaks " +
+                         limits_.protocolVersion + ")");
   peer.greeted = true;
   Send(id, WelcomeMsg{});
 }
 
 bool RoomLogic::CheckName(PeerId id, const std::string& name, bool required) {
-  if (name.size() > limits_.maxNameBytes) { Close(id, "name too long"); return false; }
-  if (!IsValidUtf8(name)) { Close(id, "name not UTF-8"); return false; }
-  if (required && name.empty()) { Close(id, "name required"); return false; }
+  if (name.size() > limits_.maxNameBytes) {
+    Close(id, "name too long");
+    return false;
+  }
+  if (!IsValidUtf8(name)) {
+    Close(id, "name not UTF-8");
+    return false;
+  }
+  if (required && name.empty()) {
+    Close(id, "name required");
+    return false;
+  }
   return true;
 }
 
@@ -173,12 +206,14 @@ void RoomLogic::JoinRandom(PeerId id, Peer& peer) {
   Fail(id, RoomOp::JoinRandom, kNoMatch, "no match found");
 }
 
-void RoomLogic::Create(PeerId id, Peer& peer, const std::string& name, const RoomOptions& options, RoomOp op) {
+void RoomLogic::Create(PeerId id, Peer& peer, const std::string& name, const RoomOptions& options,
+                       RoomOp op) {
   if (!CheckName(id, name, false) || !CheckOptions(id, options)) return;
   if (peer.room) return Fail(id, op, kAlreadyInRoom, "already in a room");
   if (name.empty()) return Fail(id, op, kNameRequired, "a room name is required");
   if (FindRoom(name)) return Fail(id, op, kNameInUse, "room name in use");
-  if (static_cast<int>(rooms_.size()) >= limits_.maxRooms) return Fail(id, op, kServerFull, "no more rooms on this server");
+  if (static_cast<int>(rooms_.size()) >= limits_.maxRooms)
+    return Fail(id, op, kServerFull, "no more rooms on this server");
   rooms_.push_back(std::make_unique<Room>(name, options));
   Room& room = *rooms_.back();
   roomsByName_[name] = &room;
@@ -198,7 +233,8 @@ void RoomLogic::Join(PeerId id, Peer& peer, Room& room) {
   peer.room = &room;
   peer.actor = room.Add(id);
   Send(id, JoinedMsg{room.Name(), room.Options(), peer.actor, room.Master(), room.Actors()});
-  for (const Room::Object& o : room.Objects()) Send(id, ObjectCreatedMsg{o.id, o.name, o.owner, o.x, o.y});
+  for (const Room::Object& o : room.Objects())
+    Send(id, ObjectCreatedMsg{o.id, o.name, o.owner, o.x, o.y});
   SendToOthers(room, id, PlayerEnteredMsg{peer.actor});
   Log("peer " + std::to_string(id) + " joined room " + Quoted(room.Name()) + " as actor " +
       std::to_string(peer.actor) + " (" + std::to_string(room.PlayerCount()) + "/" +
@@ -215,7 +251,8 @@ void RoomLogic::Leave(PeerId id, Peer& peer, bool becomeInactive, bool tellPeer)
   if (tellPeer) Send(id, LeftMsg{});
   Log("peer " + std::to_string(id) + " left room " + Quoted(room->Name()));
   if (!becomeInactive)
-    for (int64_t objectId : room->RemoveObjectsOf(actor)) SendToOthers(*room, id, ObjectRemovedMsg{objectId});
+    for (int64_t objectId : room->RemoveObjectsOf(actor))
+      SendToOthers(*room, id, ObjectRemovedMsg{objectId});
   if (room->PlayerCount() == 0) return RemoveRoom(room);
   SendToOthers(*room, id, PlayerLeftMsg{actor, room->Master()});
 }
@@ -235,12 +272,14 @@ void RoomLogic::SetOpen(Peer& peer, bool open) {
 void RoomLogic::Instantiate(PeerId id, Peer& peer, const InstantiateMsg& m) {
   if (!CheckName(id, m.name, true)) return;
   Room* room = peer.room;
-  const bool ownRange = m.id > peer.actor * kObjectIdsPerActor && m.id < (peer.actor + 1) * kObjectIdsPerActor;
+  const bool ownRange =
+      m.id > peer.actor * kObjectIdsPerActor && m.id < (peer.actor + 1) * kObjectIdsPerActor;
   if (!room || !ownRange || room->FindObject(m.id)) {
     ++dropped_;
     return;
   }
-  if (static_cast<int>(room->Objects().size()) >= limits_.maxObjectsPerRoom) return Close(id, "objects per room over the limit");
+  if (static_cast<int>(room->Objects().size()) >= limits_.maxObjectsPerRoom)
+    return Close(id, "objects per room over the limit");
   room->AddObject({m.id, m.name, peer.actor, m.x, m.y});
   SendToOthers(*room, id, ObjectCreatedMsg{m.id, m.name, peer.actor, m.x, m.y});
 }
@@ -256,7 +295,8 @@ void RoomLogic::Send(PeerId id, const RoomMessage& message, RoomChannel channel)
   outbox_.Send(id, channel, EncodeRoomMessage(message));
 }
 
-void RoomLogic::SendToOthers(const Room& room, PeerId except, const RoomMessage& message, RoomChannel channel) {
+void RoomLogic::SendToOthers(const Room& room, PeerId except, const RoomMessage& message,
+                             RoomChannel channel) {
   SendToOthers(room, except, EncodeRoomMessage(message), channel);
 }
 

@@ -56,7 +56,8 @@ class RoomLogic {
   void Handle(PeerId id, Peer& peer, RoomMessage& message, double now);
   void Hello(PeerId id, Peer& peer, const HelloMsg& m);
   void JoinRandom(PeerId id, Peer& peer);
-  void Create(PeerId id, Peer& peer, const std::string& name, const RoomOptions& options, RoomOp op);
+  void Create(PeerId id, Peer& peer, const std::string& name, const RoomOptions& options,
+              RoomOp op);
   void JoinOrCreate(PeerId id, Peer& peer, const JoinOrCreateMsg& m);
   void Join(PeerId id, Peer& peer, Room& room);
   void Leave(PeerId id, Peer& peer, bool becomeInactive, bool tellPeer);
@@ -73,7 +74,8 @@ class RoomLogic {
   void Send(PeerId id, const RoomMessage& message, RoomChannel channel = RoomChannel::Reliable);
   void SendToOthers(const Room& room, PeerId except, const RoomMessage& message,
                     RoomChannel channel = RoomChannel::Reliable);
-  void SendToOthers(const Room& room, PeerId except, const std::vector<uint8_t>& bytes, RoomChannel channel);
+  void SendToOthers(const Room& room, PeerId except, const std::vector<uint8_t>& bytes,
+                    RoomChannel channel);
   void Close(PeerId id, const std::string& reason);
   void Log(const std::string& line) const;
 
