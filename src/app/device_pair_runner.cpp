@@ -62,8 +62,10 @@ struct DevicePairRunner::DeviceRun {
   std::unique_ptr<Simulator> sim;
   std::unique_ptr<RoomService> rooms;
   ClassWide values;
+  // The engine goes first: its components let go of the room service as they end.
   ~DeviceRun() {
     if (rooms) rooms->Detach();
+    sim.reset();
     rooms.reset();
   }
 };
