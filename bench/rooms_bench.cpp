@@ -3,7 +3,8 @@
 // The same clients then run against a raw ENet echo server of the same shape (each packet goes
 // to the partner as it came, no rooms and no checks). Prints the relay round trip (median,
 // p99), the server's CPU and the reliable messages lost, and each as a ratio against the echo.
-// A bounded load program: ./rooms_bench [--rooms N] [--seconds S] (other arguments ignored).
+// A bounded load program: ./rooms_bench [--rooms N] [--seconds S] (other arguments ignored);
+// without --rooms it runs 1,000 rooms and then 250.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -331,28 +332,15 @@ Figures Measure(const Server& server, bool rooms, int roomCount, double seconds)
 
 void Print(const char* name, const Figures& f) {
   std::printf(
-      "%-14s round trip median %7.3f ms, p99 %7.3f ms; server CPU %5.1f %%; calls %lld, lost %lld; "
-      "streams received %lld\n",
-      name, f.median * 1e3, f.p99 * 1e3, f.cpu * 100, f.sent, f.lost, f.streams);
+      "%-14s round trip median %7.3f ms, p99 %8.3f ms; server CPU %5.1f %%; calls %lld, lost "
+      "%lld; streams received %lld; peers closed by the server %d\n",
+      name, f.median * 1e3, f.p99 * 1e3, f.cpu * 100, f.sent, f.lost, f.streams, f.closed);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int roomCount = 1000;
-  double seconds = 30;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--raw-echo-server") return RunEchoServer();
-    if (a == "--rooms" && i + 1 < argc)
-      roomCount = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--seconds" && i + 1 < argc)
-      seconds = std::clamp(std::atof(argv[++i]), 1.0, 120.0);
-  }
-  enet_initialize();
-  std::printf("%d rooms x 2 clients, %.0f streams/s and %.0f call/s each, %.0f s per server\n",
+// One shape: the echo baseline first, then the room server, each in a process of its own.
+bool RunShape(int roomCount, double seconds) {
+  std::printf("== %d rooms x 2 clients, %.0f streams/s and %.0f call/s each, %.0f s per server\n",
               roomCount, kStreamRate, kCallRate, seconds);
-  // The baseline first, then the room server, each in a process of its own.
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   self[n > 0 ? n : 0] = 0;
@@ -371,5 +359,28 @@ int main(int argc, char** argv) {
       ratio(relay.median, raw.median), ratio(relay.p99, raw.p99), ratio(relay.cpu, raw.cpu));
   std::printf("reliable messages lost: rooms %lld, raw echo %lld (must be 0)\n", relay.lost,
               raw.lost);
-  return relay.lost == 0 ? 0 : 1;
+  // A server that uses all of a core is saturated: its round trips measure its queue.
+  if (raw.cpu > 0.9 || relay.cpu > 0.9)
+    std::printf("note: a server used more than 90%% of a core; this shape saturates it here\n");
+  return relay.lost == 0;
+}
+
+}  // namespace
+
+// The shape, then one a quarter of its size that a single ENet host keeps up with.
+int main(int argc, char** argv) {
+  std::vector<int> shapes{1000, 250};
+  double seconds = 30;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--raw-echo-server") return RunEchoServer();
+    if (a == "--rooms" && i + 1 < argc)
+      shapes = {std::max(1, std::atoi(argv[++i]))};
+    else if (a == "--seconds" && i + 1 < argc)
+      seconds = std::clamp(std::atof(argv[++i]), 1.0, 120.0);
+  }
+  enet_initialize();
+  bool ok = true;
+  for (int rooms : shapes) ok = RunShape(rooms, seconds) && ok;
+  return ok ? 0 : 1;
 }
