@@ -73,6 +73,8 @@ TEST_F(LobbyTest, RandomBattleTheFirstWaitsTheSecondJoinsAndBothLoadMulti) {
   ASSERT_TRUE(Until([&] { return Active(0, "Waiting Text Random"); }));
   EXPECT_TRUE(Active(0, "Leave Button"));
   EXPECT_FALSE(Active(0, "Keyword Text"));  // a random battle shows no keyword
+  // The opponent comes only after the first eagle has flown off.
+  ASSERT_TRUE(Until([&] { return FindObj(E(0), "Lobby Rabbit Eagle").Position().x >= 4.5f; }));
 
   Random(1);
   ASSERT_TRUE(Until([&] { return run->Rooms(1).InRoom() && run->Rooms(0).PlayerCount() == 2; }));
@@ -104,6 +106,19 @@ TEST_F(LobbyTest, TheSecondPlayerGoesStraightToTheFoundTextAndMulti) {
   }));
   EXPECT_FALSE(offeredLeave);
   EXPECT_TRUE(found);
+}
+
+TEST_F(LobbyTest, SearchersAtOnceEachWaitInARoomOfTheirOwnForTheNext) {
+  Start(3);
+  Random(0);
+  Random(1);
+  ASSERT_TRUE(Until([&] { return Active(0, "Waiting Text Random") && Active(1, "Waiting Text Random"); }));
+  ASSERT_EQ(Rooms().size(), 2u);
+  EXPECT_NE(run->Rooms(0).RoomName(), run->Rooms(1).RoomName());
+  Random(2);
+  ASSERT_TRUE(Until([&] { return InMulti(2); }));
+  EXPECT_EQ(run->Rooms(2).RoomName(), Rooms()[0]->Name());  // the older room
+  EXPECT_EQ(E(1).ActiveSceneName(), "Menu");
 }
 
 TEST_F(LobbyTest, FriendsMeetOnTheKeywordShownAsItWasWhenTheRoomWasJoined) {
