@@ -367,7 +367,7 @@ bool RunShape(int roomCount, double seconds) {
 
 }  // namespace
 
-// The shape, then one a quarter of its size that a single ENet host keeps up with.
+// The full load of 1,000 rooms, then a quarter of it, which a single ENet host keeps up with.
 int main(int argc, char** argv) {
   std::vector<int> shapes{1000, 250};
   double seconds = 30;
