@@ -1,5 +1,6 @@
 #include "app/device_pair_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,9 +72,7 @@ struct DevicePairRunner::DeviceRun {
 };
 
 bool DevicePairRunner::Wanted(const std::vector<std::string>& args) {
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "--devices" && args[i + 1] != "1") return true;
-  return false;
+  return std::find(args.begin(), args.end(), "--devices") != args.end();
 }
 
 const char* DevicePairRunner::Usage() {
@@ -97,8 +96,8 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
     };
     if (a == "--devices") {
       const double n = OptionValues::Number(a, value());
-      if (n != std::floor(n) || n < 2 || n > kMostDevices)
-        throw std::invalid_argument("--devices: a whole number from 2 to " +
+      if (n != std::floor(n) || n < 1 || n > kMostDevices)
+        throw std::invalid_argument("--devices: a whole number from 1 to " +
                                     std::to_string(kMostDevices));
       o.devices = static_cast<int>(n);
     } else if (a == "--latency") {

@@ -33,7 +33,8 @@ class DevicePairRunner {
     std::vector<SimOptions> perDevice;  // with their own --input, --pref, --character, --data
   };
 
-  // True when the command line asks for more than one device.
+  // True when the command line names a number of devices (one device with --devices 1 runs
+  // against the in-process room server too).
   static bool Wanted(const std::vector<std::string>& args);
   // Throws std::invalid_argument with a message for the user.
   static Options Parse(const std::vector<std::string>& args);

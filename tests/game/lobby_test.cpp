@@ -230,7 +230,7 @@ TEST(DevicePairRunTest, OptionsAreCheckedAndGoToTheirDevice) {
   EXPECT_DOUBLE_EQ(o.latencySeconds, 0.010);
   EXPECT_EQ(o.lossPercent, 5);
   for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--devices", "9"},
+       {std::vector<std::string>{"--devices", "9"}, {"--devices", "0"},
         {"--devices", "2", "--loss", "101"},
         {"--devices", "2", "--pref", "3:a=int:1"},
         {"--devices", "2", "--input", "a", "--input", "b", "--input", "c"},
