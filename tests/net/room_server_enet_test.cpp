@@ -64,7 +64,7 @@ class RoomServerEnetTest : public ::testing::Test {
     return d;
   }
 
-  RoomServerProcess server;
+  RoomServerProcess server{{"--figures-every", "0.2"}};
   std::vector<std::unique_ptr<Device>> devices;
   static constexpr RoomOptions kRandom{2, true, true};
   static constexpr RoomOptions kFriend{2, false, true};
@@ -77,6 +77,7 @@ TEST_F(RoomServerEnetTest, RefusesAnotherVersionWithItsReasonAndLogsConnections)
   EXPECT_EQ(d.lines, Lines{"disconnected: protocol version 9 not served (server speaks 1)"});
   EXPECT_TRUE(Until([&] { return server.Said("peer 1 closed: protocol version 9"); }));
   EXPECT_TRUE(server.Said("peer 1 connected"));
+  EXPECT_TRUE(Until([&] { return server.Said("figures: rooms 0, peers 0, messages/s"); }));
 }
 
 TEST_F(RoomServerEnetTest, RandomAndFriendBattlesMeetAndAThirdFriendIsTurnedAway) {
