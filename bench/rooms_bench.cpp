@@ -47,7 +47,8 @@ struct Server {
   pid_t pid = -1;
   uint16_t port = 0;
   FILE* out = nullptr;
-  std::shared_ptr<std::atomic<int>> closed = std::make_shared<std::atomic<int>>(0);  // peers it closed
+  // How many peers it closed (its " closed: " lines).
+  std::shared_ptr<std::atomic<int>> closed = std::make_shared<std::atomic<int>>(0);
 
   static Server Start(const std::vector<std::string>& args) {
     int fds[2];

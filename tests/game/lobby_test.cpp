@@ -112,7 +112,8 @@ TEST_F(LobbyTest, SearchersAtOnceEachWaitInARoomOfTheirOwnForTheNext) {
   Start(3);
   Random(0);
   Random(1);
-  ASSERT_TRUE(Until([&] { return Active(0, "Waiting Text Random") && Active(1, "Waiting Text Random"); }));
+  ASSERT_TRUE(
+      Until([&] { return Active(0, "Waiting Text Random") && Active(1, "Waiting Text Random"); }));
   ASSERT_EQ(Rooms().size(), 2u);
   EXPECT_NE(run->Rooms(0).RoomName(), run->Rooms(1).RoomName());
   Random(2);
