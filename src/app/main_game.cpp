@@ -12,6 +12,7 @@
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/load_error.h"
+#include "platform/net/app_room_service.h"
 #include "platform/prefs/prefs.h"
 #include "platform/sdl/sdl_app.h"
 #include "platform/sdl/sdl_audio.h"
@@ -83,13 +84,17 @@ int Play(const GameOptions& o) {
   config.seed = o.seed ? *o.seed : ClockSeed();
   config.screen = o.screen;
   config.settings = Settings::Load(Settings::DefaultFile(Simulator::ProjectDir()));
+  AppRoomService rooms(config.settings);
   Engine engine(config, registry, prefs, audio, system);
   running = &engine;
+  engine.SetRooms(&rooms.Service());
+  rooms.Service().Attach(engine);
   SdlApp app(engine, window, &system.Notice(), {o.dt, o.windowShotFrame, o.windowShotFile});
   engine.SetRenderer(&app);
   engine.LoadSceneNow(where.scene);
   app.Run();
   engine.SetRenderer(nullptr);
+  rooms.Service().Detach();
   return 0;
 }
 

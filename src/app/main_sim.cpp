@@ -4,16 +4,21 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/device_pair_runner.h"
 #include "app/simulator.h"
 #include "platform/core/file_text.h"
+#include "app/world_dump.h"
 #include "platform/core/load_error.h"
 
 int main(int argc, char** argv) {
   using namespace sky;
   try {
-    const SimOptions options = SimOptions::Parse({argv + 1, argv + argc});
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (DevicePairRunner::Wanted(args)) return DevicePairRunner::Main(args);
+    const SimOptions options = SimOptions::Parse(args);
     if (options.help) {
       std::fputs(SimOptions::Usage().c_str(), stdout);
+      std::fputs(DevicePairRunner::Usage(), stdout);
       return 0;
     }
     Simulator sim(options);
@@ -24,16 +29,7 @@ int main(int argc, char** argv) {
       sim.SetScript(InputScript::Parse(in, options.dt));
     }
     sim.Run();
-    if (!options.dumpFile.empty()) {
-      const std::string text = sim.Dump().dump(1) + "\n";
-      if (options.dumpFile == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-      } else {
-        std::ofstream out(options.dumpFile, std::ios::binary);
-        out << text;
-        if (!out) throw std::runtime_error("cannot write " + options.dumpFile);
-      }
-    }
+    if (!options.dumpFile.empty()) WorldDump::Write(sim.Dump(), options.dumpFile);
     return 0;
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "skyhop-sim: %s\n", e.what());

@@ -1,5 +1,6 @@
 #include "app/register_components.h"
 
+#include "battle/online_controller.h"
 #include "climb/big_eagle_controller.h"
 #include "climb/climb_carrot.h"
 #include "climb/column_wall.h"
@@ -40,6 +41,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<CharactorTap>("CharactorTap");
   registry.Register<RankingController>("RankingController");
   registry.Register<AntiCheatController>("AntiCheatController");
+  registry.Register<OnlineController>("OnlineController");
   registry.Register<TAPlayerController>("TAPlayerController");
   registry.Register<ELPlayerController>("ELPlayerController");
   registry.Register<TutorialPlayer>("TutorialPlayer");

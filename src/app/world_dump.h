@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 namespace sky {
@@ -14,6 +16,8 @@ class WorldDump {
  public:
   static nlohmann::ordered_json Make(Engine& engine, const AudioRecorder& audio,
                                      const SystemRecorder& system);
+  // Writes a dump to `file` ("-": standard output), indented by one; throws if it cannot.
+  static void Write(const nlohmann::ordered_json& dump, const std::string& file);
 };
 
 }  // namespace sky

@@ -1,5 +1,6 @@
 #include "shell/menu_button.h"
 
+#include "platform/net/room_service.h"
 #include "platform/prefs/prefs.h"
 #include "shell/menu_controller.h"
 #include "shell/menu_parts.h"
@@ -145,9 +146,11 @@ void MenuButton::BackToMenu() {
   Show(main.settingsButton, true);
 }
 
-// Reloading the menu resets every screen. The room is left here as well once the room
-// service client is part of the game.
-void MenuButton::BackToMulti() { LoadScene(names::kMenuScene); }
+// Leaves the room (this device's objects stay in it); reloading the menu resets every screen.
+void MenuButton::BackToMulti() {
+  if (RoomService* rooms = GetRooms()) rooms->LeaveRoom(true);
+  LoadScene(names::kMenuScene);
+}
 
 void MenuButton::EnableTextField() { battle.EnableTextField(); }
 

@@ -20,6 +20,7 @@ void MenuController::Describe(Fields& f) {
   f.Object("eagle3Obj", eagle3Obj);
   f.Object("fadeOutObj", fadeOutObj);
   f.Object("charactorTextObj", charactorTextObj);
+  lobby.Describe(f);
   f.Operation("CanSelect", [this](const std::string& mode) { CanSelect(mode); });
   f.Operation("Cancel", [this] { Cancel(); });
   f.Operation("SelectRabbit", [this] { SelectRabbit(); });
@@ -41,9 +42,12 @@ void MenuController::Start() {
   }
   if (fadeOutObj) fadeOut = fadeOutObj->image.get();
   tutorial = GetPrefs().GetBool(keys::kTutorial, false);
+  lobby.Start(*this, fadeOutObj);
 }
 
 void MenuController::Update() {
+  lobby.WaitForPlayer1(fadeOut_alpha, [this] { FadeOut(); });
+  lobby.WaitForPlayer2();
   SelectCharactor();
   Back();
 }

@@ -5,6 +5,7 @@
 #include "platform/core/component.h"
 #include "platform/core/vector2.h"
 #include "platform/guard/protected.h"
+#include "shell/menu_lobby.h"
 
 namespace sky {
 
@@ -41,6 +42,9 @@ class MenuController : public Component {
   void SelecteSquirrel();
   // A character can be picked from the choice of a mode until a pick or a cancel.
   bool CanPick() const { return isSelected && canTouched; }
+  // The battle lobby, started by the matchmaking (OnlineController).
+  void StartWaiting(int32_t num, const std::string& name) { lobby.StartWaiting(num, name); }
+  void StartMulti(int32_t num) { lobby.StartMulti(num); }
 
   static ProtectedInt charactorNum;
 
@@ -60,6 +64,7 @@ class MenuController : public Component {
   // The sprite is `eagleObj`'s; nothing changes while it already faces that way.
   static void Flip(SceneObject* eagleObj, Sprite* sprite, bool flip);
 
+  MenuLobby lobby;
   SceneObject* eagle1Obj = nullptr;
   SceneObject* eagle2Obj = nullptr;
   SceneObject* eagle3Obj = nullptr;

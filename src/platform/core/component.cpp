@@ -27,6 +27,7 @@ Prefs& Component::GetPrefs() const { return GetEngine().GetPrefs(); }
 Random& Component::GetRandom() const { return GetEngine().GetRandom(); }
 TamperGuard& Component::GetGuard() const { return GetEngine().GetGuard(); }
 SystemServices& Component::GetSystem() const { return GetEngine().GetSystem(); }
+RoomService* Component::GetRooms() const { return GetEngine().GetRooms(); }
 AudioOut& Component::GetAudio() const { return GetEngine().GetAudio(); }
 const Settings& Component::GetSettings() const { return GetEngine().GetSettings(); }
 void Component::Log(const std::string& line) const { GetEngine().GetLog().Log(line); }

@@ -15,6 +15,7 @@ class Prefs;
 class Random;
 class SystemServices;
 class TamperGuard;
+class RoomService;
 class AudioOut;
 class Settings;
 struct Contact;
@@ -59,6 +60,7 @@ class Component {
   Random& GetRandom() const;
   TamperGuard& GetGuard() const;
   SystemServices& GetSystem() const;
+  RoomService* GetRooms() const;  // null when the app has no room service
   AudioOut& GetAudio() const;
   const Settings& GetSettings() const;
   void Log(const std::string& line) const;

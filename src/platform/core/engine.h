@@ -30,6 +30,7 @@ class PhysicsWorld;
 class Prefs;
 class Renderer;
 class SystemServices;
+class RoomService;
 struct PhysicsEvent;
 struct Binding;
 
@@ -122,6 +123,9 @@ class Engine {
   const EngineConfig& Config() const { return config_; }
   const Settings& GetSettings() const { return config_.settings; }
   void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
+  // The room service the app connects the game to; null when there is none.
+  RoomService* GetRooms() const { return rooms_; }
+  void SetRooms(RoomService* rooms) { rooms_ = rooms; }
 
  private:
   void DeliverPosted();
@@ -193,6 +197,7 @@ class Engine {
   std::unique_ptr<SceneLoader> loader_;
   std::unique_ptr<CanvasInput> canvas_;
   Renderer* renderer_ = nullptr;
+  RoomService* rooms_ = nullptr;
 
   std::unique_ptr<Scene> kept_;   // objects kept alive across loads
   std::unique_ptr<Scene> scene_;  // the active scene

@@ -30,6 +30,14 @@ Settings Settings::Load(const std::filesystem::path& file) {
   if (j.is_discarded() || !j.is_object()) throw LoadError(name + ": expected a JSON object");
   for (const auto& [key, value] : j.items()) {
     if (key.rfind("_", 0) == 0) continue;  // "_comment" and the like
+    if (value.is_object()) {
+      for (const auto& [inner, v] : value.items()) {
+        if (!v.is_string())
+          throw LoadError(name + ": " + key + "." + inner + ": expected a string");
+        s.values_[key + "." + inner] = v.get<std::string>();
+      }
+      continue;
+    }
     if (!value.is_string()) throw LoadError(name + ": " + key + ": expected a string");
     s.values_[key] = value.get<std::string>();
   }
@@ -40,6 +48,11 @@ const std::string& Settings::Get(const std::string& key) const {
   auto it = values_.find(key);
   if (it == values_.end()) throw std::out_of_range("no setting '" + key + "'");
   return it->second;
+}
+
+const std::string* Settings::Find(const std::string& key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? nullptr : &it->second;
 }
 
 }  // namespace sky

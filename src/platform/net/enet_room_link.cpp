@@ -1,0 +1,105 @@
+#include "platform/net/enet_room_link.h"
+
+#include <utility>
+
+#include <enet/enet.h>
+
+#include "platform/net/enet_init.h"
+
+namespace sky {
+namespace {
+
+constexpr enet_uint32 kServiceMs = 2;
+// A server that stops answering is given up after 3 to 10 seconds (ENet's defaults are 5 to 30).
+constexpr enet_uint32 kTimeoutMinMs = 3000;
+constexpr enet_uint32 kTimeoutMaxMs = 10000;
+constexpr int kDisconnectWaitPasses = 100;
+
+}  // namespace
+
+EnetRoomLink::EnetRoomLink(const std::string& host, uint16_t port) {
+  EnsureEnetStarted();
+  thread_ = std::thread([this, host, port] { Run(host, port); });
+}
+
+EnetRoomLink::~EnetRoomLink() { Close(); }
+
+void EnetRoomLink::Send(RoomChannel channel, std::vector<uint8_t> bytes) {
+  if (state_ == State::Closed) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  outgoing_.push_back({channel, std::move(bytes)});
+}
+
+std::vector<RoomLink::Packet> EnetRoomLink::Receive() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(incoming_, {});
+}
+
+void EnetRoomLink::Close() {
+  closing_ = true;
+  if (thread_.joinable()) thread_.join();
+  state_ = State::Closed;
+}
+
+void EnetRoomLink::Run(std::string hostName, uint16_t port) {
+  ENetHost* host = enet_host_create(nullptr, 1, kRoomChannelCount, 0, 0);
+  ENetAddress address{};
+  ENetPeer* peer = nullptr;
+  if (host && enet_address_set_host(&address, hostName.c_str()) == 0) {
+    address.port = port;
+    peer = enet_host_connect(host, &address, kRoomChannelCount, 0);
+  }
+  if (!peer) {
+    if (host) enet_host_destroy(host);
+    state_ = State::Closed;
+    return;
+  }
+  enet_peer_timeout(peer, 0, kTimeoutMinMs, kTimeoutMaxMs);
+  auto flush = [&] {
+    std::vector<Packet> out;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      out.swap(outgoing_);
+    }
+    for (Packet& p : out) {
+      const bool reliable = p.channel == RoomChannel::Reliable;
+      ENetPacket* packet = enet_packet_create(p.bytes.data(), p.bytes.size(),
+                                              reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+      if (enet_peer_send(peer, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
+    }
+  };
+  ENetEvent event;
+  while (!closing_ && state_ != State::Closed) {
+    if (state_ == State::Open) flush();
+    int got = enet_host_service(host, &event, kServiceMs);
+    while (got > 0) {
+      if (event.type == ENET_EVENT_TYPE_CONNECT) {
+        state_ = State::Open;
+      } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        Packet p{event.channelID == 1 ? RoomChannel::Stream : RoomChannel::Reliable,
+                 {event.packet->data, event.packet->data + event.packet->dataLength}};
+        enet_packet_destroy(event.packet);
+        std::lock_guard<std::mutex> lock(mutex_);
+        incoming_.push_back(std::move(p));
+      } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+        state_ = State::Closed;
+      }
+      got = enet_host_check_events(host, &event);
+    }
+  }
+  if (state_ == State::Open) {
+    // What was queued goes out first; then a goodbye, so that the server sees the leave at once
+    // rather than at its time-out.
+    flush();
+    enet_peer_disconnect_later(peer, 0);
+    for (int i = 0; i < kDisconnectWaitPasses; ++i) {
+      const int r = enet_host_service(host, &event, kServiceMs);
+      if (r < 0 || (r > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT)) break;
+      if (r > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    }
+  }
+  enet_host_destroy(host);
+  state_ = State::Closed;
+}
+
+}  // namespace sky

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace sky {
+
+class Settings;
+
+// What the room server allows; every value is a setting (docs/rooms.md) with this default.
+// The application id and protocol version must match the client's.
+struct RoomLimits {
+  std::string appId = "skyhop";
+  std::string protocolVersion = "1";
+  int maxPeers = 4095;  // ENet serves at most 4095 peers per host
+  int maxRooms = 4096;
+  int maxPlayersPerRoom = 16;
+  int maxObjectsPerRoom = 1000;
+  size_t maxNameBytes = 64;  // room, object and method names; valid UTF-8
+  size_t maxMessageBytes = 1024;
+  int maxMessagesPerSecond = 300;  // per peer, both channels
+  double idleSeconds = 30.0;       // a peer that sends nothing for this long is closed
+
+  // The defaults overlaid with the "rooms" settings; a value that is not a number throws
+  // std::invalid_argument naming the key.
+  static RoomLimits FromSettings(const Settings& settings);
+};
+
+}  // namespace sky

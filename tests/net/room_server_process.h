@@ -1,0 +1,99 @@
+#pragma once
+// The skyhop-rooms binary on a free loopback port, its output kept line by line, stopped by pid.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sky::test {
+
+class RoomServerProcess {
+ public:
+  explicit RoomServerProcess(std::vector<std::string> extra = {}) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<std::string> args{SKYHOP_ROOMS, "--host", "127.0.0.1", "--port", "0"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    reader_ = std::thread([this, fd = out[0]] {
+      FILE* in = fdopen(fd, "r");
+      char buffer[512];
+      while (fgets(buffer, sizeof buffer, in)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.emplace_back(buffer);
+      }
+      fclose(in);
+    });
+    // The first line says where it listens: "... listening on 127.0.0.1:PORT (udp) ...".
+    for (int i = 0; i < 500 && port_ == 0; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!lines_.empty()) {
+          const std::string& first = lines_.front();
+          const size_t at = first.find("127.0.0.1:");
+          if (at != std::string::npos)
+            port_ = static_cast<uint16_t>(std::stoi(first.substr(at + 10)));
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~RoomServerProcess() { Stop(); }
+
+  uint16_t Port() const { return port_; }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  bool Said(const std::string& part) {
+    for (const auto& l : Lines())
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  // SIGTERM, then the exit status (SIGKILL after five seconds).
+  int Stop() {
+    if (pid_ <= 0) return status_;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+      if (i == 499) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    if (reader_.joinable()) reader_.join();
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  uint16_t port_ = 0;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::thread reader_;
+};
+
+}  // namespace sky::test
