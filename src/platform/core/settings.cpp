@@ -13,6 +13,7 @@ namespace sky {
 Settings::Settings()
     : values_{
           {kStoreUrl, "https://skyhop.example/store"},
+          {kCloudAddress, "http://127.0.0.1:8765"},
       } {}
 
 std::filesystem::path Settings::DefaultFile(const std::filesystem::path& projectDir) {
@@ -29,10 +30,23 @@ Settings Settings::Load(const std::filesystem::path& file) {
   if (j.is_discarded() || !j.is_object()) throw LoadError(name + ": expected a JSON object");
   for (const auto& [key, value] : j.items()) {
     if (key.rfind("_", 0) == 0) continue;  // "_comment" and the like
+    if (value.is_object()) {
+      for (const auto& [inner, text] : value.items()) {
+        if (inner.rfind("_", 0) == 0) continue;
+        if (!text.is_string()) throw LoadError(name + ": " + key + "." + inner + ": expected a string");
+        s.values_[key + "." + inner] = text.get<std::string>();
+      }
+      continue;
+    }
     if (!value.is_string()) throw LoadError(name + ": " + key + ": expected a string");
     s.values_[key] = value.get<std::string>();
   }
   return s;
+}
+
+std::string Settings::Find(const std::string& key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? std::string() : it->second;
 }
 
 const std::string& Settings::Get(const std::string& key) const {

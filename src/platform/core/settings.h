@@ -7,8 +7,9 @@ namespace sky {
 
 // What is not code: the store page address, ad unit identifiers, the data store's address and
 // credentials, the room service's address and version. Read from one JSON file of string
-// values (settings.json at the project root by default, or $SKYHOP_SETTINGS); a missing key
-// takes its documented default for a local machine. Values are never logged.
+// values (settings.json at the project root by default, or $SKYHOP_SETTINGS); an object of
+// strings groups keys, read as "group.key". A missing key takes its documented default for a
+// local machine. Values are never logged.
 class Settings {
  public:
   Settings();  // the defaults only
@@ -19,9 +20,13 @@ class Settings {
 
   // The value of `key`; throws std::out_of_range for a key that has no default either.
   const std::string& Get(const std::string& key) const;
+  // The value of `key`, or "" when it has none (keys without a default, such as secrets).
+  std::string Find(const std::string& key) const;
   void Set(const std::string& key, std::string value) { values_[key] = std::move(value); }
 
   static constexpr const char* kStoreUrl = "storeUrl";
+  static constexpr const char* kCloudAddress = "cloud.address";
+  static constexpr const char* kCloudApplicationKey = "cloud.applicationKey";
 
  private:
   std::map<std::string, std::string> values_;
