@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/cloud_setup.h"
 #include "app/gallery.h"
 #include "app/game_options.h"
 #include "app/register_components.h"
@@ -83,6 +84,7 @@ int Play(const GameOptions& o) {
   config.settings = Settings::Load(Settings::DefaultFile(Simulator::ProjectDir()));
   Engine engine(config, registry, prefs, audio, system);
   running = &engine;
+  CloudSetup cloud(engine, CloudSetup::Where::Address, prefs.Dir());
   SdlApp app(engine, window, &system.Notice(), {o.dt, o.windowShotFrame, o.windowShotFile});
   engine.SetRenderer(&app);
   engine.LoadSceneNow(where.scene);

@@ -32,7 +32,7 @@ SimOptions::Pref ParsePref(const std::string& text) {
 const char* SimOptions::Usage() {
   return "usage: skyhop-sim [--scene NAME] [--data DIR] [--seed N] [--dt S] [--seconds S]\n"
          "                  [--screen WxH] [--input FILE|-] [--character 1|2]\n"
-         "                  [--pref KEY=KIND:VALUE]... [--dump FILE|-] [--offline]\n"
+         "                  [--pref KEY=KIND:VALUE]... [--dump FILE|-] [--offline | --cloud URL]\n"
          "                  [--shot T FILE.png]... [--scenes DIR] [--assets DIR]\n";
 }
 
@@ -65,6 +65,7 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
     } else if (a == "--pref") o.prefs.push_back(ParsePref(value()));
     else if (a == "--dump") o.dumpFile = value();
     else if (a == "--offline") o.offline = true;
+    else if (a == "--cloud") o.cloudUrl = value();
     else if (a == "--shot") {
       const double t = OptionValues::Number(a, value());
       o.shots.push_back({t, value()});

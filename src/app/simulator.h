@@ -11,6 +11,7 @@
 namespace sky {
 
 class AudioRecorder;
+class CloudSetup;
 class ComponentRegistry;
 class Engine;
 class Prefs;
@@ -46,6 +47,7 @@ class Simulator {
   void ApplyEventsDue();
   void Apply(const InputScript::Event& e);
   void CheckClick();
+  void Type(SceneObject& field, const std::string& text);
 
   SimOptions options_;
   std::filesystem::path tempData_;
@@ -55,6 +57,7 @@ class Simulator {
   std::unique_ptr<SystemRecorder> system_;
   std::unique_ptr<Renderer> shots_;  // pictures of --shot frames, when asked for
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<CloudSetup> cloud_;
   InputScript script_;
   size_t nextEvent_ = 0;
   long long frames_ = 0;

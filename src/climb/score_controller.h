@@ -5,6 +5,7 @@
 
 namespace sky {
 
+class RankingController;
 class SEController;
 class Text;
 
@@ -36,6 +37,7 @@ class ScoreController : public Component {
   SceneObject* scoreTextObj = nullptr;
   SceneObject* scoreText_BlackObj = nullptr;
   SceneObject* seControllerObj = nullptr;
+  SceneObject* rankingControllerObj = nullptr;
   SceneObject* scoreMessageObj = nullptr;
   SceneObject* bestScoreMessageObj = nullptr;
   SceneObject* score1TextObj = nullptr;
@@ -51,6 +53,7 @@ class ScoreController : public Component {
   Text* bestScoreText1 = nullptr;
   Text* bestScoreText2 = nullptr;
   SEController* seController = nullptr;
+  RankingController* rankingController = nullptr;
 
   int32_t score = 0;
   int32_t bestScore = 0;

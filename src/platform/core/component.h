@@ -15,6 +15,7 @@ class Prefs;
 class Random;
 class SystemServices;
 class AudioOut;
+class DataStore;
 class Settings;
 struct Contact;
 
@@ -58,6 +59,7 @@ class Component {
   SystemServices& GetSystem() const;
   AudioOut& GetAudio() const;
   const Settings& GetSettings() const;
+  DataStore& GetCloud() const;
   void Log(const std::string& line) const;
   SceneObject* FindWithTag(const std::string& tag) const;
   std::vector<SceneObject*> FindAllWithTag(const std::string& tag) const;

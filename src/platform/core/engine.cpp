@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "platform/audio/audio_source.h"
+#include "platform/cloud/data_store.h"
+#include "platform/cloud/offline_transport.h"
 #include "platform/core/component.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/load_error.h"
@@ -237,6 +239,15 @@ void Engine::Frame(float dt) {
   if (renderer_) renderer_->Render(*this);
   input_->EndFrame();
   PerformPendingLoad();
+}
+
+DataStore& Engine::GetCloud() {
+  if (cloud_) return *cloud_;
+  if (!offlineCloud_) {
+    offlineTransport_ = std::make_unique<OfflineTransport>([this](std::function<void()> work) { Post(std::move(work)); });
+    offlineCloud_ = std::make_unique<DataStore>(prefs_, *offlineTransport_, "");
+  }
+  return *offlineCloud_;
 }
 
 void Engine::Post(std::function<void()> work) {

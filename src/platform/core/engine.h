@@ -18,6 +18,8 @@
 namespace sky {
 
 class AudioOut;
+class CloudTransport;
+class DataStore;
 class SceneLoader;
 class Component;
 class ComponentRegistry;
@@ -105,6 +107,9 @@ class Engine {
   Random& GetRandom() { return random_; }
   const EngineConfig& Config() const { return config_; }
   const Settings& GetSettings() const { return config_.settings; }
+  // The leaderboards' data store; until one is set, a store that is never reachable.
+  DataStore& GetCloud();
+  void SetCloud(DataStore* cloud) { cloud_ = cloud; }
   void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
 
  private:
@@ -145,6 +150,9 @@ class Engine {
   SceneObject* pressedControl_ = nullptr;
   SceneObject* focusedField_ = nullptr;
   Renderer* renderer_ = nullptr;
+  DataStore* cloud_ = nullptr;
+  std::unique_ptr<CloudTransport> offlineTransport_;
+  std::unique_ptr<DataStore> offlineCloud_;
 
   std::unique_ptr<Scene> kept_;   // objects kept alive across loads
   std::unique_ptr<Scene> scene_;  // the active scene

@@ -1,0 +1,44 @@
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/cloud/cloud_transport.h"
+
+namespace sky {
+
+// Calls over HTTP on a worker thread of its own, one after another, each bounded by a
+// timeout; answers are posted to the main thread. Destroying it waits for the call under way
+// (at most the timeout) and drops the rest unanswered.
+class HttpTransport : public CloudTransport {
+ public:
+  static constexpr int kTimeoutSeconds = 5;
+
+  // `address`: http://host:port of the server.
+  HttpTransport(std::string address, MainThreadPoster post);
+  ~HttpTransport() override;
+
+  void Send(CloudCall call, Done done) override;
+
+  // True when something answers GET /healthz at `address` within `milliseconds`.
+  static bool Answers(const std::string& address, int milliseconds);
+
+ private:
+  struct Job {
+    CloudCall call;
+    Done done;
+  };
+  void Work();
+
+  std::string address_;
+  MainThreadPoster post_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace sky
