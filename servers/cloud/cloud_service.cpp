@@ -39,7 +39,9 @@ std::string CloudService::TakeFailure() {
 
 Reply CloudService::Handle(const RawRequest& raw, const std::string& caller) {
   static const ApiError kTooMany{429, codes::kTooManyRequests, "too many requests; try again later"};
-  if (!limiter_.Allow("address " + caller)) return Error(kTooMany);
+  // The health check is never limited, so a monitor can tell a busy server from a dead one.
+  const bool health = raw.path == "/healthz";
+  if (!health && !limiter_.Allow("address " + caller)) return Error(kTooMany);
   auto decoded = DecodeRequest(raw, config_);
   if (auto* e = std::get_if<ApiError>(&decoded)) return Error(*e);
   const ApiRequest& req = std::get<ApiRequest>(decoded);
