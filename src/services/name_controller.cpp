@@ -33,7 +33,11 @@ void NameController::ChangeName() {
 }
 
 void NameController::EditName() {
-  if (inputText->Value().empty()) inputText->SetValue(RankingController::kNoName);
+  // The name texts follow the field when it is given the default name, as they do when typing.
+  if (inputText->Value().empty()) {
+    inputText->SetValue(RankingController::kNoName);
+    ChangeName();
+  }
   GetPrefs().SetString(keys::kMyName, inputText->Value());
   rankingControllerObj->GetComponent<RankingController>()->ChangeMyName(inputText->Value());
 }
