@@ -54,7 +54,9 @@ CloudSetup::CloudSetup(Engine& engine, Where where, const fs::path& dataDir, std
     transport_ = std::make_unique<OfflineTransport>(post);
   } else {
     if (where == Where::Address) Host(dataDir, address, key);
-    transport_ = std::make_unique<HttpTransport>(address, post);
+    auto http = std::make_unique<HttpTransport>(address, post);
+    http_ = http.get();
+    transport_ = std::move(http);
   }
   store_ = std::make_unique<DataStore>(engine.GetPrefs(), *transport_, key);
   engine.SetCloud(store_.get());
@@ -64,6 +66,10 @@ CloudSetup::~CloudSetup() {
   engine_.SetCloud(nullptr);
   transport_.reset();  // its worker stops before the server it may be talking to
   if (server_) server_->Stop();
+}
+
+void CloudSetup::Settle() {
+  if (http_) http_->WaitIdle(HttpTransport::kTimeoutSeconds * 1000 + 500);
 }
 
 void CloudSetup::StartService(const fs::path& dataDir, const std::string& key) {

@@ -6,6 +6,7 @@
 namespace sky {
 
 class CloudTransport;
+class HttpTransport;
 class DataStore;
 class Engine;
 namespace cloud {
@@ -32,6 +33,9 @@ class CloudSetup {
   CloudSetup(const CloudSetup&) = delete;
   CloudSetup& operator=(const CloudSetup&) = delete;
 
+  // Headless runs: waits (within the transport's timeout) until every call sent to a real
+  // server has its answer posted, so each answer reaches the next frame.
+  void Settle();
   // True when this process serves the store at the address to others too.
   bool Hosting() const { return server_ != nullptr; }
 
@@ -43,6 +47,7 @@ class CloudSetup {
   std::unique_ptr<cloud::CloudService> service_;
   std::unique_ptr<cloud::CloudServer> server_;
   std::unique_ptr<CloudTransport> transport_;
+  HttpTransport* http_ = nullptr;  // transport_, when it is one
   std::unique_ptr<DataStore> store_;
 };
 

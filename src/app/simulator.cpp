@@ -106,6 +106,7 @@ void Simulator::RunUntil(double seconds) {
   const auto total = static_cast<long long>(std::llround(seconds / options_.dt));
   while (frames_ < total) {
     ApplyEventsDue();
+    cloud_->Settle();
     engine_->Frame(static_cast<float>(options_.dt));
     ++frames_;
     CheckClick();

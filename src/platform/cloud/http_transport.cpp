@@ -20,6 +20,7 @@ void HttpTransport::Send(CloudCall call, Done done) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back({std::move(call), std::move(done)});
+    ++unanswered_;
   }
   wake_.notify_one();
 }
@@ -30,6 +31,11 @@ bool HttpTransport::Answers(const std::string& address, int milliseconds) {
   client.set_read_timeout(0, milliseconds * 1000);
   const auto result = client.Get("/healthz");
   return result && result->status == 200;
+}
+
+void HttpTransport::WaitIdle(int milliseconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return unanswered_ == 0; });
 }
 
 void HttpTransport::Work() {
@@ -56,6 +62,11 @@ void HttpTransport::Work() {
     CloudAnswer answer;
     if (result) answer = {result->status, result->body};
     post_([done = std::move(job.done), answer = std::move(answer)]() mutable { done(std::move(answer)); });
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --unanswered_;
+    }
+    idle_.notify_all();
   }
 }
 

@@ -21,6 +21,9 @@ class HttpTransport : public CloudTransport {
   ~HttpTransport() override;
 
   void Send(CloudCall call, Done done) override;
+  // Waits until every call sent so far has its answer posted (or the time is up): a headless
+  // run against a real server then sees each answer in the frame after its call.
+  void WaitIdle(int milliseconds);
 
   // True when something answers GET /healthz at `address` within `milliseconds`.
   static bool Answers(const std::string& address, int milliseconds);
@@ -37,6 +40,8 @@ class HttpTransport : public CloudTransport {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
+  int unanswered_ = 0;  // sent, answer not yet posted
+  std::condition_variable idle_;
   bool stopping_ = false;
   std::thread worker_;
 };
