@@ -53,8 +53,9 @@ CloudSetup::CloudSetup(Engine& engine, Where where, const fs::path& dataDir, std
     if (where != Where::Offline) engine.GetLog().Log("cloud: no application key in the settings; leaderboards are off");
     transport_ = std::make_unique<OfflineTransport>(post);
   } else {
-    if (where == Where::Address) Host(dataDir, address, key);
-    auto http = std::make_unique<HttpTransport>(address, post);
+    std::function<void()> host;
+    if (where == Where::Address) host = [this, dataDir, address, key] { Host(dataDir, address, key); };
+    auto http = std::make_unique<HttpTransport>(address, post, std::move(host));
     http_ = http.get();
     transport_ = std::move(http);
   }
@@ -66,6 +67,12 @@ CloudSetup::~CloudSetup() {
   engine_.SetCloud(nullptr);
   transport_.reset();  // its worker stops before the server it may be talking to
   if (server_) server_->Stop();
+}
+
+// The debug log belongs to the main thread.
+void CloudSetup::Log(const std::string& line) {
+  Engine* engine = &engine_;
+  engine_.Post([engine, line] { engine->GetLog().Log(line); });
 }
 
 void CloudSetup::Settle() {
@@ -83,6 +90,8 @@ void CloudSetup::StartService(const fs::path& dataDir, const std::string& key) {
 }
 
 // A lone game on this machine gets working boards, and a second window uses the first one's.
+// Runs on the transport's worker before its first call, so only a game that uses the boards
+// looks for the store, and no frame waits for it.
 void CloudSetup::Host(const fs::path& dataDir, const std::string& address, const std::string& key) {
   const std::optional<HostPort> local = LoopbackHostPort(address);
   if (!local || HttpTransport::Answers(address, kProbeMilliseconds)) return;
@@ -92,9 +101,9 @@ void CloudSetup::Host(const fs::path& dataDir, const std::string& address, const
     server->Bind(local->host, local->port);
     server->Start();
     server_ = std::move(server);
-    engine_.GetLog().Log("cloud: hosting the leaderboards' store at " + address);
+    Log("cloud: hosting the leaderboards' store at " + address);
   } catch (const std::exception& e) {
-    engine_.GetLog().Log(std::string("cloud: cannot host the store here: ") + e.what());
+    Log(std::string("cloud: cannot host the store here: ") + e.what());
   }
 }
 

@@ -42,6 +42,7 @@ class CloudSetup {
  private:
   void Host(const std::filesystem::path& dataDir, const std::string& address, const std::string& key);
   void StartService(const std::filesystem::path& dataDir, const std::string& key);
+  void Log(const std::string& line);
 
   Engine& engine_;
   std::unique_ptr<cloud::CloudService> service_;

@@ -4,8 +4,11 @@
 
 namespace sky {
 
-HttpTransport::HttpTransport(std::string address, MainThreadPoster post)
-    : address_(std::move(address)), post_(std::move(post)), worker_([this] { Work(); }) {}
+HttpTransport::HttpTransport(std::string address, MainThreadPoster post, std::function<void()> beforeFirstCall)
+    : address_(std::move(address)),
+      post_(std::move(post)),
+      beforeFirstCall_(std::move(beforeFirstCall)),
+      worker_([this] { Work(); }) {}
 
 HttpTransport::~HttpTransport() {
   {
@@ -53,6 +56,7 @@ void HttpTransport::Work() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
+    if (beforeFirstCall_) std::exchange(beforeFirstCall_, nullptr)();
     httplib::Headers headers(job.call.headers.begin(), job.call.headers.end());
     httplib::Result result = job.call.method == "GET"
                                  ? client.Get(job.call.target.c_str(), headers)

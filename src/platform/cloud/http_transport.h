@@ -16,8 +16,9 @@ class HttpTransport : public CloudTransport {
  public:
   static constexpr int kTimeoutSeconds = 5;
 
-  // `address`: http://host:port of the server.
-  HttpTransport(std::string address, MainThreadPoster post);
+  // `address`: http://host:port of the server. `beforeFirstCall` runs on the worker thread
+  // before the first call goes out (to find, or start, the server without holding up a frame).
+  HttpTransport(std::string address, MainThreadPoster post, std::function<void()> beforeFirstCall = {});
   ~HttpTransport() override;
 
   void Send(CloudCall call, Done done) override;
@@ -37,6 +38,7 @@ class HttpTransport : public CloudTransport {
 
   std::string address_;
   MainThreadPoster post_;
+  std::function<void()> beforeFirstCall_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
