@@ -59,7 +59,8 @@ std::vector<SqlRow> PostgresConnection::Exec(const std::string& sql, const std::
     texts.push_back(std::holds_alternative<int64_t>(v) ? std::to_string(std::get<int64_t>(v)) : std::get<std::string>(v));
   std::vector<const char*> values;
   for (const std::string& t : texts) values.push_back(t.c_str());
-  const bool plain = params.empty() && sql.find(';') == std::string::npos && sql.rfind("CREATE", 0) == 0;
+  // Statements without values (tables, transactions) need no preparing.
+  const bool plain = params.empty();
   Result r(plain ? PQexec(conn_, sql.c_str())
                  : PQexecPrepared(conn_, Prepared(sql, params.size()).c_str(), static_cast<int>(values.size()),
                                   values.data(), nullptr, nullptr, 0));

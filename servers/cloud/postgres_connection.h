@@ -17,6 +17,8 @@ class PostgresConnection : public SqlConnection {
 
   std::vector<SqlRow> Exec(const std::string& sql, const std::vector<SqlValue>& params) override;
   const char* SerialKey() const override { return "BIGSERIAL PRIMARY KEY"; }
+  const char* BeginWrite() const override { return "BEGIN"; }
+  const char* ForUpdate() const override { return " FOR UPDATE"; }
 
  private:
   const std::string& Prepared(const std::string& sql, size_t paramCount);

@@ -19,6 +19,9 @@ class SqlConnection {
   virtual std::vector<SqlRow> Exec(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
   // The column type of an automatically numbered primary key.
   virtual const char* SerialKey() const = 0;
+  // Starts a transaction that will write; and what locks a row read for a later write.
+  virtual const char* BeginWrite() const = 0;
+  virtual const char* ForUpdate() const = 0;
 };
 
 }  // namespace sky::cloud

@@ -22,8 +22,10 @@ StoredObject FromRow(const ClassSpec& cls, const SqlRow& row) {
   for (size_t i = 0; i < cls.fields.size(); ++i) {
     const FieldSpec& f = cls.fields[i];
     const std::string& v = row[3 + i];
-    if (f.kind == FieldKind::Integer) o.fields.emplace_back(&f, FieldValue{v.empty() ? 0 : std::stoll(v)});
-    else o.fields.emplace_back(&f, FieldValue{v});
+    if (f.kind == FieldKind::Integer)
+      o.fields.emplace_back(&f, FieldValue(std::in_place_index<0>, v.empty() ? 0 : std::stoll(v)));
+    else
+      o.fields.emplace_back(&f, FieldValue(std::in_place_index<1>, v));
   }
   return o;
 }
@@ -32,6 +34,28 @@ SqlValue ToSql(const FieldValue& v) {
   if (const auto* n = std::get_if<int64_t>(&v)) return *n;
   return std::get<std::string>(v);
 }
+
+// A write transaction that is rolled back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(SqlConnection& db) : db_(db) { db_.Exec(db_.BeginWrite(), {}); }
+  ~Transaction() {
+    if (done_) return;
+    try {
+      db_.Exec("ROLLBACK", {});
+    } catch (const std::exception&) {
+      // The connection reports the failure that brought us here; nothing more to do.
+    }
+  }
+  void Commit() {
+    db_.Exec("COMMIT", {});
+    done_ = true;
+  }
+
+ private:
+  SqlConnection& db_;
+  bool done_ = false;
+};
 
 }  // namespace
 
@@ -89,8 +113,39 @@ void SqlStore::CreateTables(SqlConnection& db) {
       db.Exec("CREATE INDEX IF NOT EXISTS " + Quoted(TableName(cls) + "_by_" + f.name) + " ON " + table + " (" +
                   Quoted(ColumnName(f)) + " DESC, \"updatedAt\", \"rid\")",
               {});
+      db.Exec("CREATE TABLE IF NOT EXISTS " + Quoted(CountsName(cls, f)) +
+                  " (\"value\" BIGINT PRIMARY KEY, \"n\" BIGINT NOT NULL)",
+              {});
+      ReconcileCounts(db, cls, f);
     }
   }
+}
+
+// The counts are made again from the objects when they do not add up (a database from before
+// they were kept, or rows written by hand).
+void SqlStore::ReconcileCounts(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f) {
+  const std::string table = Quoted(TableName(cls));
+  const std::string counts = Quoted(CountsName(cls, f));
+  Transaction t(db);
+  const auto sum = db.Exec("SELECT COALESCE(SUM(\"n\"), 0) FROM " + counts, {});
+  const auto all = db.Exec("SELECT COUNT(*) FROM " + table, {});
+  if (sum.at(0).at(0) != all.at(0).at(0)) {
+    db.Exec("DELETE FROM " + counts, {});
+    db.Exec("INSERT INTO " + counts + " (\"value\", \"n\") SELECT " + Quoted(ColumnName(f)) + ", COUNT(*) FROM " +
+                table + " GROUP BY " + Quoted(ColumnName(f)),
+            {});
+  }
+  t.Commit();
+}
+
+void SqlStore::Count(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f, int64_t value, int delta) {
+  const std::string counts = Quoted(CountsName(cls, f));
+  if (delta > 0)
+    db.Exec("INSERT INTO " + counts + " (\"value\", \"n\") VALUES (?, 1) ON CONFLICT (\"value\") DO UPDATE SET \"n\" = " +
+                counts + ".\"n\" + 1",
+            {value});
+  else
+    db.Exec("UPDATE " + counts + " SET \"n\" = \"n\" - 1 WHERE \"value\" = ?", {value});
 }
 
 // Microseconds since the epoch, strictly increasing within this process, so that two updates
@@ -138,7 +193,11 @@ StoredObject SqlStore::Create(const ClassSpec& cls, int64_t owner, const std::st
     o.fields.emplace_back(&f, std::move(v));
   }
   Lease db(*this);
+  Transaction t(*db);
   db->Exec("INSERT INTO " + Quoted(TableName(cls)) + " (" + names + ") VALUES (" + marks + ")", params);
+  for (const auto& [spec, value] : o.fields)
+    if (spec->kind == FieldKind::Integer) Count(*db, cls, *spec, std::get<int64_t>(value), +1);
+  t.Commit();
   return o;
 }
 
@@ -152,15 +211,32 @@ SqlStore::UpdateOutcome SqlStore::Update(const ClassSpec& cls, const std::string
     params.push_back(ToSql(value));
   }
   params.push_back(objectId);
-  params.push_back(owner);
   const std::string table = Quoted(TableName(cls));
+  // The owner and the old values, read under the transaction's lock.
+  std::string read = "SELECT \"owner\"";
+  std::vector<const FieldSpec*> counted;
+  for (const auto& [spec, value] : fields) {
+    if (spec->kind != FieldKind::Integer) continue;
+    read += ", " + Quoted(ColumnName(*spec));
+    counted.push_back(spec);
+  }
   Lease db(*this);
-  const auto changed = db->Exec("UPDATE " + table + " SET " + sets +
-                                    " WHERE \"objectId\" = ? AND \"owner\" = ? RETURNING \"rid\"",
-                                params);
-  if (!changed.empty()) return UpdateOutcome::Updated;
-  const auto found = db->Exec("SELECT \"owner\" FROM " + table + " WHERE \"objectId\" = ?", {objectId});
-  return found.empty() ? UpdateOutcome::NotFound : UpdateOutcome::NotOwner;
+  Transaction t(*db);
+  const auto found = db->Exec(read + " FROM " + table + " WHERE \"objectId\" = ?" + db->ForUpdate(), {objectId});
+  if (found.empty()) return UpdateOutcome::NotFound;
+  if (std::stoll(found[0][0]) != owner) return UpdateOutcome::NotOwner;
+  db->Exec("UPDATE " + table + " SET " + sets + " WHERE \"objectId\" = ?", params);
+  for (size_t i = 0; i < counted.size(); ++i) {
+    const int64_t before = std::stoll(found[0][1 + i]);
+    int64_t after = before;
+    for (const auto& [spec, value] : fields)
+      if (spec == counted[i]) after = std::get<int64_t>(value);
+    if (after == before) continue;
+    Count(*db, cls, *counted[i], before, -1);
+    Count(*db, cls, *counted[i], after, +1);
+  }
+  t.Commit();
+  return UpdateOutcome::Updated;
 }
 
 std::vector<StoredObject> SqlStore::Query(const ClassSpec& cls, const FieldSpec& order, int limit, int skip) {
@@ -174,14 +250,16 @@ std::vector<StoredObject> SqlStore::Query(const ClassSpec& cls, const FieldSpec&
   return out;
 }
 
-// Counts the objects ahead of this one along the index: a higher value, or the same value
-// updated earlier (or in the same microsecond, in an earlier row).
+// The objects ahead of this one: those of a higher value (from the counts), and those of the
+// same value updated earlier (or in the same microsecond, in an earlier row).
 std::optional<int64_t> SqlStore::Rank(const ClassSpec& cls, const std::string& objectId, const FieldSpec& by) {
   const std::string table = Quoted(TableName(cls));
   const std::string column = Quoted(ColumnName(by));
+  const std::string counts = Quoted(CountsName(cls, by));
   Lease db(*this);
   const auto rows = db->Exec(
-      "SELECT 1 + (SELECT COUNT(*) FROM " + table + " WHERE " + column + " > r." + column + ") + (SELECT COUNT(*) FROM " +
+      "SELECT 1 + COALESCE((SELECT SUM(\"n\") FROM " + counts + " WHERE \"value\" > r." + column +
+          "), 0) + (SELECT COUNT(*) FROM " +
           table + " WHERE " + column + " = r." + column + " AND (\"updatedAt\", \"rid\") < (r.\"updatedAt\", r.\"rid\"))" +
           " FROM " + table + " AS r WHERE r.\"objectId\" = ?",
       {objectId});

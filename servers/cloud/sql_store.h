@@ -24,9 +24,12 @@ struct StoredObject {
 
 // The objects of the configured classes and the installations that own them, on any SQL
 // database behind SqlConnection. One table per class, one column per field, and for every
-// integer field an index in the order queries and ranks read: the field descending, then the
-// earlier update, then the earlier row. Safe to call from many threads: each call leases a
-// connection of its own.
+// integer field an index in the order queries and ranks read (the field descending, then the
+// earlier update, then the earlier row) and a table of how many objects hold each value,
+// kept in the same transaction as every save. A rank is then the sum of the counts above the
+// object's value plus the objects of the same value ahead of it along the index, so its cost
+// grows with the number of distinct values and of ties, not with the board. Safe to call from
+// many threads: each call leases a connection of its own.
 class SqlStore {
  public:
   using Opener = std::function<std::unique_ptr<SqlConnection>()>;
@@ -49,10 +52,13 @@ class SqlStore {
 
   static std::string TableName(const ClassSpec& cls) { return "cls_" + cls.name; }
   static std::string ColumnName(const FieldSpec& f) { return "f_" + f.name; }
+  static std::string CountsName(const ClassSpec& cls, const FieldSpec& f) { return "cnt_" + cls.name + "_" + f.name; }
 
  private:
   class Lease;
   void CreateTables(SqlConnection& db);
+  void ReconcileCounts(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f);
+  void Count(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f, int64_t value, int delta);
   int64_t Stamp();
 
   const CloudConfig& config_;

@@ -19,6 +19,9 @@ class SqliteConnection : public SqlConnection {
 
   std::vector<SqlRow> Exec(const std::string& sql, const std::vector<SqlValue>& params) override;
   const char* SerialKey() const override { return "INTEGER PRIMARY KEY"; }
+  // The write lock is taken at the start, so the rows read in the transaction stay as read.
+  const char* BeginWrite() const override { return "BEGIN IMMEDIATE"; }
+  const char* ForUpdate() const override { return ""; }
 
  private:
   sqlite3_stmt* Prepared(const std::string& sql);

@@ -2,6 +2,7 @@
 // requests, ownership, ordering and paging, rate limits and the request log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "backend_fixture.h"
@@ -102,6 +103,7 @@ TEST_P(CloudApi, OnlyTheCreatingInstallationChangesARecord) {
   StartServer();
   CloudClient other(Server().Port());
   const std::string id = Client().Create("TAScore", {{"Score", 4}, {"Name", "mine"}});
+  ASSERT_FALSE(id.empty());
   const Answer refused = other.As("PUT", "/1/classes/TAScore/" + id, R"({"Score": 99, "Name": "theirs"})");
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.body.value("code", 0), 112);
@@ -120,6 +122,7 @@ TEST_P(CloudApi, QueriesComeInDescendingOrderWithEarlierUpdatesFirstAmongTies) {
   const int scores[] = {5, 7, 5, 2, 7, 5, 0};
   std::vector<std::string> ids;
   for (int s : scores) ids.push_back(Client().Create("TAScore", {{"Score", s}, {"Name", "n" + std::to_string(s)}}));
+  ASSERT_EQ(std::count(ids.begin(), ids.end(), ""), 0);
   // The first 5 is updated last: among the 5s it now comes after the others.
   ASSERT_EQ(Client().As("PUT", "/1/classes/TAScore/" + ids[0], R"({"Score": 5})").status, 200);
   const std::vector<std::string> expected{ids[1], ids[4], ids[2], ids[5], ids[0], ids[3], ids[6]};
@@ -153,7 +156,7 @@ TEST_P(CloudApi, TooManyRequestsFromOneCallerGet429AndOthersAreServed) {
   WriteClasses({{"ratePerSecond", 0.01}, {"burst", 4}});
   StartServer();
   CloudClient busy(Server().Port());
-  busy.Register();  // one of the address's four
+  ASSERT_FALSE(busy.Register().empty());  // one of the address's four
   int refused = 0;
   for (int i = 0; i < 6; ++i) {
     const Answer a = busy.As("GET", "/1/classes/TAScore?order=-Score");
@@ -170,6 +173,7 @@ TEST_P(CloudApi, LogsOneLinePerRequestWithoutAnySecret) {
   StartServer();
   EXPECT_NE(Server().FirstLine().find("listening on http://127.0.0.1:"), std::string::npos);
   const std::string id = Client().Create("TAScore", {{"Score", 1}});
+  ASSERT_FALSE(id.empty());
   Client().As("GET", "/1/classes/TAScore/" + id + "/rank?by=Score");
   Client().Call("GET", "/nothing");
   const std::string log = Server().Stop();

@@ -1,8 +1,7 @@
 #pragma once
 // The real skyhop-cloud program on a free loopback port, stopped (or killed) by its pid, and a
-// small client that speaks to it with the application key and an installation's token.
-#include <gtest/gtest.h>
-
+// small client that speaks to it with the application key and an installation's token. The
+// tests and the benchmark share it.
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -111,14 +110,12 @@ class CloudClient {
   }
   std::string Register() {
     const Answer a = Call("POST", "/1/installations", "{}", {{"X-Skyhop-Application-Key", kTestKey}});
-    EXPECT_EQ(a.status, 201) << a.body.dump();
-    return a.body.value("token", "");
+    return a.status == 201 ? a.body.value("token", "") : "";
   }
-  // Creates an object and returns its identifier.
+  // Creates an object and returns its identifier ("" when refused).
   std::string Create(const std::string& cls, const nlohmann::json& fields) {
     const Answer a = As("POST", "/1/classes/" + cls, fields.dump());
-    EXPECT_EQ(a.status, 201) << a.body.dump();
-    return a.body.value("objectId", "");
+    return a.status == 201 ? a.body.value("objectId", "") : "";
   }
   bool Healthy() { return Call("GET", "/healthz").status == 200; }
   const std::string& Token() const { return token_; }

@@ -39,6 +39,7 @@ TEST_P(CloudStore, RankOfAnyRecordOnABoardOfAMillionMatchesAnIndependentCount) {
           ") INSERT INTO \"cls_TAScore\" (\"rid\", \"objectId\", \"owner\", \"createdAt\", \"updatedAt\", "
           "\"f_Score\", \"f_Name\") SELECT i, 'r' || i, 0, i, (i * 7919) % 1000003, (i * 31) % 997, '' FROM s",
       {});
+  RestartServer();  // it makes its counts of each score again from rows written behind its back
   // The top of the board, the record with the fewest ahead of it, some in the middle, the last.
   std::vector<int64_t> order(kRecords);
   for (int64_t i = 0; i < kRecords; ++i) order[i] = i + 1;
@@ -59,7 +60,6 @@ TEST_P(CloudStore, RankOfAnyRecordOnABoardOfAMillionMatchesAnIndependentCount) {
 TEST_P(CloudStore, AKillInTheMiddleOfAStreamOfSavesLosesNoneThatWasAcknowledged) {
   WriteClasses({{"pageSize", 1000}, {"maxLimit", 1000}});
   StartServer();
-  Client().Register();
   std::mutex m;
   std::map<std::string, int64_t> acknowledged;  // record -> the last score the server confirmed
   std::atomic<int> acks{0};
