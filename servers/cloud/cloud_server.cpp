@@ -18,7 +18,7 @@ std::optional<std::string> Header(const httplib::Request& req, const char* name)
 
 void Write(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
-  res.set_content(reply.body.dump(), "application/json");
+  res.set_content(reply.Text(), "application/json");
 }
 
 }  // namespace
@@ -33,6 +33,9 @@ CloudServer::~CloudServer() { Stop(); }
 void CloudServer::Route() {
   http_->set_payload_max_length(kMaxBodyBytes);
   http_->set_read_timeout(5, 0);
+  // Answers go out at once: a kept-alive connection would otherwise wait on the client's
+  // delayed acknowledgement for each small answer.
+  http_->set_tcp_nodelay(true);
   http_->set_write_timeout(5, 0);
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     const Clock::time_point start = Clock::now();

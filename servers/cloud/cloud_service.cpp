@@ -12,9 +12,9 @@ constexpr size_t kIdLength = 10;
 
 Reply Error(const ApiError& e) { return {e.status, e.Body()}; }
 
-nlohmann::json FieldJson(const FieldValue& v) {
-  if (const auto* n = std::get_if<int64_t>(&v)) return *n;
-  return std::get<std::string>(v);
+// A JSON string; bytes that are not UTF-8 (a row written by hand) become U+FFFD.
+std::string JsonString(const std::string& s) {
+  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ Reply CloudService::Serve(const ApiRequest& req) {
   const std::string hash = TokenHash(req.token);
   if (!limiter_.Allow("installation " + hash))
     return Error({429, codes::kTooManyRequests, "too many requests; try again later"});
-  const std::optional<int64_t> owner = store_->FindInstallation(hash);
+  const std::optional<int64_t> owner = Installation(hash);
   if (!owner) return Error({401, codes::kBadInstallationToken, "unknown installation token"});
   switch (req.kind) {
     case Kind::Create: return Create(req, *owner);
@@ -70,6 +70,20 @@ Reply CloudService::Serve(const ApiRequest& req) {
     case Kind::Rank: return Rank(req);
     default: return Error({404, codes::kNoRoute, "no such route"});
   }
+}
+
+std::optional<int64_t> CloudService::Installation(const std::string& tokenHash) {
+  constexpr size_t kRemembered = 100000;
+  {
+    std::lock_guard<std::mutex> lock(installationsMutex_);
+    if (auto it = installations_.find(tokenHash); it != installations_.end()) return it->second;
+  }
+  const std::optional<int64_t> found = store_->FindInstallation(tokenHash);
+  if (!found) return found;
+  std::lock_guard<std::mutex> lock(installationsMutex_);
+  if (installations_.size() >= kRemembered) installations_.clear();
+  installations_.emplace(tokenHash, *found);
+  return found;
 }
 
 Reply CloudService::Register() {
@@ -95,16 +109,25 @@ Reply CloudService::Update(const ApiRequest& req, int64_t owner) {
   return Error({500, codes::kInternal, "unexpected update outcome"});
 }
 
+// Written out directly: a page of a thousand objects is the most common answer, and building
+// it as a JSON tree first would cost more than reading it from the database.
 Reply CloudService::Query(const ApiRequest& req) {
-  nlohmann::json results = nlohmann::json::array();
+  std::string out = "{\"results\":[";
+  bool first = true;
   for (const StoredObject& o : store_->Query(*req.cls, *req.order, req.limit, req.skip)) {
-    nlohmann::json j = {{"objectId", o.objectId}};
-    for (const auto& [spec, value] : o.fields) j[spec->name] = FieldJson(value);
-    j["createdAt"] = TimeText(o.createdAt);
-    j["updatedAt"] = TimeText(o.updatedAt);
-    results.push_back(std::move(j));
+    out += first ? "{\"objectId\":" : ",{\"objectId\":";
+    first = false;
+    out += JsonString(o.objectId);
+    for (const auto& [spec, value] : o.fields) {
+      out += "," + JsonString(spec->name) + ":";
+      if (const auto* n = std::get_if<int64_t>(&value)) out += std::to_string(*n);
+      else out += JsonString(std::get<std::string>(value));
+    }
+    out += ",\"createdAt\":\"" + TimeText(o.createdAt) + "\",\"updatedAt\":\"" + TimeText(o.updatedAt) + "\"}";
   }
-  return {200, {{"results", std::move(results)}}};
+  out += "]}";
+  Reply r{200, nullptr, std::move(out)};
+  return r;
 }
 
 Reply CloudService::Rank(const ApiRequest& req) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -12,8 +14,14 @@
 namespace sky::cloud {
 
 struct Reply {
+  Reply(int status_, nlohmann::json body_, std::string text_ = {})
+      : status(status_), body(std::move(body_)), text(std::move(text_)) {}
+
   int status = 200;
   nlohmann::json body;
+  std::string text;  // the body already written out (query results), else empty
+
+  std::string Text() const { return text.empty() ? body.dump() : text; }
 };
 
 // The data store's operations behind any transport: decodes a request, limits the rate of its
@@ -45,6 +53,11 @@ class CloudService {
   RateLimiter limiter_;
   std::mutex failureMutex_;
   std::string failure_;
+  // Token hash -> installation. Installations are never removed, so an entry never goes
+  // stale; the map is emptied when it grows past its bound.
+  std::optional<int64_t> Installation(const std::string& tokenHash);
+  std::mutex installationsMutex_;
+  std::unordered_map<std::string, int64_t> installations_;
 };
 
 }  // namespace sky::cloud

@@ -30,7 +30,7 @@ cloud::RawRequest ToRaw(const CloudCall& call) {
 
 void LocalCloudTransport::Send(CloudCall call, Done done) {
   const cloud::Reply reply = service_.Handle(ToRaw(call), "local");
-  DeliverLater(kAnswerFrames, {reply.status, reply.body.dump()}, std::move(done));
+  DeliverLater(kAnswerFrames, {reply.status, reply.Text()}, std::move(done));
 }
 
 // Posted work runs at the start of the next frame, so posting again from there waits one

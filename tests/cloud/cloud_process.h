@@ -92,6 +92,8 @@ class CloudClient {
   explicit CloudClient(int port) : http_("127.0.0.1", port) {
     http_.set_connection_timeout(5, 0);
     http_.set_read_timeout(10, 0);
+    http_.set_keep_alive(true);
+    http_.set_tcp_nodelay(true);
   }
 
   Answer Call(const std::string& method, const std::string& target, const std::string& body = "",

@@ -47,6 +47,7 @@ void HttpTransport::Work() {
   client.set_read_timeout(kTimeoutSeconds, 0);
   client.set_write_timeout(kTimeoutSeconds, 0);
   client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
   for (;;) {
     Job job;
     {
