@@ -95,13 +95,16 @@ Reply CloudService::Register() {
 
 Reply CloudService::Create(const ApiRequest& req, int64_t owner) {
   const StoredObject o = store_->Create(*req.cls, owner, RandomId(kIdLength), req.fields);
+  pages_.Changed(req.cls->name);
   return {201, {{"objectId", o.objectId}, {"createdAt", TimeText(o.createdAt)}}};
 }
 
 Reply CloudService::Update(const ApiRequest& req, int64_t owner) {
   int64_t updatedAt = 0;
   switch (store_->Update(*req.cls, req.objectId, owner, req.fields, updatedAt)) {
-    case SqlStore::UpdateOutcome::Updated: return {200, {{"updatedAt", TimeText(updatedAt)}}};
+    case SqlStore::UpdateOutcome::Updated:
+      pages_.Changed(req.cls->name);
+      return {200, {{"updatedAt", TimeText(updatedAt)}}};
     case SqlStore::UpdateOutcome::NotFound: return Error({404, codes::kObjectNotFound, "no such object"});
     case SqlStore::UpdateOutcome::NotOwner:
       return Error({403, codes::kNotOwner, "only the installation that created the object may change it"});
@@ -111,7 +114,11 @@ Reply CloudService::Update(const ApiRequest& req, int64_t owner) {
 
 // Written out directly: a page of a thousand objects is the most common answer, and building
 // it as a JSON tree first would cost more than reading it from the database.
+// Every menu asks for the same first page, so pages are served from memory while current.
 Reply CloudService::Query(const ApiRequest& req) {
+  PageCache::Ticket ticket;
+  const std::string key = req.order->name + " " + std::to_string(req.limit) + " " + std::to_string(req.skip);
+  if (std::optional<std::string> page = pages_.Find(req.cls->name, key, ticket)) return {200, nullptr, std::move(*page)};
   std::string out = "{\"results\":[";
   bool first = true;
   for (const StoredObject& o : store_->Query(*req.cls, *req.order, req.limit, req.skip)) {
@@ -126,8 +133,8 @@ Reply CloudService::Query(const ApiRequest& req) {
     out += ",\"createdAt\":\"" + TimeText(o.createdAt) + "\",\"updatedAt\":\"" + TimeText(o.updatedAt) + "\"}";
   }
   out += "]}";
-  Reply r{200, nullptr, std::move(out)};
-  return r;
+  pages_.Store(ticket, out);
+  return {200, nullptr, std::move(out)};
 }
 
 Reply CloudService::Rank(const ApiRequest& req) {

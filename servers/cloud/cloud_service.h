@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud_config.h"
+#include "page_cache.h"
 #include "rate_limiter.h"
 #include "request_decoder.h"
 #include "sql_store.h"
@@ -51,6 +52,7 @@ class CloudService {
   CloudConfig config_;
   std::unique_ptr<SqlStore> store_;
   RateLimiter limiter_;
+  PageCache pages_{std::chrono::seconds(1)};
   std::mutex failureMutex_;
   std::string failure_;
   // Token hash -> installation. Installations are never removed, so an entry never goes
