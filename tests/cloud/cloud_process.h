@@ -4,8 +4,10 @@
 // tests and the benchmark share it.
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <httplib.h>
@@ -49,6 +51,14 @@ class CloudProcess {
     const auto colon = firstLine_.find("127.0.0.1:");
     if (colon == std::string::npos) throw std::runtime_error("unexpected first line: " + firstLine_);
     port_ = std::stoi(firstLine_.substr(colon + 10));
+    // The log is read all along, so a long run never blocks the server on a full pipe.
+    reader_ = std::thread([this] {
+      char text[512];
+      while (std::fgets(text, sizeof text, output_)) {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        log_ += text;
+      }
+    });
   }
 
   // Ends it as an operator would (SIGTERM); the rest of its log is returned.
@@ -64,22 +74,23 @@ class CloudProcess {
     std::string log;
     if (pid_ <= 0) return log;
     kill(pid_, signal);
-    if (signal != SIGKILL) {
-      char line[512];
-      while (output_ && std::fgets(line, sizeof line, output_)) log += line;
-    }
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = 0;
+    if (reader_.joinable()) reader_.join();  // the pipe ends with the process
     if (output_) std::fclose(output_);
     output_ = nullptr;
-    return log;
+    std::lock_guard<std::mutex> lock(logMutex_);
+    return std::exchange(log_, {});
   }
 
   pid_t pid_ = 0;
   FILE* output_ = nullptr;
   int port_ = 0;
   std::string firstLine_;
+  std::thread reader_;
+  std::mutex logMutex_;
+  std::string log_;
 };
 
 struct Answer {
