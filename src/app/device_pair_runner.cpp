@@ -51,6 +51,15 @@ struct DevicePairRunner::ClassWide {
   bool alreadyLoadedEL = RankingController::alreadyLoadedEL;
 
   void Capture() { *this = ClassWide{}; }
+  // What a fresh process starts with, so that each run in one process starts alike.
+  static ClassWide AtLaunch() {
+    ClassWide v;
+    v.charactorNum = 1;
+    v.canTouched = false;
+    v.alreadyLoadedTA = false;
+    v.alreadyLoadedEL = false;
+    return v;
+  }
   void Restore() const {
     MenuController::charactorNum = charactorNum;
     MenuButton::canTouched = canTouched;
@@ -149,7 +158,7 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
 }
 
 DevicePairRunner::DevicePairRunner(Options options) : options_(std::move(options)) {
-  const ClassWide initial;
+  const ClassWide initial = ClassWide::AtLaunch();
   for (const SimOptions& o : options_.perDevice) {
     initial.Restore();
     auto run = std::make_unique<DeviceRun>();

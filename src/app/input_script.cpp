@@ -97,6 +97,22 @@ InputScript InputScript::Parse(std::istream& in, double dt) {
       e.arg.erase(0, e.arg.find_first_not_of(" \t"));
       e.arg.erase(e.arg.find_last_not_of(" \t\r") + 1);
       script.events_.push_back(e);
+    } else if (verb == "type") {
+      e.kind = Event::Kind::Type;
+      words >> std::ws;
+      if (words.peek() == '"') {
+        words.get();
+        if (!std::getline(words, e.target, '"')) Fail(line, "type: the quoted name has no end");
+        if (words.peek() == ' ') words.get();
+      } else if (!(words >> e.target)) {
+        Fail(line, "type needs an object name");
+      } else if (words.peek() == ' ') {
+        words.get();
+      }
+      if (e.target.empty()) Fail(line, "type needs an object name");
+      std::getline(words, e.arg);
+      e.arg.erase(e.arg.find_last_not_of("\r") + 1);
+      script.events_.push_back(e);
     } else {
       Fail(line, "unknown event '" + verb + "'");
     }

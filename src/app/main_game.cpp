@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/cloud_setup.h"
 #include "app/gallery.h"
 #include "app/game_options.h"
 #include "app/register_components.h"
@@ -89,6 +90,7 @@ int Play(const GameOptions& o) {
   running = &engine;
   engine.SetRooms(&rooms.Service());
   rooms.Service().Attach(engine);
+  CloudSetup cloud(engine, CloudSetup::Where::Address, prefs.Dir());
   SdlApp app(engine, window, &system.Notice(), {o.dt, o.windowShotFrame, o.windowShotFile});
   engine.SetRenderer(&app);
   engine.LoadSceneNow(where.scene);

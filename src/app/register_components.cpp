@@ -25,6 +25,7 @@
 #include "climb/tutorial_scaffold.h"
 #include "platform/core/component_registry.h"
 #include "services/anti_cheat_controller.h"
+#include "services/name_controller.h"
 #include "services/ranking_controller.h"
 #include "shell/charactor_tap.h"
 #include "shell/menu_button.h"
@@ -42,6 +43,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<RankingController>("RankingController");
   registry.Register<AntiCheatController>("AntiCheatController");
   registry.Register<OnlineController>("OnlineController");
+  registry.Register<NameController>("NameController");
   registry.Register<TAPlayerController>("TAPlayerController");
   registry.Register<ELPlayerController>("ELPlayerController");
   registry.Register<TutorialPlayer>("TutorialPlayer");

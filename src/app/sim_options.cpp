@@ -56,6 +56,7 @@ void Describe(CommandLine& line, SimOptions& o) {
                 });
   line.Text("--dump", "FILE|-", "write the world's state as JSON at the end (- for stdout)", o.dumpFile);
   line.Flag("--offline", "no service is reachable", o.offline);
+  line.Text("--cloud", "URL", "a data store server (default: one in this process)", o.cloudUrl);
   line.Repeated("--shot", "T FILE.png", "(repeatable) a picture of the frame at T seconds", 2,
                 [&o](const std::vector<std::string>& all) {
                   for (size_t i = 0; i < all.size(); i += 2)

@@ -33,7 +33,8 @@ struct SimOptions {
   int character = 0;      // 0: leave the class-wide value as it is
   std::vector<Pref> prefs;
   std::string dumpFile;   // "-" for stdout
-  bool offline = false;
+  bool offline = false;   // no data store: every call fails
+  std::string cloudUrl;   // a data store server; empty: one in this process
   std::vector<Shot> shots;
   std::vector<double> tampers;  // times at which a memory editor changes a protected value
   std::string scenesDir;  // default: the project's scenes/

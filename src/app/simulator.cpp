@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/option_values.h"
+#include "app/cloud_setup.h"
 #include "app/register_components.h"
 #include "app/world_dump.h"
 #include "platform/audio/audio_recorder.h"
@@ -18,6 +19,7 @@
 #include "platform/sdl/frame_shot.h"
 #include "platform/system/system_recorder.h"
 #include "platform/ui/button.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/screen_rect.h"
 #include "shell/menu_controller.h"
 
@@ -64,6 +66,11 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
   config.echoLog = false;
   config.settings = Settings::Load(Settings::DefaultFile(ProjectDir()));
   engine_ = std::make_unique<Engine>(config, *registry_, *prefs_, *audio_, *system_);
+  cloud_ = std::make_unique<CloudSetup>(*engine_,
+                                        options_.offline ? CloudSetup::Where::Offline
+                                        : options_.cloudUrl.empty() ? CloudSetup::Where::InProcess
+                                                                    : CloudSetup::Where::Remote,
+                                        data, options_.cloudUrl);
   if (!options_.shots.empty()) {
     std::vector<FrameShot::Request> requests;
     for (const auto& shot : options_.shots) requests.push_back({shot.time, shot.file});
@@ -74,6 +81,7 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
 }
 
 Simulator::~Simulator() {
+  cloud_.reset();
   engine_.reset();
   shots_.reset();
   prefs_.reset();
@@ -109,6 +117,7 @@ void Simulator::RunUntil(double seconds) {
   const auto total = static_cast<long long>(std::llround(seconds / options_.dt));
   while (frames_ < total) {
     ApplyEventsDue();
+    cloud_->Settle();
     engine_->Frame(static_cast<float>(options_.dt));
     ++frames_;
     CheckClick();
@@ -151,6 +160,15 @@ void Simulator::Apply(const InputScript::Event& e) {
       clickTarget_ = target;
       break;
     }
+    case InputScript::Event::Kind::Type: {
+      SceneObject* target = engine_->Find(e.target);
+      if (!target) throw std::runtime_error(at + "no object '" + e.target + "'");
+      if (!target->inputField) throw std::runtime_error(at + "'" + e.target + "' is not an input field");
+      if (!target->ActiveInHierarchy())
+        throw std::runtime_error(at + "'" + e.target + "' is not active, so it cannot be typed into");
+      Type(*target, e.arg);
+      break;
+    }
     case InputScript::Event::Kind::Call:
       try {
         const OperationInfo op = engine_->FindOperation(e.target, e.operation);
@@ -174,6 +192,21 @@ OperationArg Simulator::CallArgument(const OperationInfo& op, const std::string&
   } catch (const std::invalid_argument&) {
     throw std::runtime_error(name + " takes a number, not '" + arg + "'");
   }
+}
+
+// As a player would: the field takes focus, its text is deleted and the new one typed a
+// character at a time (a change notification each), then the edit ends.
+void Simulator::Type(SceneObject& field, const std::string& text) {
+  InputField& input = *field.inputField;
+  engine_->Focus(&field);
+  while (!input.Value().empty()) input.Backspace();
+  for (size_t i = 0; i < text.size();) {
+    size_t next = i + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    input.Type(text.substr(i, next - i));
+    i = next;
+  }
+  engine_->Focus(nullptr);
 }
 
 void Simulator::CheckClick() {

@@ -12,6 +12,7 @@
 namespace sky {
 
 class AudioRecorder;
+class CloudSetup;
 class ComponentRegistry;
 class Engine;
 class Prefs;
@@ -52,6 +53,7 @@ class Simulator {
   void ApplyEventsDue();
   void Apply(const InputScript::Event& e);
   void CheckClick();
+  void Type(SceneObject& field, const std::string& text);
 
   SimOptions options_;
   std::filesystem::path tempData_;
@@ -61,6 +63,7 @@ class Simulator {
   std::unique_ptr<SystemRecorder> system_;
   std::unique_ptr<Renderer> shots_;  // pictures of --shot frames, when asked for
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<CloudSetup> cloud_;
   InputScript script_;
   size_t nextEvent_ = 0;
   size_t nextTamper_ = 0;

@@ -13,6 +13,7 @@
 #include "platform/gfx/sprite.h"
 #include "platform/physics/body.h"
 #include "platform/physics/box.h"
+#include "platform/cloud/data_store.h"
 #include "platform/prefs/prefs.h"
 #include "platform/system/system_recorder.h"
 #include "platform/ui/image.h"
@@ -112,7 +113,9 @@ nlohmann::ordered_json WorldDump::Make(Engine& engine, const AudioRecorder& audi
   d["loads"] = loads;
   Json prefs = Json::object();
   const nlohmann::json stored = engine.GetPrefs().ToJson();
-  for (const auto& [key, value] : stored.items()) prefs[key] = value;
+  // The data store token is a secret: the dump says only that there is one.
+  for (const auto& [key, value] : stored.items())
+    prefs[key] = key == DataStore::kTokenKey ? Json("(set)") : Json(value);
   d["prefs"] = prefs;
   Json sounds = Json::array();
   for (const auto& p : audio.Plays())

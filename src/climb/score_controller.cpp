@@ -4,6 +4,7 @@
 
 #include "platform/prefs/prefs.h"
 #include "platform/ui/text.h"
+#include "services/ranking_controller.h"
 #include "shell/names.h"
 #include "shell/pref_keys.h"
 #include "shell/se_controller.h"
@@ -14,6 +15,7 @@ void ScoreController::Describe(Fields& f) {
   f.Object("scoreTextObj", scoreTextObj);
   f.Object("scoreText_BlackObj", scoreText_BlackObj);
   f.Object("seControllerObj", seControllerObj);
+  f.Object("rankingControllerObj", rankingControllerObj);
   f.Object("scoreMessageObj", scoreMessageObj);
   f.Object("bestScoreMessageObj", bestScoreMessageObj);
   f.Object("score1TextObj", score1TextObj);
@@ -61,6 +63,8 @@ void ScoreController::LookUpParts() {
   bestScoreText1 = bestScore1TextObj->text.get();
   bestScoreText2 = bestScore2TextObj->text.get();
   seController = seControllerObj->GetComponent<SEController>();
+  // The tutorial's counter posts nothing and has no leaderboard.
+  if (rankingControllerObj) rankingController = rankingControllerObj->GetComponent<RankingController>();
 }
 
 void ScoreController::CountPlatform() {
@@ -77,11 +81,20 @@ const char* ScoreController::BestScoreKey() const {
   return nullptr;
 }
 
-// The one place where a new best is known: it is stored on the device before anything else
-// is done with it, so a later upload of it cannot lose it.
+// The one place where a new best is known: it is stored on the device before it is posted,
+// so a failed upload cannot lose it; the board is then marked out of date.
 void ScoreController::StoreBestScore(const char* key) {
   bestScore = GetPrefs().GetInt(key, 0);
-  if (bestScore < score) GetPrefs().SetInt(key, score);
+  if (bestScore >= score) return;
+  GetPrefs().SetInt(key, score);
+  if (!rankingController) return;
+  if (key == keys::kTABestScore) {
+    rankingController->SaveTAScore(score);
+    rankingController->SetTARanking();
+  } else {
+    rankingController->SaveELScore(score);
+    rankingController->SetELRanking();
+  }
 }
 
 void ScoreController::ShowResultTexts() {

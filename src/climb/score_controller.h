@@ -6,6 +6,7 @@
 
 namespace sky {
 
+class RankingController;
 class SEController;
 class Text;
 
@@ -37,6 +38,7 @@ class ScoreController : public Component {
   SceneObject* scoreTextObj = nullptr;
   SceneObject* scoreText_BlackObj = nullptr;
   SceneObject* seControllerObj = nullptr;
+  SceneObject* rankingControllerObj = nullptr;
   SceneObject* scoreMessageObj = nullptr;
   SceneObject* bestScoreMessageObj = nullptr;
   SceneObject* score1TextObj = nullptr;
@@ -52,6 +54,7 @@ class ScoreController : public Component {
   Text* bestScoreText1 = nullptr;
   Text* bestScoreText2 = nullptr;
   SEController* seController = nullptr;
+  RankingController* rankingController = nullptr;
 
   ProtectedInt score = 0;
   ProtectedInt bestScore = 0;

@@ -1,8 +1,216 @@
 #include "services/ranking_controller.h"
 
+#include <memory>
+
+#include "platform/cloud/data_store.h"
+#include "platform/core/engine.h"
+#include "platform/prefs/prefs.h"
+#include "platform/ui/text.h"
+#include "shell/names.h"
+#include "shell/pref_keys.h"
+
 namespace sky {
 
 bool RankingController::alreadyLoadedTA = false;
 bool RankingController::alreadyLoadedEL = false;
+
+namespace {
+constexpr const char* kScoreField = "Score";
+constexpr const char* kNameField = "Name";
+constexpr const char* kSaveFailed = "失敗";
+constexpr const char* kQueryFailed = "取得失敗";
+}  // namespace
+
+void RankingController::Describe(Fields& f) {
+  f.Object("name1TAObj", name1TAObj);
+  f.Object("name2TAObj", name2TAObj);
+  f.Object("name1ELObj", name1ELObj);
+  f.Object("name2ELObj", name2ELObj);
+  f.Object("score1TAObj", score1TAObj);
+  f.Object("score2TAObj", score2TAObj);
+  f.Object("score1ELObj", score1ELObj);
+  f.Object("score2ELObj", score2ELObj);
+  f.Object("myRank1TAObj", myRank1TAObj);
+  f.Object("myRank2TAObj", myRank2TAObj);
+  f.Object("myRank1ELObj", myRank1ELObj);
+  f.Object("myRank2ELObj", myRank2ELObj);
+  f.Object("myName1TAObj", myName1TAObj);
+  f.Object("myName2TAObj", myName2TAObj);
+  f.Object("myName1ELObj", myName1ELObj);
+  f.Object("myName2ELObj", myName2ELObj);
+  f.Object("myScore1TAObj", myScore1TAObj);
+  f.Object("myScore2TAObj", myScore2TAObj);
+  f.Object("myScore1ELObj", myScore1ELObj);
+  f.Object("myScore2ELObj", myScore2ELObj);
+  f.Operation("SaveTAScore", [this](const std::string& s) { SaveTAScore(static_cast<int32_t>(std::stol(s))); });
+  f.Operation("SaveELScore", [this](const std::string& s) { SaveELScore(static_cast<int32_t>(std::stol(s))); });
+  f.Operation("LoadTAScore", [this] { LoadTAScore(); });
+  f.Operation("LoadELRanking", [this] { LoadELRanking(); });
+  f.Operation("SetTARanking", [this] { SetTARanking(); });
+  f.Operation("SetELRanking", [this] { SetELRanking(); });
+  f.Operation("ChangeMyName", [this](const std::string& name) { ChangeMyName(name); });
+}
+
+RankingController::Board RankingController::TA() {
+  return {"TAScore", keys::kSavedTA, keys::kTaRankingID, keys::kLoadedTA, keys::kTAName, keys::kTAScore,
+          keys::kMyTARank, keys::kTABestScore, alreadyLoadedTA, savedTA, loadedTA, taName, taScore, myTARank,
+          userTAID, {name1TAObj, name2TAObj}, {score1TAObj, score2TAObj}, {myRank1TAObj, myRank2TAObj},
+          {myName1TAObj, myName2TAObj}, {myScore1TAObj, myScore2TAObj}};
+}
+
+RankingController::Board RankingController::EL() {
+  return {"ELScore", keys::kSavedEL, keys::kElRankingID, keys::kLoadedEL, keys::kELName, keys::kELScore,
+          keys::kMyELRank, keys::kELBestScore, alreadyLoadedEL, savedEL, loadedEL, elName, elScore, myELRank,
+          userELID, {name1ELObj, name2ELObj}, {score1ELObj, score2ELObj}, {myRank1ELObj, myRank2ELObj},
+          {myName1ELObj, myName2ELObj}, {myScore1ELObj, myScore2ELObj}};
+}
+
+void RankingController::Start() { CheckRanking(); }
+
+// ---- scene start ----
+
+void RankingController::CheckRanking() {
+  savedTA = GetPrefs().GetBool(keys::kSavedTA, false);
+  savedEL = GetPrefs().GetBool(keys::kSavedEL, false);
+  if (ActiveSceneName() != names::kMenuScene) return;
+  loadedTA = GetPrefs().GetBool(keys::kLoadedTA, false);
+  loadedEL = GetPrefs().GetBool(keys::kLoadedEL, false);
+  if (loadedTA) {
+    ShowCached(TA());
+  } else {
+    FirstVisit(TA());
+    GetPrefs().SetString(keys::kMyName, kNoName);
+  }
+  if (loadedEL) ShowCached(EL());
+  else FirstVisit(EL());
+}
+
+void RankingController::ShowCached(const Board& b) {
+  SetTexts(b.nameObjs, GetPrefs().GetString(b.namesKey, ""));
+  SetTexts(b.scoreObjs, GetPrefs().GetString(b.scoresKey, ""));
+  SetTexts(b.myRankObjs, std::to_string(GetPrefs().GetInt(b.rankKey, 0)));
+  SetTexts(b.myScoreObjs, std::to_string(GetPrefs().GetInt(b.bestKey, 0)));
+  SetTexts(b.myNameObjs, GetPrefs().GetString(keys::kMyName, ""));
+}
+
+// The flag is written whether or not the calls succeed: a failed creation is made good by
+// the next new best score, not by the next menu visit.
+void RankingController::FirstVisit(const Board& b) {
+  SaveScore(b, 0);
+  LoadRanking(b);
+  GetPrefs().SetBool(b.loadedKey, true);
+}
+
+// ---- saves ----
+
+void RankingController::SaveTAScore(int32_t score) { SaveScore(TA(), score); }
+
+void RankingController::SaveELScore(int32_t score) { SaveScore(EL(), score); }
+
+// An update keeps the record's name; a creation names it.
+void RankingController::SaveScore(const Board& b, int32_t score) {
+  CloudObject record(b.className);
+  record.Set(kScoreField, int64_t{score});
+  if (b.saved) record.SetObjectId(GetPrefs().GetString(b.idKey, ""));
+  else record.Set(kNameField, std::string(kNoName));
+  Engine* engine = &GetEngine();
+  const bool creating = !b.saved;
+  const char* idKey = b.idKey;
+  const char* savedKey = b.savedKey;
+  GetCloud().Save(record, [engine, creating, idKey, savedKey](const std::optional<CloudFailure>& failure,
+                                                              const std::string& objectId) {
+    if (failure) return engine->GetLog().Log(kSaveFailed);
+    if (!creating) return;
+    engine->GetPrefs().SetString(idKey, objectId);
+    engine->GetPrefs().SetBool(savedKey, true);
+  });
+}
+
+// ---- queries ----
+
+void RankingController::LoadTAScore() { LoadRanking(TA()); }
+
+void RankingController::LoadELRanking() { LoadRanking(EL()); }
+
+void RankingController::LoadRanking(const Board& b) {
+  if (b.alreadyLoaded) return;
+  b.userID = GetPrefs().GetString(b.idKey, "");
+  Engine* engine = &GetEngine();
+  std::weak_ptr<bool> alive = alive_;
+  const bool ta = &b.alreadyLoaded == &alreadyLoadedTA;
+  const std::string ownId = b.userID;
+  const char* className = b.className;
+  GetCloud().Query(className, kScoreField, [this, engine, alive, ta, ownId, className](
+                                               const std::optional<CloudFailure>& failure,
+                                               std::vector<CloudObject> results) {
+    if (failure) return engine->GetLog().Log(kQueryFailed);
+    Columns c = BuildColumns(results, ownId);
+    auto finish = [this, alive, ta](const Columns& done) {
+      if (alive.expired() || !*alive.lock()) return;
+      FinishLoad(ta ? TA() : EL(), done);
+    };
+    // A record beyond the page still has a place on the board: the server counts it.
+    if (c.myRank != 0 || ownId.empty()) return finish(c);
+    engine->GetCloud().Rank(className, ownId, kScoreField,
+                            [c, finish](const std::optional<CloudFailure>& rankFailure, int64_t rank) mutable {
+                              if (!rankFailure) c.myRank = static_cast<int32_t>(rank);
+                              finish(c);
+                            });
+  });
+}
+
+RankingController::Columns RankingController::BuildColumns(const std::vector<CloudObject>& results,
+                                                           const std::string& ownId) {
+  Columns c;
+  for (size_t i = 0; i < results.size(); ++i) {
+    const CloudObject& r = results[i];
+    if (i < kBoardLines) {
+      c.names += r.String(kNameField) + kEntryEnd;
+      c.scores += std::to_string(r.Int(kScoreField)) + kEntryEnd;
+    }
+    if (!ownId.empty() && r.ObjectId() == ownId) c.myRank = static_cast<int32_t>(i + 1);
+  }
+  return c;
+}
+
+// Each answer builds its columns afresh, so two answers to queries sent close together do
+// not list the board twice.
+void RankingController::FinishLoad(const Board& b, const Columns& c) {
+  b.names = c.names;
+  b.scores = c.scores;
+  b.myRank = c.myRank;
+  GetPrefs().SetString(b.namesKey, b.names);
+  GetPrefs().SetString(b.scoresKey, b.scores);
+  GetPrefs().SetInt(b.rankKey, b.myRank);
+  SetTexts(b.nameObjs, b.names);
+  SetTexts(b.scoreObjs, b.scores);
+  SetTexts(b.myRankObjs, std::to_string(b.myRank));
+  SetTexts(b.myScoreObjs, std::to_string(GetPrefs().GetInt(b.bestKey, 0)));
+  SetTexts(b.myNameObjs, GetPrefs().GetString(keys::kMyName, ""));
+  b.alreadyLoaded = true;
+}
+
+// ---- name ----
+
+// Boards without a record yet are left alone: saving a name there would create a second,
+// nameless record beside the one the next best score creates.
+void RankingController::ChangeMyName(const std::string& name) {
+  userTAID = GetPrefs().GetString(keys::kTaRankingID, "");
+  userELID = GetPrefs().GetString(keys::kElRankingID, "");
+  for (const auto& [className, id] : {std::pair{"TAScore", userTAID}, std::pair{"ELScore", userELID}}) {
+    if (id.empty()) continue;
+    CloudObject record(className);
+    record.SetObjectId(id);
+    record.Set(kNameField, name);
+    GetCloud().Save(record);
+  }
+  SetTexts({myName1TAObj, myName2TAObj}, name);
+  SetTexts({myName1ELObj, myName2ELObj}, name);
+}
+
+void RankingController::SetTexts(const std::array<SceneObject*, 2>& objs, const std::string& value) const {
+  for (SceneObject* o : objs)
+    if (o && o->text) o->text->SetValue(value);
+}
 
 }  // namespace sky

@@ -1,13 +1,33 @@
 #pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/core/component.h"
 
 namespace sky {
 
-// The cloud leaderboard. The two class-wide flags mark a board as fetched in this run and
-// still current.
+class CloudObject;
+class Engine;
+
+// The two cloud leaderboards, Time Attack and Endless: this installation's record on each
+// (created on the first menu visit, updated by a new best score), the board queries, and the
+// board texts, cached in the stored preferences between queries. Each board is queried at
+// most once per run of the app, and again after a new best was posted.
 class RankingController : public Component {
  public:
+  ~RankingController() override { *alive_ = false; }
+  void Describe(Fields& f) override;
+  void Start() override;
+
+  void SaveTAScore(int32_t score);
+  void SaveELScore(int32_t score);
+  void LoadTAScore();
+  void LoadELRanking();
+  void ChangeMyName(const std::string& name);
+
   static bool GetTARanking() { return alreadyLoadedTA; }
   static bool GetELRanking() { return alreadyLoadedEL; }
   void SetTARanking() { alreadyLoadedTA = false; }
@@ -15,6 +35,81 @@ class RankingController : public Component {
 
   static bool alreadyLoadedTA;
   static bool alreadyLoadedEL;
+
+  static constexpr const char* kNoName = "名無し";
+  static constexpr int kBoardLines = 100;
+  static constexpr const char* kEntryEnd = "\n\n\n";
+
+ private:
+  // What differs between the two boards: the keys and class they use and which of the
+  // component's fields hold their state. The steps are shared.
+  struct Board {
+    const char* className;
+    const char* savedKey;
+    const char* idKey;
+    const char* loadedKey;
+    const char* namesKey;
+    const char* scoresKey;
+    const char* rankKey;
+    const char* bestKey;
+    bool& alreadyLoaded;
+    bool& saved;
+    bool& loaded;
+    std::string& names;
+    std::string& scores;
+    int32_t& myRank;
+    std::string& userID;
+    std::array<SceneObject*, 2> nameObjs, scoreObjs, myRankObjs, myNameObjs, myScoreObjs;
+  };
+  // The result of one query, as it is cached and shown.
+  struct Columns {
+    std::string names;
+    std::string scores;
+    int32_t myRank = 0;
+  };
+  Board TA();
+  Board EL();
+
+  void CheckRanking();
+  void ShowCached(const Board& b);
+  void FirstVisit(const Board& b);
+  void SaveScore(const Board& b, int32_t score);
+  void LoadRanking(const Board& b);
+  static Columns BuildColumns(const std::vector<CloudObject>& results, const std::string& ownId);
+  void FinishLoad(const Board& b, const Columns& c);
+  void SetTexts(const std::array<SceneObject*, 2>& objs, const std::string& value) const;
+
+  SceneObject* name1TAObj = nullptr;
+  SceneObject* name2TAObj = nullptr;
+  SceneObject* name1ELObj = nullptr;
+  SceneObject* name2ELObj = nullptr;
+  SceneObject* score1TAObj = nullptr;
+  SceneObject* score2TAObj = nullptr;
+  SceneObject* score1ELObj = nullptr;
+  SceneObject* score2ELObj = nullptr;
+  SceneObject* myRank1TAObj = nullptr;
+  SceneObject* myRank2TAObj = nullptr;
+  SceneObject* myRank1ELObj = nullptr;
+  SceneObject* myRank2ELObj = nullptr;
+  SceneObject* myName1TAObj = nullptr;
+  SceneObject* myName2TAObj = nullptr;
+  SceneObject* myName1ELObj = nullptr;
+  SceneObject* myName2ELObj = nullptr;
+  SceneObject* myScore1TAObj = nullptr;
+  SceneObject* myScore2TAObj = nullptr;
+  SceneObject* myScore1ELObj = nullptr;
+  SceneObject* myScore2ELObj = nullptr;
+
+  std::string taName, elName;
+  std::string taScore, elScore;
+  int32_t myTARank = 0, myELRank = 0;
+  std::string userTAID, userELID;
+  bool loadedTA = false, loadedEL = false;
+  bool savedTA = false, savedEL = false;
+
+  // Answers can come after the scene is gone: they still store what they brought, and touch
+  // the texts only while this component lives.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace sky

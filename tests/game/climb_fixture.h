@@ -93,6 +93,7 @@ class ClimbFixture : public GameHarness {
         {{"name", "ScoreCounter"}, {"active", false}, {"box", {{"size", {6, 1}}, {"trigger", true}}},
          {"components", {{{"type", "ScoreController"}, {"fields", ScoreCounterFields()}}}}}};
     objects.push_back(camera);
+    objects.push_back(RankingObject());
 
     // The dark night starts a quarter visible, so that a write to it shows.
     objects.push_back({{"name", "Night"}, {"sprite", {{"image", "panel"}, {"color", {1, 1, 1, 0}}}}});

@@ -30,6 +30,7 @@ inline json ScoreCounterFields() {
   return {{"scoreTextObj", "ScoreText"},
           {"scoreText_BlackObj", "ScoreTextBlack"},
           {"seControllerObj", "SE"},
+          {"rankingControllerObj", "Ranking"},
           {"scoreMessageObj", "ScoreMessage"},
           {"bestScoreMessageObj", "BestScoreMessage"},
           {"score1TextObj", "Score1"},
@@ -38,6 +39,9 @@ inline json ScoreCounterFields() {
           {"bestScore2TextObj", "BestScore2"},
           {"newRecordObj", "NewRecord"}};
 }
+
+// The leaderboard controller that the score counter posts a new best through.
+inline json RankingObject() { return {{"name", "Ranking"}, {"components", {{{"type", "RankingController"}}}}}; }
 
 // What a test varies in the climb scene.
 struct ClimbOptions {
@@ -94,6 +98,7 @@ inline json ClimbScene(const ClimbOptions& o) {
                          {{"bgmObj", "SE"},
                           {"jumpSound", "beep"},
                           {"scoreSound", "beep"}}}}}}});
+  objects.push_back(RankingObject());
   objects.push_back({{"name", "Ground"}, {"position", {0, 0.5}}, {"box", {{"size", {6, 1}}}}});
   objects.push_back({{"name", "Platform"},
                      {"tag", "Scaffold"},

@@ -78,7 +78,9 @@ TEST_F(MenuVolume, EveryVisitStartsCountingAgain) {
   sim.Frames(2);
   sim.Click("Settings Button");
   sim.Obj("SE Slider").slider->SetValue(0.6f);
-  EXPECT_EQ(Previews(sim), 1);
+  // The stored 0.3 survives the visit, so opening the panel moves the slider: that is the
+  // visit's first change (no preview), and 0.6 its second (one preview).
+  EXPECT_EQ(Previews(sim), 2);
   EXPECT_FLOAT_EQ(sim.E().GetPrefs().GetFloat(keys::kSeVolume, 0), 0.6f);
 }
 

@@ -24,6 +24,7 @@ json CounterScene(const std::string& scene, int platforms) {
                      {"audio", json::object()},
                      {"components",
                       {{{"type", "SEController"}, {"fields", {{"bgmObj", "SE"}, {"scoreSound", "beep"}}}}}}});
+  objects.push_back(RankingObject());
   for (const char* name : {"ScoreText", "ScoreTextBlack", "Score1", "Score2", "BestScore1",
                            "BestScore2", "ScoreMessage", "BestScoreMessage", "NewRecord"})
     objects.push_back(UiText(name, false));

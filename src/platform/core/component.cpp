@@ -30,6 +30,7 @@ SystemServices& Component::GetSystem() const { return GetEngine().GetSystem(); }
 RoomService* Component::GetRooms() const { return GetEngine().GetRooms(); }
 AudioOut& Component::GetAudio() const { return GetEngine().GetAudio(); }
 const Settings& Component::GetSettings() const { return GetEngine().GetSettings(); }
+DataStore& Component::GetCloud() const { return GetEngine().GetCloud(); }
 void Component::Log(const std::string& line) const { GetEngine().GetLog().Log(line); }
 SceneObject* Component::FindWithTag(const std::string& tag) const {
   return GetEngine().FindWithTag(tag);

@@ -17,6 +17,7 @@ class SystemServices;
 class TamperGuard;
 class RoomService;
 class AudioOut;
+class DataStore;
 class Settings;
 struct Contact;
 
@@ -63,6 +64,7 @@ class Component {
   RoomService* GetRooms() const;  // null when the app has no room service
   AudioOut& GetAudio() const;
   const Settings& GetSettings() const;
+  DataStore& GetCloud() const;
   void Log(const std::string& line) const;
   SceneObject* FindWithTag(const std::string& tag) const;
   std::vector<SceneObject*> FindAllWithTag(const std::string& tag) const;

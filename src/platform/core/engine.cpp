@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "platform/audio/audio_source.h"
+#include "platform/cloud/data_store.h"
+#include "platform/cloud/offline_transport.h"
 #include "platform/core/component.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/load_error.h"
@@ -359,6 +361,15 @@ void Engine::Frame(float dt) {
   input_->EndFrame();
   FreeDestroyed();
   PerformPendingLoad();
+}
+
+DataStore& Engine::GetCloud() {
+  if (cloud_) return *cloud_;
+  if (!offlineCloud_) {
+    offlineTransport_ = std::make_unique<OfflineTransport>([this](std::function<void()> work) { Post(std::move(work)); });
+    offlineCloud_ = std::make_unique<DataStore>(prefs_, *offlineTransport_, "");
+  }
+  return *offlineCloud_;
 }
 
 void Engine::Post(std::function<void()> work) {

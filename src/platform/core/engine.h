@@ -22,6 +22,8 @@ namespace sky {
 
 class AudioOut;
 class CanvasInput;
+class CloudTransport;
+class DataStore;
 class SceneLoader;
 class Component;
 class ComponentRegistry;
@@ -122,6 +124,9 @@ class Engine {
   TamperGuard& GetGuard() { return guard_; }
   const EngineConfig& Config() const { return config_; }
   const Settings& GetSettings() const { return config_.settings; }
+  // The leaderboards' data store; until one is set, a store that is never reachable.
+  DataStore& GetCloud();
+  void SetCloud(DataStore* cloud) { cloud_ = cloud; }
   void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
   // The room service the app connects the game to; null when there is none.
   RoomService* GetRooms() const { return rooms_; }
@@ -198,6 +203,9 @@ class Engine {
   std::unique_ptr<CanvasInput> canvas_;
   Renderer* renderer_ = nullptr;
   RoomService* rooms_ = nullptr;
+  DataStore* cloud_ = nullptr;
+  std::unique_ptr<CloudTransport> offlineTransport_;
+  std::unique_ptr<DataStore> offlineCloud_;
 
   std::unique_ptr<Scene> kept_;   // objects kept alive across loads
   std::unique_ptr<Scene> scene_;  // the active scene

@@ -14,6 +14,7 @@ namespace sky {
 Settings::Settings()
     : values_{
           {kStoreUrl, "https://skyhop.example/store"},
+          {kCloudAddress, "http://127.0.0.1:8765"},
       } {}
 
 std::filesystem::path Settings::DefaultFile(const std::filesystem::path& projectDir) {
@@ -31,10 +32,10 @@ Settings Settings::Load(const std::filesystem::path& file) {
   for (const auto& [key, value] : j.items()) {
     if (key.rfind("_", 0) == 0) continue;  // "_comment" and the like
     if (value.is_object()) {
-      for (const auto& [inner, v] : value.items()) {
-        if (!v.is_string())
-          throw LoadError(name + ": " + key + "." + inner + ": expected a string");
-        s.values_[key + "." + inner] = v.get<std::string>();
+      for (const auto& [inner, text] : value.items()) {
+        if (inner.rfind("_", 0) == 0) continue;
+        if (!text.is_string()) throw LoadError(name + ": " + key + "." + inner + ": expected a string");
+        s.values_[key + "." + inner] = text.get<std::string>();
       }
       continue;
     }

@@ -25,6 +25,8 @@ class Settings {
   void Set(const std::string& key, std::string value) { values_[key] = std::move(value); }
 
   static constexpr const char* kStoreUrl = "storeUrl";
+  static constexpr const char* kCloudAddress = "cloud.address";
+  static constexpr const char* kCloudApplicationKey = "cloud.applicationKey";
 
  private:
   std::map<std::string, std::string> values_;

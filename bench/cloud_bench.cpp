@@ -1,0 +1,274 @@
+// The menu's leaderboard work on a board of a million records: the top 100 and the own rank
+// (own record in the middle of the board and at its end), through skyhop-cloud on SQLite and
+// on PostgreSQL, side by side with Redis answering ZREVRANGE 0 99 WITHSCORES + ZREVRANK for
+// the same data; and durable saves per second (Redis with its log synced on every write).
+// Every server is started here on a loopback port; each case runs a bounded number of rounds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../tests/cloud/cloud_process.h"
+#include "../tests/cloud/pg_cluster.h"
+#include "postgres_connection.h"
+#include "sqlite_connection.h"
+
+namespace {
+
+using namespace sky;
+using Clock = std::chrono::steady_clock;
+
+constexpr int64_t kRecords = 1000000;
+constexpr int kRounds = 60;
+constexpr int kSaves = 200;
+
+int64_t ScoreOf(int64_t i) { return (i * 31) % 997; }
+
+struct Latency {
+  double median = 0, p99 = 0;  // microseconds
+};
+
+Latency Measure(int rounds, const std::function<void()>& round) {
+  std::vector<double> us;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    round();
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  std::sort(us.begin(), us.end());
+  return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+}
+
+double PerSecond(int count, const std::function<void(int)>& save) {
+  const auto start = Clock::now();
+  for (int i = 0; i < count; ++i) save(i);
+  return count / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The record in the middle of the order, and the last one.
+struct Own {
+  int64_t middle = 0, end = 0;
+};
+Own OwnRecords() {
+  Own o;
+  for (int64_t i = 1; i <= kRecords; ++i) {
+    if (!o.middle && ScoreOf(i) == 498) o.middle = i;
+    if (ScoreOf(i) == 0) o.end = i;  // lowest score, latest update: last
+  }
+  return o;
+}
+
+// A Redis of our own, spoken to in its wire protocol.
+class Redis {
+ public:
+  bool Start(const std::string& dir) {
+    port_ = test::FreePort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      const std::string port = std::to_string(port_);
+      freopen("/dev/null", "w", stdout);
+      execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
+             "--appendonly", "yes", "--appendfsync", "always", "--dir", dir.c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {
+      usleep(50000);
+      if (Connect() && Command({"PING"}) == "PONG") return true;
+    }
+    return false;
+  }
+  ~Redis() {
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  void Send(const std::vector<std::string>& args) {
+    std::string out = "*" + std::to_string(args.size()) + "\r\n";
+    for (const std::string& a : args) out += "$" + std::to_string(a.size()) + "\r\n" + a + "\r\n";
+    for (size_t sent = 0; sent < out.size();) {
+      const ssize_t n = write(fd_, out.data() + sent, out.size() - sent);
+      if (n <= 0) throw std::runtime_error("redis: write failed");
+      sent += static_cast<size_t>(n);
+    }
+  }
+  // Reads one reply whole; returns its first simple or bulk value.
+  std::string Reply() {
+    const std::string head = Line();
+    if (head.empty()) throw std::runtime_error("redis: no reply");
+    if (head[0] == '-') throw std::runtime_error("redis: " + head);
+    if (head[0] == '+' || head[0] == ':') return head.substr(1);
+    if (head[0] == '$') {
+      const long n = std::stol(head.substr(1));
+      if (n < 0) return "";
+      std::string v = Bytes(static_cast<size_t>(n) + 2);
+      return v.substr(0, static_cast<size_t>(n));
+    }
+    const long count = std::stol(head.substr(1));
+    std::string first;
+    for (long i = 0; i < count; ++i) {
+      std::string v = Reply();
+      if (i == 0) first = v;
+    }
+    return first;
+  }
+  std::string Command(const std::vector<std::string>& args) {
+    Send(args);
+    return Reply();
+  }
+
+ private:
+  bool Connect() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port_));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  std::string Line() {
+    std::string s;
+    for (;;) {
+      const std::string c = Bytes(1);
+      if (c == "\n" && !s.empty() && s.back() == '\r') return s.substr(0, s.size() - 1);
+      s += c;
+    }
+  }
+  std::string Bytes(size_t n) {
+    while (buffer_.size() < n) {
+      char chunk[65536];
+      const ssize_t got = read(fd_, chunk, sizeof chunk);
+      if (got <= 0) throw std::runtime_error("redis: connection closed");
+      buffer_.append(chunk, static_cast<size_t>(got));
+    }
+    std::string out = buffer_.substr(0, n);
+    buffer_.erase(0, n);
+    return out;
+  }
+
+  pid_t pid_ = 0;
+  int port_ = 0;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+struct Result {
+  std::string name;
+  Latency middle, end;
+  double savesPerSecond = 0;
+};
+
+// skyhop-cloud over the given database, filled straight in the database once the server has
+// made its tables.
+Result Cloud(const std::string& name, const std::string& database, std::unique_ptr<cloud::SqlConnection> direct,
+             const std::filesystem::path& dir, const Own& own) {
+  test::CloudProcess server;
+  const std::vector<std::string> args{"--db", database, "--rate", "0", "--settings", (dir / "none.json").string()};
+  server.Start(args);
+  const auto fillStart = Clock::now();
+  direct->Exec("WITH RECURSIVE s(i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM s WHERE i < " +
+                   std::to_string(kRecords) +
+                   ") INSERT INTO \"cls_TAScore\" (\"rid\", \"objectId\", \"owner\", \"createdAt\", \"updatedAt\", "
+                   "\"f_Score\", \"f_Name\") SELECT i, 'r' || i, 0, i, i, (i * 31) % 997, 'player' FROM s",
+               {});
+  if (name == "PostgreSQL") {
+    // Rows made here bypassed the sequence that numbers the server's own.
+    direct->Exec("SELECT setval(pg_get_serial_sequence('\"cls_TAScore\"', 'rid'), " + std::to_string(kRecords) + ")", {});
+    direct->Exec("ANALYZE \"cls_TAScore\"", {});
+  }
+  server.Stop();
+  server.Start(args);  // it counts the scores of the rows written behind its back
+  std::printf("  %s: %lld records in %.1f s\n", name.c_str(), static_cast<long long>(kRecords),
+              std::chrono::duration<double>(Clock::now() - fillStart).count());
+  std::fflush(stdout);
+  test::CloudClient client(server.Port());
+  const std::string mine = client.Create("TAScore", {{"Score", 1}, {"Name", "me"}});
+  auto menu = [&](int64_t record) {
+    return [&client, record] {
+      const auto top = client.As("GET", "/1/classes/TAScore?order=-Score&limit=100");
+      const auto rank = client.As("GET", "/1/classes/TAScore/r" + std::to_string(record) + "/rank?by=Score");
+      if (top.status != 200 || rank.status != 200) throw std::runtime_error("skyhop-cloud refused the menu's work");
+    };
+  };
+  Result r{name, Measure(kRounds, menu(own.middle)), Measure(kRounds, menu(own.end)), 0};
+  r.savesPerSecond = PerSecond(kSaves, [&](int i) {
+    if (client.As("PUT", "/1/classes/TAScore/" + mine, nlohmann::json{{"Score", i}}.dump()).status != 200)
+      throw std::runtime_error("skyhop-cloud refused a save");
+  });
+  return r;
+}
+
+Result RedisCase(Redis& redis, const Own& own) {
+  constexpr int kBatch = 1000;
+  for (int64_t i = 1; i <= kRecords; i += kBatch) {
+    std::vector<std::string> zadd{"ZADD", "TAScore"};
+    for (int64_t j = i; j < i + kBatch && j <= kRecords; ++j) {
+      zadd.push_back(std::to_string(ScoreOf(j)));
+      zadd.push_back("r" + std::to_string(j));
+    }
+    redis.Send(zadd);
+  }
+  for (int64_t i = 1; i <= kRecords; i += kBatch) redis.Reply();
+  auto menu = [&](int64_t record) {
+    return [&redis, record] {
+      redis.Command({"ZREVRANGE", "TAScore", "0", "99", "WITHSCORES"});
+      redis.Command({"ZREVRANK", "TAScore", "r" + std::to_string(record)});
+    };
+  };
+  Result r{"Redis", Measure(kRounds, menu(own.middle)), Measure(kRounds, menu(own.end)), 0};
+  r.savesPerSecond = PerSecond(kSaves, [&](int i) { redis.Command({"ZADD", "TAScore", std::to_string(i), "me"}); });
+  return r;
+}
+
+}  // namespace
+
+int main() {
+  const Own own = OwnRecords();
+  sky::test::TempDir dir("cloudbench");
+  std::vector<Result> results;
+  std::printf("cloud_bench: the menu's work (top 100 + own rank) on %lld records, %d rounds each\n",
+              static_cast<long long>(kRecords), kRounds);
+  std::fflush(stdout);  // the servers started below must not inherit unwritten output
+  try {
+    Redis redis;
+    if (redis.Start(dir.Path().string())) results.push_back(RedisCase(redis, own));
+    else std::printf("  Redis: skipped (redis-server could not be started)\n");
+    const std::string file = (dir.Path() / "bench.sqlite").string();
+    results.push_back(Cloud("SQLite", file, std::make_unique<cloud::SqliteConnection>(file), dir.Path(), own));
+    test::PgCluster pg;
+    if (pg.Available())
+      results.push_back(Cloud("PostgreSQL", pg.Address(), std::make_unique<cloud::PostgresConnection>(pg.Address()),
+                              dir.Path(), own));
+    else
+      std::printf("  PostgreSQL: skipped (%s)\n", pg.Why().c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cloud_bench: %s\n", e.what());
+    return 1;
+  }
+  std::printf("\n%-11s %14s %14s %14s %14s %12s\n", "", "middle median", "middle p99", "end median", "end p99",
+              "saves/s");
+  for (const Result& r : results)
+    std::printf("%-11s %12.0fus %12.0fus %12.0fus %12.0fus %12.0f\n", r.name.c_str(), r.middle.median, r.middle.p99,
+                r.end.median, r.end.p99, r.savesPerSecond);
+  if (results.empty() || results[0].name != "Redis") return 0;
+  const Result& base = results[0];
+  std::printf("\nratios against Redis (goal for the menu's work: 2 or less; saves: higher is better)\n");
+  for (size_t i = 1; i < results.size(); ++i) {
+    const Result& r = results[i];
+    std::printf("%-11s middle median %.2f, p99 %.2f; end median %.2f, p99 %.2f; saves %.2f\n", r.name.c_str(),
+                r.middle.median / base.middle.median, r.middle.p99 / base.middle.p99, r.end.median / base.end.median,
+                r.end.p99 / base.end.p99, r.savesPerSecond / base.savesPerSecond);
+  }
+  return 0;
+}

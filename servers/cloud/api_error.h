@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace sky::cloud {
+
+// A refused request: the HTTP status and the body {"code", "error"} the client gets.
+struct ApiError {
+  int status = 400;
+  int code = 0;
+  std::string error;
+
+  nlohmann::json Body() const { return {{"code", code}, {"error", error}}; }
+};
+
+// The codes of the error bodies (docs/cloud.md lists them).
+namespace codes {
+inline constexpr int kMalformedJson = 100;
+inline constexpr int kBodyTooLarge = 101;
+inline constexpr int kUnknownClass = 102;
+inline constexpr int kUnknownField = 103;
+inline constexpr int kInvalidValue = 104;
+inline constexpr int kBadParameter = 105;
+inline constexpr int kObjectNotFound = 106;
+inline constexpr int kNoRoute = 107;
+inline constexpr int kMethodNotAllowed = 108;
+inline constexpr int kBadApplicationKey = 110;
+inline constexpr int kBadInstallationToken = 111;
+inline constexpr int kNotOwner = 112;
+inline constexpr int kTooManyRequests = 120;
+inline constexpr int kInternal = 500;
+}  // namespace codes
+
+}  // namespace sky::cloud

@@ -1,0 +1,73 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "cloud_config.h"
+#include "platform/core/random.h"
+#include "page_cache.h"
+#include "rate_limiter.h"
+#include "request_decoder.h"
+#include "sql_store.h"
+
+namespace sky::cloud {
+
+struct Reply {
+  Reply(int status_, nlohmann::json body_, std::string text_ = {})
+      : status(status_), body(std::move(body_)), text(std::move(text_)) {}
+
+  int status = 200;
+  nlohmann::json body;
+  std::string text;  // the body already written out (query results), else empty
+
+  std::string Text() const { return text.empty() ? body.dump() : text; }
+};
+
+// The data store's operations behind any transport: decodes a request, limits the rate of its
+// caller, checks the installation's token and ownership, and answers. Never throws; a database
+// failure is a 500 whose details go to the server's log only.
+class CloudService {
+ public:
+  CloudService(CloudConfig config, std::unique_ptr<SqlStore> store);
+
+  // Headless runs that must repeat byte for byte: object identifiers come from a generator
+  // seeded here instead of the system's random source (tokens stay random; nobody shows them).
+  void SeedIdentifiers(uint64_t seed);
+
+  // `caller` is the address the request came from.
+  Reply Handle(const RawRequest& raw, const std::string& caller);
+  const CloudConfig& Config() const { return config_; }
+  // The last internal failure, for the log (never holds a token).
+  std::string TakeFailure();
+
+  // ISO 8601 UTC with milliseconds.
+  static std::string TimeText(int64_t micros);
+
+ private:
+  Reply Serve(const ApiRequest& req);
+  Reply Register();
+  Reply Create(const ApiRequest& req, int64_t owner);
+  Reply Update(const ApiRequest& req, int64_t owner);
+  Reply Query(const ApiRequest& req);
+  Reply Rank(const ApiRequest& req);
+  std::string NewObjectId();
+
+  CloudConfig config_;
+  std::unique_ptr<SqlStore> store_;
+  RateLimiter limiter_;
+  PageCache pages_{std::chrono::seconds(1)};
+  std::mutex idMutex_;
+  std::optional<sky::Random> seededIds_;
+  std::mutex failureMutex_;
+  std::string failure_;
+  // Token hash -> installation. Installations are never removed, so an entry never goes
+  // stale; the map is emptied when it grows past its bound.
+  std::optional<int64_t> Installation(const std::string& tokenHash);
+  std::mutex installationsMutex_;
+  std::unordered_map<std::string, int64_t> installations_;
+};
+
+}  // namespace sky::cloud

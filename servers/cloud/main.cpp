@@ -1,0 +1,77 @@
+// skyhop-cloud: the data store server for the leaderboards, in the foreground.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <CLI/CLI.hpp>
+
+#include "cloud_server.h"
+#include "platform/core/settings.h"
+#include "platform/prefs/prefs.h"
+
+namespace fs = std::filesystem;
+using namespace sky;
+using namespace sky::cloud;
+
+namespace {
+
+CloudServer* running = nullptr;
+
+void StopOnSignal(int) {
+  if (running) running->Stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"skyhop-cloud: the data store server of the leaderboards"};
+  int port = 8765;
+  std::string host = "127.0.0.1";
+  std::string database;
+  std::string appKey;
+  std::string classes = CloudConfig::DefaultFile(SKYHOP_SOURCE_DIR).string();
+  std::string settingsFile = Settings::DefaultFile(SKYHOP_SOURCE_DIR).string();
+  double rate = -1;
+  app.add_option("--port", port, "port to listen on (0: a free one)")->check(CLI::Range(0, 65535));
+  app.add_option("--host", host, "address to listen on")->capture_default_str();
+  app.add_option("--db", database, "SQLite file, or a postgresql:// address (default: cloud.sqlite in the data folder)");
+  app.add_option("--app-key", appKey, "the application key clients send (default: the settings' cloud.applicationKey)");
+  app.add_option("--classes", classes, "the classes and their fields")->capture_default_str();
+  app.add_option("--settings", settingsFile, "the settings file")->capture_default_str();
+  app.add_option("--rate", rate, "requests per second allowed one caller (0: no limit)")->check(CLI::NonNegativeNumber);
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    CloudConfig config = CloudConfig::Load(classes);
+    const Settings settings = Settings::Load(settingsFile);
+    const std::string* settingsKey = settings.Find(Settings::kCloudApplicationKey);
+    config.applicationKey = !appKey.empty() ? appKey : settingsKey ? *settingsKey : std::string();
+    if (config.applicationKey.empty())
+      throw std::runtime_error("no application key: set cloud.applicationKey in the settings or pass --app-key");
+    if (rate >= 0) config.ratePerSecond = rate;
+    if (database.empty()) {
+      fs::create_directories(Prefs::DefaultDir());
+      database = (Prefs::DefaultDir() / "cloud.sqlite").string();
+    }
+    const bool postgres = database.rfind("postgres", 0) == 0;
+    CloudService service(config, SqlStore::Open(database, config));
+    CloudServer server(service, [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    });
+    const int bound = server.Bind(host, port);
+    std::printf("skyhop-cloud: listening on http://%s:%d (%s)\n", host.c_str(), bound,
+                postgres ? "PostgreSQL" : ("SQLite " + database).c_str());
+    std::fflush(stdout);
+    running = &server;
+    std::signal(SIGINT, StopOnSignal);
+    std::signal(SIGTERM, StopOnSignal);
+    server.Run();
+    running = nullptr;
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "skyhop-cloud: %s\n", e.what());
+    return 1;
+  }
+}

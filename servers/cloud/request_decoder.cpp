@@ -1,0 +1,214 @@
+#include "request_decoder.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace sky::cloud {
+
+namespace {
+
+using Decoded = std::variant<ApiRequest, ApiError>;
+
+ApiError Fail(int status, int code, std::string message) { return {status, code, std::move(message)}; }
+
+std::vector<std::string> Segments(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at < path.size()) {
+    if (path[at] == '/') {
+      ++at;
+      continue;
+    }
+    const size_t end = path.find('/', at);
+    parts.push_back(path.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end;
+  }
+  return parts;
+}
+
+// Object identifiers are made by the store of letters and digits; anything else names none.
+bool PlausibleId(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+// Compares without stopping at the first difference, so the time says nothing of the key.
+bool SameSecret(const std::string& given, const std::string& expected) {
+  if (expected.empty()) return false;
+  unsigned char diff = given.size() != expected.size() ? 1 : 0;
+  const size_t n = std::min(given.size(), expected.size());
+  for (size_t i = 0; i < n; ++i) diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
+  return diff == 0;
+}
+
+std::optional<ApiError> CheckField(const FieldSpec& f, const nlohmann::json& v, FieldValue& out) {
+  const std::string where = "field '" + f.name + "'";
+  if (f.kind == FieldKind::Integer) {
+    if (!v.is_number_integer()) return Fail(400, codes::kInvalidValue, where + " must be an integer");
+    if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+      return Fail(400, codes::kInvalidValue, where + " is out of range");
+    const int64_t n = v.get<int64_t>();
+    if (n < f.min) return Fail(400, codes::kInvalidValue, where + " must be >= " + std::to_string(f.min));
+    out = n;
+    return std::nullopt;
+  }
+  if (!v.is_string()) return Fail(400, codes::kInvalidValue, where + " must be a string");
+  const std::string& s = v.get_ref<const std::string&>();
+  size_t characters = 0;
+  if (!IsCleanText(s, characters))
+    return Fail(400, codes::kInvalidValue, where + " must be UTF-8 text without control characters");
+  if (characters > f.maxLength)
+    return Fail(400, codes::kInvalidValue, where + " holds at most " + std::to_string(f.maxLength) + " characters");
+  out = s;
+  return std::nullopt;
+}
+
+std::optional<ApiError> DecodeFields(const RawRequest& raw, const ClassSpec& cls, FieldValues& out) {
+  if (raw.body.size() > kMaxBodyBytes) return Fail(413, codes::kBodyTooLarge, "the body is over 16 KiB");
+  const nlohmann::json j = nlohmann::json::parse(raw.body, nullptr, false);
+  if (j.is_discarded()) return Fail(400, codes::kMalformedJson, "the body is not valid JSON");
+  if (!j.is_object()) return Fail(400, codes::kMalformedJson, "the body must be a JSON object");
+  for (const auto& [name, value] : j.items()) {
+    const FieldSpec* f = cls.Field(name);
+    if (!f) return Fail(400, codes::kUnknownField, "class " + cls.name + " has no field '" + name + "'");
+    FieldValue v;
+    if (auto error = CheckField(*f, value, v)) return error;
+    out.emplace_back(f, std::move(v));
+  }
+  return std::nullopt;
+}
+
+std::optional<int> WholeParam(const RawRequest& raw, const char* name, int lo, int hi, std::optional<ApiError>& error) {
+  const auto it = raw.params.find(name);
+  if (it == raw.params.end()) return std::nullopt;
+  const std::string& text = it->second;
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) {
+    error = Fail(400, codes::kBadParameter,
+                 std::string(name) + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<ApiError> DecodeOrder(const RawRequest& raw, const ClassSpec& cls, const char* param,
+                                    ApiRequest& out) {
+  const auto it = raw.params.find(param);
+  if (it == raw.params.end()) return Fail(400, codes::kBadParameter, std::string(param) + " is required");
+  std::string name = it->second;
+  if (param == std::string("order")) {
+    if (name.empty() || name[0] != '-')
+      return Fail(400, codes::kBadParameter, "order must name a field with '-' (descending)");
+    name.erase(0, 1);
+  }
+  const FieldSpec* f = cls.Field(name);
+  if (!f) return Fail(400, codes::kUnknownField, "class " + cls.name + " has no field '" + name + "'");
+  if (f->kind != FieldKind::Integer)
+    return Fail(400, codes::kBadParameter, "only integer fields give an order");
+  out.order = f;
+  return std::nullopt;
+}
+
+std::optional<ApiError> DecodeQuery(const RawRequest& raw, const CloudConfig& config, ApiRequest& out) {
+  if (auto error = DecodeOrder(raw, *out.cls, "order", out)) return error;
+  std::optional<ApiError> error;
+  out.limit = WholeParam(raw, "limit", 1, config.maxLimit, error).value_or(config.pageSize);
+  if (error) return error;
+  out.skip = WholeParam(raw, "skip", 0, 100000000, error).value_or(0);
+  return error;
+}
+
+Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req) {
+  const std::vector<std::string> s = Segments(raw.path);
+  const std::string& m = raw.method;
+  auto allow = [&](const char* method) { return m == method; };
+  auto wrongMethod = [] { return Fail(405, codes::kMethodNotAllowed, "that method is not served here"); };
+  if (s.size() == 1 && s[0] == "healthz") {
+    if (!allow("GET")) return wrongMethod();
+    req.kind = ApiRequest::Kind::Health;
+    return req;
+  }
+  if (s.size() < 2 || s[0] != "1") return Fail(404, codes::kNoRoute, "no such route");
+  if (s.size() == 2 && s[1] == "installations") {
+    if (!allow("POST")) return wrongMethod();
+    req.kind = ApiRequest::Kind::Register;
+    return req;
+  }
+  if (s[1] != "classes" || s.size() < 3 || s.size() > 5) return Fail(404, codes::kNoRoute, "no such route");
+  if (s.size() == 3) {
+    if (allow("POST")) req.kind = ApiRequest::Kind::Create;
+    else if (allow("GET")) req.kind = ApiRequest::Kind::Query;
+    else return wrongMethod();
+  } else if (s.size() == 4) {
+    if (!allow("PUT")) return wrongMethod();
+    req.kind = ApiRequest::Kind::Update;
+  } else {
+    if (s[4] != "rank") return Fail(404, codes::kNoRoute, "no such route");
+    if (!allow("GET")) return wrongMethod();
+    req.kind = ApiRequest::Kind::Rank;
+  }
+  req.cls = config.Class(s[2]);
+  if (s.size() >= 4) req.objectId = s[3];
+  return req;
+}
+
+}  // namespace
+
+bool IsCleanText(const std::string& text, size_t& characters) {
+  characters = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    uint32_t cp = 0;
+    int more = 0;
+    if (*p < 0x80) cp = *p;
+    else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; more = 1; }
+    else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; more = 2; }
+    else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; more = 3; }
+    else return false;
+    if (end - p < more + 1) return false;
+    for (int i = 1; i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) return false;
+    p += more + 1;
+    ++characters;
+  }
+  return true;
+}
+
+std::variant<ApiRequest, ApiError> DecodeRequest(const RawRequest& raw, const CloudConfig& config) {
+  ApiRequest req;
+  Decoded routed = Route(raw, config, req);
+  if (std::holds_alternative<ApiError>(routed)) return routed;
+  req = std::get<ApiRequest>(std::move(routed));
+  if (req.kind == ApiRequest::Kind::Health) return req;
+  if (!raw.applicationKey || !SameSecret(*raw.applicationKey, config.applicationKey))
+    return Fail(401, codes::kBadApplicationKey, "missing or wrong application key");
+  if (req.kind == ApiRequest::Kind::Register) return req;
+  if (!raw.installationToken || raw.installationToken->empty())
+    return Fail(401, codes::kBadInstallationToken, "missing installation token");
+  req.token = *raw.installationToken;
+  if (!req.cls) return Fail(404, codes::kUnknownClass, "no such class");
+  if (!req.objectId.empty() && !PlausibleId(req.objectId))
+    return Fail(404, codes::kObjectNotFound, "no such object");
+  std::optional<ApiError> error;
+  switch (req.kind) {
+    case ApiRequest::Kind::Create:
+    case ApiRequest::Kind::Update: error = DecodeFields(raw, *req.cls, req.fields); break;
+    case ApiRequest::Kind::Query: error = DecodeQuery(raw, config, req); break;
+    case ApiRequest::Kind::Rank: error = DecodeOrder(raw, *req.cls, "by", req); break;
+    default: break;
+  }
+  if (error) return *error;
+  return req;
+}
+
+}  // namespace sky::cloud

@@ -1,0 +1,270 @@
+#include "sql_store.h"
+
+#include <chrono>
+
+#include "postgres_connection.h"
+#include "sqlite_connection.h"
+
+namespace sky::cloud {
+
+namespace {
+
+std::string Quoted(const std::string& identifier) { return "\"" + identifier + "\""; }
+
+std::string Columns(const ClassSpec& cls) {
+  std::string s = "\"objectId\", \"createdAt\", \"updatedAt\"";
+  for (const FieldSpec& f : cls.fields) s += ", " + Quoted(SqlStore::ColumnName(f));
+  return s;
+}
+
+StoredObject FromRow(const ClassSpec& cls, const SqlRow& row) {
+  StoredObject o{row[0], std::stoll(row[1]), std::stoll(row[2]), {}};
+  for (size_t i = 0; i < cls.fields.size(); ++i) {
+    const FieldSpec& f = cls.fields[i];
+    const std::string& v = row[3 + i];
+    if (f.kind == FieldKind::Integer)
+      o.fields.emplace_back(&f, FieldValue(std::in_place_index<0>, v.empty() ? 0 : std::stoll(v)));
+    else
+      o.fields.emplace_back(&f, FieldValue(std::in_place_index<1>, v));
+  }
+  return o;
+}
+
+SqlValue ToSql(const FieldValue& v) {
+  if (const auto* n = std::get_if<int64_t>(&v)) return *n;
+  return std::get<std::string>(v);
+}
+
+// A write transaction that is rolled back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(SqlConnection& db) : db_(db) { db_.Exec(db_.BeginWrite(), {}); }
+  ~Transaction() {
+    if (done_) return;
+    try {
+      db_.Exec("ROLLBACK", {});
+    } catch (const std::exception&) {
+      // The connection reports the failure that brought us here; nothing more to do.
+    }
+  }
+  void Commit() {
+    db_.Exec("COMMIT", {});
+    done_ = true;
+  }
+
+ private:
+  SqlConnection& db_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+// A connection taken from the pool for one call, and given back after it.
+class SqlStore::Lease {
+ public:
+  explicit Lease(SqlStore& store) : store_(store) {
+    {
+      std::lock_guard<std::mutex> lock(store_.poolMutex_);
+      if (!store_.idle_.empty()) {
+        conn_ = std::move(store_.idle_.back());
+        store_.idle_.pop_back();
+      }
+    }
+    if (!conn_) conn_ = store_.open_();
+  }
+  ~Lease() {
+    std::lock_guard<std::mutex> lock(store_.poolMutex_);
+    store_.idle_.push_back(std::move(conn_));
+  }
+  SqlConnection* operator->() { return conn_.get(); }
+  SqlConnection& operator*() { return *conn_; }
+
+ private:
+  SqlStore& store_;
+  std::unique_ptr<SqlConnection> conn_;
+};
+
+SqlStore::SqlStore(const CloudConfig& config, Opener open) : config_(config), open_(std::move(open)) {
+  Lease db(*this);
+  CreateTables(*db);
+}
+
+std::unique_ptr<SqlStore> SqlStore::Open(const std::string& database, const CloudConfig& config) {
+  if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0)
+    return std::make_unique<SqlStore>(config, [database] { return std::make_unique<PostgresConnection>(database); });
+  return std::make_unique<SqlStore>(config, [database] { return std::make_unique<SqliteConnection>(database); });
+}
+
+void SqlStore::CreateTables(SqlConnection& db) {
+  const std::string key = db.SerialKey();
+  db.Exec("CREATE TABLE IF NOT EXISTS \"installations\" (\"rid\" " + key +
+              ", \"publicId\" TEXT UNIQUE NOT NULL, \"tokenHash\" TEXT UNIQUE NOT NULL, \"createdAt\" BIGINT NOT NULL)",
+          {});
+  for (const ClassSpec& cls : config_.classes) {
+    const std::string table = Quoted(TableName(cls));
+    std::string ddl = "CREATE TABLE IF NOT EXISTS " + table + " (\"rid\" " + key +
+                      ", \"objectId\" TEXT UNIQUE NOT NULL, \"owner\" BIGINT NOT NULL"
+                      ", \"createdAt\" BIGINT NOT NULL, \"updatedAt\" BIGINT NOT NULL";
+    for (const FieldSpec& f : cls.fields)
+      ddl += ", " + Quoted(ColumnName(f)) + (f.kind == FieldKind::Integer ? " BIGINT NOT NULL DEFAULT 0" : " TEXT NOT NULL DEFAULT ''");
+    db.Exec(ddl + ")", {});
+    for (const FieldSpec& f : cls.fields) {
+      if (f.kind != FieldKind::Integer) continue;
+      db.Exec("CREATE INDEX IF NOT EXISTS " + Quoted(TableName(cls) + "_by_" + f.name) + " ON " + table + " (" +
+                  Quoted(ColumnName(f)) + " DESC, \"updatedAt\", \"rid\")",
+              {});
+      db.Exec("CREATE TABLE IF NOT EXISTS " + Quoted(CountsName(cls, f)) +
+                  " (\"value\" BIGINT PRIMARY KEY, \"n\" BIGINT NOT NULL)",
+              {});
+      ReconcileCounts(db, cls, f);
+    }
+  }
+}
+
+// The counts are made again from the objects when they do not add up (a database from before
+// they were kept, or rows written by hand).
+void SqlStore::ReconcileCounts(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f) {
+  const std::string table = Quoted(TableName(cls));
+  const std::string counts = Quoted(CountsName(cls, f));
+  Transaction t(db);
+  const auto sum = db.Exec("SELECT COALESCE(SUM(\"n\"), 0) FROM " + counts, {});
+  const auto all = db.Exec("SELECT COUNT(*) FROM " + table, {});
+  if (sum.at(0).at(0) != all.at(0).at(0)) {
+    db.Exec("DELETE FROM " + counts, {});
+    db.Exec("INSERT INTO " + counts + " (\"value\", \"n\") SELECT " + Quoted(ColumnName(f)) + ", COUNT(*) FROM " +
+                table + " GROUP BY " + Quoted(ColumnName(f)),
+            {});
+  }
+  t.Commit();
+}
+
+void SqlStore::Count(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f, int64_t value, int delta) {
+  const std::string counts = Quoted(CountsName(cls, f));
+  if (delta > 0)
+    db.Exec("INSERT INTO " + counts + " (\"value\", \"n\") VALUES (?, 1) ON CONFLICT (\"value\") DO UPDATE SET \"n\" = " +
+                counts + ".\"n\" + 1",
+            {value});
+  else
+    db.Exec("UPDATE " + counts + " SET \"n\" = \"n\" - 1 WHERE \"value\" = ?", {value});
+}
+
+// Microseconds since the epoch, strictly increasing within this process, so that two updates
+// keep the order they were made in.
+int64_t SqlStore::Stamp() {
+  const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  int64_t last = lastStamp_.load();
+  int64_t next = 0;
+  do {
+    next = std::max(now, last + 1);
+  } while (!lastStamp_.compare_exchange_weak(last, next));
+  return next;
+}
+
+int64_t SqlStore::AddInstallation(const std::string& publicId, const std::string& tokenHash) {
+  Lease db(*this);
+  const auto rows = db->Exec(
+      "INSERT INTO \"installations\" (\"publicId\", \"tokenHash\", \"createdAt\") VALUES (?, ?, ?) RETURNING \"rid\"",
+      {publicId, tokenHash, Stamp()});
+  return std::stoll(rows.at(0).at(0));
+}
+
+std::optional<int64_t> SqlStore::FindInstallation(const std::string& tokenHash) {
+  Lease db(*this);
+  const auto rows = db->Exec("SELECT \"rid\" FROM \"installations\" WHERE \"tokenHash\" = ?", {tokenHash});
+  if (rows.empty()) return std::nullopt;
+  return std::stoll(rows[0][0]);
+}
+
+StoredObject SqlStore::Create(const ClassSpec& cls, int64_t owner, const std::string& objectId,
+                              const FieldValues& fields) {
+  const int64_t now = Stamp();
+  StoredObject o{objectId, now, now, {}};
+  std::string names = "\"objectId\", \"owner\", \"createdAt\", \"updatedAt\"";
+  std::string marks = "?, ?, ?, ?";
+  std::vector<SqlValue> params{objectId, owner, now, now};
+  for (const FieldSpec& f : cls.fields) {
+    FieldValue v = f.kind == FieldKind::Integer ? FieldValue{int64_t{0}} : FieldValue{std::string()};
+    for (const auto& [spec, given] : fields)
+      if (spec == &f) v = given;
+    names += ", " + Quoted(ColumnName(f));
+    marks += ", ?";
+    params.push_back(ToSql(v));
+    o.fields.emplace_back(&f, std::move(v));
+  }
+  Lease db(*this);
+  Transaction t(*db);
+  db->Exec("INSERT INTO " + Quoted(TableName(cls)) + " (" + names + ") VALUES (" + marks + ")", params);
+  for (const auto& [spec, value] : o.fields)
+    if (spec->kind == FieldKind::Integer) Count(*db, cls, *spec, std::get<int64_t>(value), +1);
+  t.Commit();
+  return o;
+}
+
+SqlStore::UpdateOutcome SqlStore::Update(const ClassSpec& cls, const std::string& objectId, int64_t owner,
+                                         const FieldValues& fields, int64_t& updatedAt) {
+  updatedAt = Stamp();
+  std::string sets = "\"updatedAt\" = ?";
+  std::vector<SqlValue> params{updatedAt};
+  for (const auto& [spec, value] : fields) {
+    sets += ", " + Quoted(ColumnName(*spec)) + " = ?";
+    params.push_back(ToSql(value));
+  }
+  params.push_back(objectId);
+  const std::string table = Quoted(TableName(cls));
+  // The owner and the old values, read under the transaction's lock.
+  std::string read = "SELECT \"owner\"";
+  std::vector<const FieldSpec*> counted;
+  for (const auto& [spec, value] : fields) {
+    if (spec->kind != FieldKind::Integer) continue;
+    read += ", " + Quoted(ColumnName(*spec));
+    counted.push_back(spec);
+  }
+  Lease db(*this);
+  Transaction t(*db);
+  const auto found = db->Exec(read + " FROM " + table + " WHERE \"objectId\" = ?" + db->ForUpdate(), {objectId});
+  if (found.empty()) return UpdateOutcome::NotFound;
+  if (std::stoll(found[0][0]) != owner) return UpdateOutcome::NotOwner;
+  db->Exec("UPDATE " + table + " SET " + sets + " WHERE \"objectId\" = ?", params);
+  for (size_t i = 0; i < counted.size(); ++i) {
+    const int64_t before = std::stoll(found[0][1 + i]);
+    int64_t after = before;
+    for (const auto& [spec, value] : fields)
+      if (spec == counted[i]) after = std::get<int64_t>(value);
+    if (after == before) continue;
+    Count(*db, cls, *counted[i], before, -1);
+    Count(*db, cls, *counted[i], after, +1);
+  }
+  t.Commit();
+  return UpdateOutcome::Updated;
+}
+
+std::vector<StoredObject> SqlStore::Query(const ClassSpec& cls, const FieldSpec& order, int limit, int skip) {
+  Lease db(*this);
+  const auto rows = db->Exec("SELECT " + Columns(cls) + " FROM " + Quoted(TableName(cls)) + " ORDER BY " +
+                                 Quoted(ColumnName(order)) + " DESC, \"updatedAt\", \"rid\" LIMIT ? OFFSET ?",
+                             {int64_t{limit}, int64_t{skip}});
+  std::vector<StoredObject> out;
+  out.reserve(rows.size());
+  for (const SqlRow& row : rows) out.push_back(FromRow(cls, row));
+  return out;
+}
+
+// The objects ahead of this one: those of a higher value (from the counts), and those of the
+// same value updated earlier (or in the same microsecond, in an earlier row).
+std::optional<int64_t> SqlStore::Rank(const ClassSpec& cls, const std::string& objectId, const FieldSpec& by) {
+  const std::string table = Quoted(TableName(cls));
+  const std::string column = Quoted(ColumnName(by));
+  const std::string counts = Quoted(CountsName(cls, by));
+  Lease db(*this);
+  const auto rows = db->Exec(
+      "SELECT 1 + COALESCE((SELECT SUM(\"n\") FROM " + counts + " WHERE \"value\" > r." + column +
+          "), 0) + (SELECT COUNT(*) FROM " +
+          table + " WHERE " + column + " = r." + column + " AND (\"updatedAt\", \"rid\") < (r.\"updatedAt\", r.\"rid\"))" +
+          " FROM " + table + " AS r WHERE r.\"objectId\" = ?",
+      {objectId});
+  if (rows.empty()) return std::nullopt;
+  return std::stoll(rows[0][0]);
+}
+
+}  // namespace sky::cloud

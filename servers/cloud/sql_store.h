@@ -1,0 +1,71 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cloud_config.h"
+#include "request_decoder.h"
+#include "sql_connection.h"
+
+namespace sky::cloud {
+
+// A stored object: its identifier, times (microseconds since the epoch) and every field.
+struct StoredObject {
+  std::string objectId;
+  int64_t createdAt = 0;
+  int64_t updatedAt = 0;
+  FieldValues fields;
+};
+
+// The objects of the configured classes and the installations that own them, on any SQL
+// database behind SqlConnection. One table per class, one column per field, and for every
+// integer field an index in the order queries and ranks read (the field descending, then the
+// earlier update, then the earlier row) and a table of how many objects hold each value,
+// kept in the same transaction as every save. A rank is then the sum of the counts above the
+// object's value plus the objects of the same value ahead of it along the index, so its cost
+// grows with the number of distinct values and of ties, not with the board. Safe to call from
+// many threads: each call leases a connection of its own.
+class SqlStore {
+ public:
+  using Opener = std::function<std::unique_ptr<SqlConnection>()>;
+  enum class UpdateOutcome { Updated, NotFound, NotOwner };
+
+  SqlStore(const CloudConfig& config, Opener open);
+  // A postgresql:// (or postgres://) address, else the path of a SQLite file.
+  static std::unique_ptr<SqlStore> Open(const std::string& database, const CloudConfig& config);
+
+  int64_t AddInstallation(const std::string& publicId, const std::string& tokenHash);
+  std::optional<int64_t> FindInstallation(const std::string& tokenHash);
+
+  // Fields not given take 0 or "".
+  StoredObject Create(const ClassSpec& cls, int64_t owner, const std::string& objectId, const FieldValues& fields);
+  UpdateOutcome Update(const ClassSpec& cls, const std::string& objectId, int64_t owner,
+                       const FieldValues& fields, int64_t& updatedAt);
+  std::vector<StoredObject> Query(const ClassSpec& cls, const FieldSpec& order, int limit, int skip);
+  // The 1-based place of the object in the order of `by`; none for an unknown object.
+  std::optional<int64_t> Rank(const ClassSpec& cls, const std::string& objectId, const FieldSpec& by);
+
+  static std::string TableName(const ClassSpec& cls) { return "cls_" + cls.name; }
+  static std::string ColumnName(const FieldSpec& f) { return "f_" + f.name; }
+  static std::string CountsName(const ClassSpec& cls, const FieldSpec& f) { return "cnt_" + cls.name + "_" + f.name; }
+
+ private:
+  class Lease;
+  void CreateTables(SqlConnection& db);
+  void ReconcileCounts(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f);
+  void Count(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f, int64_t value, int delta);
+  int64_t Stamp();
+
+  const CloudConfig& config_;
+  Opener open_;
+  std::mutex poolMutex_;
+  std::vector<std::unique_ptr<SqlConnection>> idle_;
+  std::atomic<int64_t> lastStamp_{0};
+};
+
+}  // namespace sky::cloud

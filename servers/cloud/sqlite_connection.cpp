@@ -1,0 +1,74 @@
+#include "sqlite_connection.h"
+
+#include <stdexcept>
+
+#include <sqlite3.h>
+
+namespace sky::cloud {
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw std::runtime_error("cannot open " + file.string() + ": " + why);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  Exec("PRAGMA journal_mode=WAL", {});
+  Exec("PRAGMA synchronous=FULL", {});
+}
+
+SqliteConnection::~SqliteConnection() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  sqlite3_close(db_);
+}
+
+void SqliteConnection::Throw(const std::string& what) const {
+  throw std::runtime_error("sqlite: " + what + ": " + sqlite3_errmsg(db_));
+}
+
+sqlite3_stmt* SqliteConnection::Prepared(const std::string& sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+    Throw("prepare");
+  statements_.emplace(sql, stmt);
+  return stmt;
+}
+
+std::vector<SqlRow> SqliteConnection::Exec(const std::string& sql, const std::vector<SqlValue>& params) {
+  sqlite3_stmt* stmt = Prepared(sql);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  for (size_t i = 0; i < params.size(); ++i) {
+    const int at = static_cast<int>(i + 1);
+    const int rc = std::holds_alternative<int64_t>(params[i])
+                       ? sqlite3_bind_int64(stmt, at, std::get<int64_t>(params[i]))
+                       : sqlite3_bind_text(stmt, at, std::get<std::string>(params[i]).data(),
+                                           static_cast<int>(std::get<std::string>(params[i]).size()),
+                                           SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) Throw("bind");
+  }
+  std::vector<SqlRow> rows;
+  for (;;) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      sqlite3_reset(stmt);
+      Throw("step");
+    }
+    SqlRow row;
+    const int n = sqlite3_column_count(stmt);
+    for (int c = 0; c < n; ++c) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+      row.emplace_back(text ? std::string(text, sqlite3_column_bytes(stmt, c)) : std::string());
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_reset(stmt);
+  return rows;
+}
+
+}  // namespace sky::cloud

@@ -1,0 +1,34 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "sql_connection.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sky::cloud {
+
+// A SQLite file in write-ahead-log mode with full syncs: a statement that returned has been
+// made durable, so an acknowledged save survives a kill of the server or of the machine.
+class SqliteConnection : public SqlConnection {
+ public:
+  explicit SqliteConnection(const std::filesystem::path& file);
+  ~SqliteConnection() override;
+
+  std::vector<SqlRow> Exec(const std::string& sql, const std::vector<SqlValue>& params) override;
+  const char* SerialKey() const override { return "INTEGER PRIMARY KEY"; }
+  // The write lock is taken at the start, so the rows read in the transaction stay as read.
+  const char* BeginWrite() const override { return "BEGIN IMMEDIATE"; }
+  const char* ForUpdate() const override { return ""; }
+
+ private:
+  sqlite3_stmt* Prepared(const std::string& sql);
+  [[noreturn]] void Throw(const std::string& what) const;
+
+  sqlite3* db_ = nullptr;
+  std::map<std::string, sqlite3_stmt*> statements_;
+};
+
+}  // namespace sky::cloud

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cloud/cloud_object.h"
+#include "platform/cloud/cloud_transport.h"
+
+namespace sky {
+
+class Prefs;
+
+// Why a data store call failed: the server's status and message, or status 0 when nothing
+// answered.
+struct CloudFailure {
+  int status = 0;
+  std::string message;
+};
+
+// The leaderboards' data store as the game sees it: save objects, query a class ordered by a
+// field, ask an object's rank. The installation registers itself on its first call and keeps
+// its token in the stored preferences. Main thread only; every callback arrives on the main
+// thread at the start of a frame, and exactly once per call.
+class DataStore {
+ public:
+  using SaveDone = std::function<void(const std::optional<CloudFailure>& failure, const std::string& objectId)>;
+  using QueryDone = std::function<void(const std::optional<CloudFailure>& failure, std::vector<CloudObject> results)>;
+  using RankDone = std::function<void(const std::optional<CloudFailure>& failure, int64_t rank)>;
+
+  // The stored preference that holds the installation's token; never shown or logged.
+  static constexpr const char* kTokenKey = "cloudInstallationToken";
+
+  DataStore(Prefs& prefs, CloudTransport& transport, std::string applicationKey);
+
+  // Creates the object, or updates the one its identifier names; `done` gets the identifier.
+  void Save(const CloudObject& object, SaveDone done = {});
+  // Objects of a class in descending order of `field`, the store's default page of them.
+  void Query(const std::string& className, const std::string& field, QueryDone done);
+  // The 1-based place of an object in the descending order of `field`.
+  void Rank(const std::string& className, const std::string& objectId, const std::string& field, RankDone done);
+
+ private:
+  using Answered = std::function<void(const std::optional<CloudFailure>&, const nlohmann::json&)>;
+  // Sends a call that needs the installation's token, registering first when there is none.
+  void Authorised(CloudCall call, int expected, Answered then);
+  void Register(std::function<void(const std::optional<CloudFailure>&)> then);
+  void Send(CloudCall call, int expected, Answered then);
+
+  Prefs& prefs_;
+  CloudTransport& transport_;
+  std::string applicationKey_;
+  bool registering_ = false;
+  std::vector<std::function<void(const std::optional<CloudFailure>&)>> waitingForToken_;
+};
+
+}  // namespace sky

@@ -1,0 +1,45 @@
+#include "services/name_controller.h"
+
+#include "platform/prefs/prefs.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/text.h"
+#include "services/ranking_controller.h"
+#include "shell/pref_keys.h"
+
+namespace sky {
+
+void NameController::Describe(Fields& f) {
+  f.Object("name1Obj", name1Obj);
+  f.Object("name2Obj", name2Obj);
+  f.Object("rankingControllerObj", rankingControllerObj);
+  f.Operation("ChangeName", [this] { ChangeName(); });
+  f.Operation("EditName", [this] { EditName(); });
+}
+
+void NameController::Start() {
+  inputText = Object().inputField.get();
+  name1 = name1Obj->text.get();
+  name2 = name2Obj->text.get();
+  const std::string stored = GetPrefs().GetString(keys::kMyName, "");
+  // The field starts from the stored name too, so an edit that changes nothing keeps it.
+  inputText->SetValue(stored);
+  name1->SetValue(stored);
+  name2->SetValue(stored);
+}
+
+void NameController::ChangeName() {
+  name1->SetValue(inputText->Value());
+  name2->SetValue(inputText->Value());
+}
+
+void NameController::EditName() {
+  // The name texts follow the field when it is given the default name, as they do when typing.
+  if (inputText->Value().empty()) {
+    inputText->SetValue(RankingController::kNoName);
+    ChangeName();
+  }
+  GetPrefs().SetString(keys::kMyName, inputText->Value());
+  rankingControllerObj->GetComponent<RankingController>()->ChangeMyName(inputText->Value());
+}
+
+}  // namespace sky

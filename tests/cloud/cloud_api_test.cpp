@@ -1,0 +1,191 @@
+// The data store server through HTTP on loopback, on each database: answers to good and bad
+// requests, ownership, ordering and paging, rate limits and the request log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "backend_fixture.h"
+
+namespace sky::test {
+namespace {
+
+using CloudApi = BackendTest;
+
+enum class Auth { KeyAndToken, KeyOnly, None, WrongKey, UnknownToken };
+
+httplib::Headers HeadersFor(Auth auth, const std::string& token) {
+  switch (auth) {
+    case Auth::KeyAndToken: return {{"X-Skyhop-Application-Key", kTestKey}, {"X-Skyhop-Installation-Token", token}};
+    case Auth::KeyOnly: return {{"X-Skyhop-Application-Key", kTestKey}};
+    case Auth::None: return {};
+    case Auth::WrongKey: return {{"X-Skyhop-Application-Key", "guess"}, {"X-Skyhop-Installation-Token", token}};
+    case Auth::UnknownToken:
+      return {{"X-Skyhop-Application-Key", kTestKey}, {"X-Skyhop-Installation-Token", std::string(64, 'a')}};
+  }
+  return {};
+}
+
+TEST_P(CloudApi, AnswersEveryRequestAndGoesOnServingAfterEveryBadOne) {
+  StartServer();
+  const std::string id = Client().Create("TAScore", {{"Score", 3}, {"Name", "a"}});
+  const std::string token = Client().Token();
+  ASSERT_FALSE(id.empty());
+  struct Case {
+    const char* method;
+    std::string target;
+    std::string body;
+    Auth auth;
+    int status;
+    int code;  // 0: a success
+  };
+  const std::string obj = "/1/classes/TAScore/" + id;
+  const Case cases[] = {
+      {"GET", "/healthz", "", Auth::None, 200, 0},
+      {"POST", "/1/installations", "{}", Auth::KeyOnly, 201, 0},
+      {"POST", "/1/installations", "{}", Auth::None, 401, 110},
+      {"POST", "/1/classes/TAScore", R"({"Score": 5, "Name": "名無し"})", Auth::KeyAndToken, 201, 0},
+      {"POST", "/1/classes/TAScore", R"({"Score": 5})", Auth::KeyOnly, 401, 111},
+      {"POST", "/1/classes/TAScore", R"({"Score": 5})", Auth::WrongKey, 401, 110},
+      {"POST", "/1/classes/TAScore", R"({"Score": 5})", Auth::UnknownToken, 401, 111},
+      {"POST", "/1/classes/Nope", R"({"Score": 5})", Auth::KeyAndToken, 404, 102},
+      {"POST", "/1/classes/TAScore", R"({"Level": 5})", Auth::KeyAndToken, 400, 103},
+      {"POST", "/1/classes/TAScore", R"({"Score": "5"})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Score": 1.5})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Score": -1})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Score": 99999999999999999999})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Name": 7})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Name": "123456789012345678901"})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Name": "一二三四五六七八九十一二三四五六七八九十"})", Auth::KeyAndToken, 201, 0},
+      {"POST", "/1/classes/TAScore", R"({"Name": "tab\there"})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", "{\"Name\": \"\xff\xfe\"}", Auth::KeyAndToken, 400, 100},
+      {"POST", "/1/classes/TAScore", R"({"Score": 5)", Auth::KeyAndToken, 400, 100},
+      {"POST", "/1/classes/TAScore", R"([5])", Auth::KeyAndToken, 400, 100},
+      {"POST", "/1/classes/TAScore", std::string(17 * 1024, ' '), Auth::KeyAndToken, 413, 101},
+      {"PUT", obj, R"({"Score": 9})", Auth::KeyAndToken, 200, 0},
+      {"PUT", "/1/classes/TAScore/NoSuchObject1", R"({"Score": 9})", Auth::KeyAndToken, 404, 106},
+      {"PUT", "/1/classes/TAScore/bad'id", R"({"Score": 9})", Auth::KeyAndToken, 404, 106},
+      {"PUT", "/1/classes/ELScore/" + id, R"({"Score": 9})", Auth::KeyAndToken, 404, 106},
+      {"GET", "/1/classes/TAScore?order=-Score", "", Auth::KeyAndToken, 200, 0},
+      {"GET", "/1/classes/TAScore?order=-Score&limit=6&skip=1", "", Auth::KeyAndToken, 200, 0},
+      {"GET", "/1/classes/TAScore?order=Score", "", Auth::KeyAndToken, 400, 105},
+      {"GET", "/1/classes/TAScore?order=-Name", "", Auth::KeyAndToken, 400, 105},
+      {"GET", "/1/classes/TAScore?order=-Level", "", Auth::KeyAndToken, 400, 103},
+      {"GET", "/1/classes/TAScore", "", Auth::KeyAndToken, 400, 105},
+      {"GET", "/1/classes/TAScore?order=-Score&limit=7", "", Auth::KeyAndToken, 400, 105},
+      {"GET", "/1/classes/TAScore?order=-Score&limit=0", "", Auth::KeyAndToken, 400, 105},
+      {"GET", "/1/classes/TAScore?order=-Score&skip=-1", "", Auth::KeyAndToken, 400, 105},
+      {"GET", "/1/classes/TAScore?order=-Score&limit=2x", "", Auth::KeyAndToken, 400, 105},
+      {"GET", "/1/classes/TAScore?order=-Score", "", Auth::None, 401, 110},
+      {"GET", obj + "/rank?by=Score", "", Auth::KeyAndToken, 200, 0},
+      {"GET", obj + "/rank?by=Name", "", Auth::KeyAndToken, 400, 105},
+      {"GET", "/1/classes/TAScore/NoSuchObject1/rank?by=Score", "", Auth::KeyAndToken, 404, 106},
+      {"GET", "/nothing", "", Auth::None, 404, 107},
+      {"GET", "/1/classes/TAScore/a/b/c", "", Auth::KeyAndToken, 404, 107},
+      {"DELETE", obj, "", Auth::KeyAndToken, 405, 108},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.target.substr(0, 60) + " " + c.body.substr(0, 60));
+    const Answer a = Client().Call(c.method, c.target, c.body, HeadersFor(c.auth, token));
+    EXPECT_EQ(a.status, c.status) << a.body.dump();
+    ASSERT_TRUE(a.body.is_object()) << "every answer is a JSON object";
+    if (c.code != 0) {
+      EXPECT_EQ(a.body.value("code", 0), c.code) << a.body.dump();
+      EXPECT_TRUE(a.body.contains("error") && a.body["error"].is_string()) << a.body.dump();
+    }
+    EXPECT_TRUE(Client().Healthy()) << "the server stopped answering";
+  }
+  const Answer rank = Client().As("GET", obj + "/rank?by=Score");
+  EXPECT_EQ(rank.body.value("rank", 0), 1) << "the update to 9 put the record first";
+}
+
+TEST_P(CloudApi, OnlyTheCreatingInstallationChangesARecord) {
+  StartServer();
+  CloudClient other(Server().Port());
+  const std::string id = Client().Create("TAScore", {{"Score", 4}, {"Name", "mine"}});
+  ASSERT_FALSE(id.empty());
+  const Answer refused = other.As("PUT", "/1/classes/TAScore/" + id, R"({"Score": 99, "Name": "theirs"})");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body.value("code", 0), 112);
+  auto only = [&] { return Client().As("GET", "/1/classes/TAScore?order=-Score").body["results"]; };
+  ASSERT_EQ(only().size(), 1u);
+  EXPECT_EQ(only()[0]["Score"], 4);
+  EXPECT_EQ(only()[0]["Name"], "mine");
+  EXPECT_EQ(Client().As("PUT", "/1/classes/TAScore/" + id, R"({"Score": 6})").status, 200);
+  EXPECT_EQ(only()[0]["Score"], 6);
+  EXPECT_EQ(only()[0]["Name"], "mine") << "an update changes only the fields it names";
+}
+
+TEST_P(CloudApi, QueriesComeInDescendingOrderWithEarlierUpdatesFirstAmongTies) {
+  StartServer();
+  // Scores 5, 7, 5, 2, 7, 5, 0: created in this order.
+  const int scores[] = {5, 7, 5, 2, 7, 5, 0};
+  std::vector<std::string> ids;
+  for (int s : scores) ids.push_back(Client().Create("TAScore", {{"Score", s}, {"Name", "n" + std::to_string(s)}}));
+  ASSERT_EQ(std::count(ids.begin(), ids.end(), ""), 0);
+  // The first 5 is updated last: among the 5s it now comes after the others.
+  ASSERT_EQ(Client().As("PUT", "/1/classes/TAScore/" + ids[0], R"({"Score": 5})").status, 200);
+  const std::vector<std::string> expected{ids[1], ids[4], ids[2], ids[5], ids[0], ids[3], ids[6]};
+  auto page = [&](const std::string& query) {
+    std::vector<std::string> got;
+    const Answer a = Client().As("GET", "/1/classes/TAScore?order=-Score" + query);
+    EXPECT_EQ(a.status, 200) << a.body.dump();
+    for (const auto& r : a.body["results"]) {
+      EXPECT_TRUE(r.contains("createdAt") && r.contains("updatedAt") && r.contains("Name"));
+      got.push_back(r["objectId"]);
+    }
+    return got;
+  };
+  auto slice = [&](size_t from, size_t n) {
+    return std::vector<std::string>(expected.begin() + from, expected.begin() + std::min(expected.size(), from + n));
+  };
+  EXPECT_EQ(page(""), slice(0, 4)) << "the default page is the server's setting (4 here)";
+  EXPECT_EQ(page("&limit=6"), slice(0, 6));
+  EXPECT_EQ(page("&limit=3&skip=2"), slice(2, 3));
+  EXPECT_EQ(page("&limit=6&skip=5"), slice(5, 6));
+  EXPECT_TRUE(page("&skip=7").empty());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Answer rank = Client().As("GET", "/1/classes/TAScore/" + expected[i] + "/rank?by=Score");
+    EXPECT_EQ(rank.body.value("rank", 0), static_cast<int>(i + 1)) << expected[i];
+  }
+  EXPECT_TRUE(Client().As("GET", "/1/classes/ELScore?order=-Score").body["results"].empty())
+      << "classes are kept apart";
+}
+
+TEST_P(CloudApi, TooManyRequestsFromOneCallerGet429AndOthersAreServed) {
+  WriteClasses({{"ratePerSecond", 0.01}, {"burst", 4}});
+  StartServer();
+  CloudClient busy(Server().Port());
+  ASSERT_FALSE(busy.Register().empty());  // one of the address's four
+  int refused = 0;
+  for (int i = 0; i < 6; ++i) {
+    const Answer a = busy.As("GET", "/1/classes/TAScore?order=-Score");
+    if (a.status == 429) {
+      ++refused;
+      EXPECT_EQ(a.body.value("code", 0), 120);
+    }
+  }
+  EXPECT_GE(refused, 3);
+  EXPECT_TRUE(Client().Healthy()) << "the health check is never limited";
+}
+
+TEST_P(CloudApi, LogsOneLinePerRequestWithoutAnySecret) {
+  StartServer();
+  EXPECT_NE(Server().FirstLine().find("listening on http://127.0.0.1:"), std::string::npos);
+  const std::string id = Client().Create("TAScore", {{"Score", 1}});
+  ASSERT_FALSE(id.empty());
+  Client().As("GET", "/1/classes/TAScore/" + id + "/rank?by=Score");
+  Client().Call("GET", "/nothing");
+  const std::string log = Server().Stop();
+  EXPECT_EQ(log.find(Client().Token()), std::string::npos);
+  EXPECT_EQ(log.find(kTestKey), std::string::npos);
+  const std::regex line(R"((GET|POST|PUT) /\S* \d{3} \d+us)");
+  int lines = 0;
+  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) ++lines;
+  EXPECT_EQ(lines, 4) << log;  // registration, creation, rank, the unknown route
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, CloudApi, testing::Values("sqlite", "postgresql"), BackendName);
+
+}  // namespace
+}  // namespace sky::test

@@ -1,0 +1,108 @@
+// What the data store keeps, on each database: the rank of any record on a board of a million,
+// against a count of our own, and every acknowledged save across a kill -9 of the server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "backend_fixture.h"
+
+namespace sky::test {
+namespace {
+
+using CloudStore = BackendTest;
+
+// A board of a million records made straight in the database (the server made the table):
+// many ties of score, updates in a scrambled order.
+constexpr int64_t kRecords = 1000000;
+int64_t ScoreOf(int64_t i) { return (i * 31) % 997; }
+int64_t UpdatedOf(int64_t i) { return (i * 7919) % 1000003; }
+
+// 1-based place of record t in (score descending, earlier update, earlier row), counted here.
+int64_t CountedRank(int64_t t) {
+  int64_t ahead = 0;
+  const int64_t s = ScoreOf(t), u = UpdatedOf(t);
+  for (int64_t j = 1; j <= kRecords; ++j) {
+    const int64_t sj = ScoreOf(j);
+    if (sj > s || (sj == s && (UpdatedOf(j) < u || (UpdatedOf(j) == u && j < t)))) ++ahead;
+  }
+  return ahead + 1;
+}
+
+TEST_P(CloudStore, RankOfAnyRecordOnABoardOfAMillionMatchesAnIndependentCount) {
+  StartServer();
+  Direct()->Exec(
+      "WITH RECURSIVE s(i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM s WHERE i < " + std::to_string(kRecords) +
+          ") INSERT INTO \"cls_TAScore\" (\"rid\", \"objectId\", \"owner\", \"createdAt\", \"updatedAt\", "
+          "\"f_Score\", \"f_Name\") SELECT i, 'r' || i, 0, i, (i * 7919) % 1000003, (i * 31) % 997, '' FROM s",
+      {});
+  RestartServer();  // it makes its counts of each score again from rows written behind its back
+  // The top of the board, the record with the fewest ahead of it, some in the middle, the last.
+  std::vector<int64_t> order(kRecords);
+  for (int64_t i = 0; i < kRecords; ++i) order[i] = i + 1;
+  std::partial_sort(order.begin(), order.begin() + 6, order.end(), [](int64_t a, int64_t b) {
+    return std::tuple(-ScoreOf(a), UpdatedOf(a), a) < std::tuple(-ScoreOf(b), UpdatedOf(b), b);
+  });
+  const Answer top = Client().As("GET", "/1/classes/TAScore?order=-Score&limit=6");
+  ASSERT_EQ(top.status, 200) << top.body.dump();
+  ASSERT_EQ(top.body["results"].size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(top.body["results"][i]["objectId"], "r" + std::to_string(order[i]));
+  for (int64_t t : {order[0], order[5], int64_t{2}, int64_t{333333}, int64_t{500000}, int64_t{777777}, kRecords}) {
+    const Answer a = Client().As("GET", "/1/classes/TAScore/r" + std::to_string(t) + "/rank?by=Score");
+    ASSERT_EQ(a.status, 200) << a.body.dump();
+    EXPECT_EQ(a.body.value("rank", int64_t{0}), CountedRank(t)) << "record r" << t;
+  }
+}
+
+TEST_P(CloudStore, AKillInTheMiddleOfAStreamOfSavesLosesNoneThatWasAcknowledged) {
+  WriteClasses({{"pageSize", 1000}, {"maxLimit", 1000}});
+  StartServer();
+  std::mutex m;
+  std::map<std::string, int64_t> acknowledged;  // record -> the last score the server confirmed
+  std::atomic<int> acks{0};
+  std::atomic<bool> stop{false};
+  std::thread stream([&] {
+    CloudClient writer(Server().Port());
+    std::vector<std::string> ids;
+    for (int64_t k = 1; k <= 2000 && !stop; ++k) {
+      // Scores only grow, so a record may read a later score than its last acknowledgement
+      // (a save under way at the kill) but never an earlier one.
+      if (k % 3 == 1 || ids.empty()) {
+        const Answer a = writer.As("POST", "/1/classes/TAScore", nlohmann::json{{"Score", k}}.dump());
+        if (a.status != 201) break;
+        ids.push_back(a.body["objectId"]);
+        std::lock_guard<std::mutex> lock(m);
+        acknowledged[ids.back()] = k;
+      } else {
+        const std::string& id = ids[static_cast<size_t>(k) % ids.size()];
+        const Answer a = writer.As("PUT", "/1/classes/TAScore/" + id, nlohmann::json{{"Score", k}}.dump());
+        if (a.status != 200) break;
+        std::lock_guard<std::mutex> lock(m);
+        acknowledged[id] = k;
+      }
+      ++acks;
+    }
+  });
+  while (acks < 150) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Server().Kill();
+  stop = true;
+  stream.join();
+  StartServer();
+  const Answer all = Client().As("GET", "/1/classes/TAScore?order=-Score");
+  ASSERT_EQ(all.status, 200) << all.body.dump();
+  std::map<std::string, int64_t> stored;
+  for (const auto& r : all.body["results"]) stored[r["objectId"]] = r["Score"];
+  ASSERT_GE(acknowledged.size(), 50u);
+  for (const auto& [id, score] : acknowledged) {
+    ASSERT_TRUE(stored.count(id)) << "an acknowledged creation was lost: " << id;
+    EXPECT_GE(stored[id], score) << "an acknowledged update was lost: " << id;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, CloudStore, testing::Values("sqlite", "postgresql"), BackendName);
+
+}  // namespace
+}  // namespace sky::test
