@@ -74,7 +74,8 @@ bool DevicePairRunner::Wanted(const std::vector<std::string>& args) {
 const char* DevicePairRunner::Usage() {
   return "       skyhop-sim --devices N [--input FILE]... [--latency MS] [--loss PERCENT]\n"
          "                  [--rooms HOST:PORT] [--pref [D:]KEY=KIND:VALUE]... [--character [D:]1|2]\n"
-         "                  [--data [D:]DIR] [--dump FILE|-] and the one-device options but --shot\n";
+         "                  [--data [D:]DIR] [--shot D:T FILE.png]... [--dump FILE|-]\n"
+         "                  and the one-device options\n";
 }
 
 DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>& args) {
@@ -111,7 +112,11 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
     } else if (a == "--dump") {
       o.dumpFile = value();
     } else if (a == "--shot") {
-      throw std::invalid_argument("--shot: pictures are taken of one device; run it with --devices 1");
+      const std::string at = value();
+      const std::string file = value();
+      if (DevicePrefix(a, at, o.devices).first == 0)
+        throw std::invalid_argument("--shot " + at + ": name the device, as in --shot 2:" + at + " FILE.png");
+      targeted.emplace_back(0, a, at + "\n" + file);
     } else {
       shared.push_back(a);
     }
@@ -127,6 +132,11 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
       const auto [device, v] = DevicePrefix(flag, text, o.devices);
       if (device != 0 && device != d) continue;
       // Two installations never share one data folder: an unprefixed one gets a folder per device.
+      if (flag == "--shot") {  // "T\nFILE"
+        const size_t cut = v.find('\n');
+        own.insert(own.end(), {flag, v.substr(0, cut), v.substr(cut + 1)});
+        continue;
+      }
       const std::string value = (flag == "--data" && device == 0) ? v + "/device" + std::to_string(d) : v;
       own.insert(own.end(), {flag, value});
     }

@@ -1,5 +1,7 @@
 #include "app/world_dump.h"
 
+#include <set>
+
 #include "platform/audio/audio_recorder.h"
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
@@ -32,7 +34,9 @@ const char* BodyTypeName(BodyType t) {
   return "dynamic";
 }
 
-Json ObjectJson(const SceneObject& o) {
+// `live`: the objects of the loaded scenes. A component kept alive across a load may still hold
+// a reference into the scene that went; that object is gone, so it is dumped as null.
+Json ObjectJson(const SceneObject& o, const std::set<const SceneObject*>& live) {
   Json j;
   j["id"] = o.Id();
   j["name"] = o.Name();
@@ -79,7 +83,8 @@ Json ObjectJson(const SceneObject& o) {
       Fields refs;
       c->Describe(refs);
       Json r = Json::object();
-      for (const auto& [field, target] : refs.References()) r[field] = target->Id();
+      for (const auto& [field, target] : refs.References())
+        r[field] = live.count(target) ? Json(target->Id()) : Json(nullptr);
       components.push_back({{"type", c->ClassName()}, {"refs", r}});
     }
     j["components"] = components;
@@ -110,8 +115,10 @@ nlohmann::ordered_json WorldDump::Make(Engine& engine, const AudioRecorder& audi
   for (const auto& s : system.SharedItems()) shared.push_back({{"text", s.text}, {"url", s.url}});
   d["shared"] = shared;
   Json objects = Json::array();
-  for (const SceneObject* o : engine.AllObjects())
-    if (!o->IsTemplate()) objects.push_back(ObjectJson(*o));
+  const std::vector<SceneObject*> all = engine.AllObjects();
+  const std::set<const SceneObject*> live(all.begin(), all.end());
+  for (const SceneObject* o : all)
+    if (!o->IsTemplate()) objects.push_back(ObjectJson(*o, live));
   d["objects"] = objects;
   return d;
 }

@@ -33,7 +33,7 @@ void TAPlayerController::Start() {
 }
 
 void TAPlayerController::Update() {
-  if (isGameOver) return;
+  if (isGameOver || !HandlesGestures()) return;
   RecordPress();
   if (!AcceptsGestures()) return;
   MeasureRelease();
@@ -98,6 +98,8 @@ void TAPlayerController::LookUpCamera() {
 
 void TAPlayerController::FinishRun() { StartSequence(FinishGame()); }
 
+void TAPlayerController::AimCamera() { cameraController->ChangeCameraPos(Position()); }
+
 // ---- scene start ----
 
 void TAPlayerController::LookUpParts() {
@@ -142,6 +144,7 @@ void TAPlayerController::DropThrough() {
   isGrounded = false;
   swipeLength_y = 0.0f;
   swipeLength_x = 0.0f;
+  AfterMove(Move::Down);
 }
 
 bool TAPlayerController::WantsJumpRight() const {
@@ -152,6 +155,7 @@ void TAPlayerController::JumpRight() {
   LiftOff(kSideSpeed);
   sprite->SetFlipX(false);
   EndJump();
+  AfterMove(Move::JumpRight);
 }
 
 bool TAPlayerController::WantsJumpLeft() const {
@@ -162,6 +166,7 @@ void TAPlayerController::JumpLeft() {
   LiftOff(-kSideSpeed);
   sprite->SetFlipX(true);
   EndJump();
+  AfterMove(Move::JumpLeft);
 }
 
 bool TAPlayerController::WantsJumpUp() const {
@@ -172,6 +177,7 @@ bool TAPlayerController::WantsJumpUp() const {
 void TAPlayerController::JumpUp() {
   LiftOff(0.0f);
   EndJump();
+  AfterMove(Move::JumpUp);
 }
 
 void TAPlayerController::LiftOff(float speedX) {
@@ -199,7 +205,7 @@ void TAPlayerController::Land() {
   swipeLength_x = 0.0f;
   isGrounded = true;
   animator->SetBool("Grounded", true);
-  cameraController->ChangeCameraPos(Position());
+  AimCamera();
 }
 
 void TAPlayerController::RaiseRecord() {

@@ -68,6 +68,13 @@ class TAPlayerController : public Component {
   virtual void AfterEnemyHit() {}
   // Between making the body static and firing "Hurt" in CatchPlayer.
   virtual void WhileCaught() {}
+  // Whether this copy reads gestures at all (a battle climber's remote copy does not).
+  virtual bool HandlesGestures() const { return true; }
+  // The last step of a jump or a drop-through that a gesture made.
+  enum class Move { JumpRight, JumpLeft, JumpUp, Down };
+  virtual void AfterMove(Move /*move*/) {}
+  // The last step of a landing: the view aims at the climber.
+  virtual void AimCamera();
 
   // Scene start. The generator is looked up on its own: a climber without one (the tutorial's)
   // still needs the other parts.
