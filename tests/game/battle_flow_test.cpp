@@ -6,6 +6,7 @@
 #include "battle_harness.h"
 #include "platform/ui/text.h"
 #include "shell/names.h"
+#include "shell/se_controller.h"
 
 namespace sky::test {
 namespace {
@@ -30,6 +31,19 @@ TEST(BattleFlowTest, EachDeviceShowsItsLabelAndItsClimberStartsOnItsSide) {
     EXPECT_EQ(b.P2(d)->Object().Position().x, 1.0f) << d;
     EXPECT_TRUE(b.Rooms(d).MessageHandling());
   }
+  // The menu's sound controller came along for its join sound and has stepped aside: lookups
+  // find the battle's own, and the old one holds nothing of the unloaded menu.
+  const auto se = b.E(0).FindAllWithTag(names::kSETag);
+  ASSERT_EQ(se.size(), 1u);
+  int retired = 0;
+  for (SceneObject* o : b.E(0).AllObjects())
+    if (o->Name() == "SE" && o != se[0]) {
+      ++retired;
+      EXPECT_TRUE(o->Tag().empty());
+      o->GetComponent<SEController>()->ChangeVolume();  // no slider any more: nothing happens
+      o->GetComponent<SEController>()->SetUpVolume();
+    }
+  EXPECT_EQ(retired, 1);
   b.For(3.1);
   EXPECT_FALSE(b.Active(0, "Player1 Label"));
   EXPECT_FALSE(b.Active(1, "Player2 Label"));

@@ -38,12 +38,14 @@ TEST(BattleRevealTest, TheWinnerComesFromTheRoundedDifferenceAndTheViewPansLower
     EXPECT_EQ(FindObj(b.E(1), "Main Camera").Position().y, 3.0f);
     EXPECT_FALSE(b.Active(1, "Time Left"));
     float firstPanEnd = -1;
-    float speedAfterTap = 0;
+    float speedAfterTap = 0, speedAfterTwoTaps = 0;
     for (int i = 0; i < 60 * 12 && !camera.Once(); ++i) {
       if (firstPanEnd < 0 && camera.Count() == 1) firstPanEnd = FindObj(b.E(1), "Main Camera").Position().y;
       if (speedAfterTap == 0 && (camera.TillPlayer1() || camera.TillPlayer2())) {
         b.Tap(1);
         speedAfterTap = camera.CameraSpeed();
+        b.Tap(1);
+        speedAfterTwoTaps = camera.CameraSpeed();
       }
       b.Frame();
     }
@@ -54,6 +56,7 @@ TEST(BattleRevealTest, TheWinnerComesFromTheRoundedDifferenceAndTheViewPansLower
     EXPECT_TRUE(b.Active(1, c.shown)) << label;
     EXPECT_TRUE(b.Active(1, "Result Panel")) << label;
     EXPECT_EQ(speedAfterTap, 50.0f) << label;
+    EXPECT_EQ(speedAfterTwoTaps, 13.0f) << label;
     EXPECT_GE(firstPanEnd, std::max(c.firstPanEnd, 3.0f)) << label;
     EXPECT_LT(firstPanEnd, std::max(c.firstPanEnd, 3.0f) + 1.0f) << label;
     EXPECT_GE(FindObj(b.E(1), "Main Camera").Position().y, std::max(c.y1, c.y2) + 1.0f) << label;
@@ -111,6 +114,13 @@ TEST(BattleRevealTest, AClimberTouchTurnsABigEagleAtSpeedFourAndStartsOneMarch) 
   b.Frame();
   EXPECT_LT(FindObj(b.E(0), "Eagles").Position().x, flockX);
   EXPECT_FALSE(b.Active(1, "Eagles"));  // the other device saw none of it
+  auto eagles = [&](int d) {
+    std::vector<std::pair<std::string, float>> seen;
+    for (SceneObject* o : b.E(d).AllObjects())
+      if (o->Name() == "Small Eagle" && !o->IsTemplate()) seen.emplace_back(o->Parent()->Name(), o->LocalPosition().y);
+    return seen;
+  };
+  EXPECT_NE(eagles(0), eagles(1));
   b.For(11);
   EXPECT_FALSE(generator.IsOnce());
   EXPECT_FALSE(b.Active(0, "Eagles"));
