@@ -1,7 +1,6 @@
 #include "battle/mu_enemy_generator.h"
 
 #include "platform/core/random.h"
-#include "platform/gfx/sprite.h"
 
 namespace sky {
 
@@ -48,12 +47,7 @@ void MUEnemyGenerator::MarchEagles(Vector2 eagle) {
 void MUEnemyGenerator::GenerateEagle() {
   const int32_t side = GetRandom().Range(1, 3);
   const float h = static_cast<float>(GetRandom().Range(-5, 5));
-  SceneObject& copy = Instantiate(*eagleObj, {});
-  const bool fromLeft = side == kFromLeft;
-  // The mirror flag is the direction the copy's flight reads at its first update.
-  if (copy.sprite) copy.sprite->SetFlipX(fromLeft);
-  copy.SetParent(fromLeft ? cloneLeft : cloneRight);
-  copy.SetLocalPosition({0.0f, h / 5.0f});
+  EnemyGenerator::PutSmall(Instantiate(*eagleObj, {}), side, h, cloneLeft, cloneRight);
   StartSequence(GenerateBigEagle(side));
 }
 
@@ -61,21 +55,11 @@ Sequence MUEnemyGenerator::GenerateBigEagle(int32_t num) {
   co_await Wait(kBigDelay);
   int offset = GetRandom().Range(1, 10);
   const float y = Object().Position().y;
-  for (const EnemyGenerator::Band& band : kBands) {
-    if (y >= band.below) continue;
-    span = band.span;
-    offset += band.extraOffset;
-    break;
+  if (const EnemyGenerator::Band* band = EnemyGenerator::BandAt(kBands, y)) {
+    span = band->span;
+    offset += band->extraOffset;
   }
-  const float placeY = y + static_cast<float>(offset);
-  SceneObject& copy = Instantiate(*bigEagleObj, {});
-  if (num == kFromLeft) {
-    const Vector2 scale = copy.LocalScale();
-    copy.SetLocalScale({-scale.x, scale.y});
-    copy.SetPosition({kBigX, placeY});
-  } else {
-    copy.SetPosition({-kBigX, placeY});
-  }
+  EnemyGenerator::PutBig(Instantiate(*bigEagleObj, {}), num, y + static_cast<float>(offset));
 }
 
 }  // namespace sky

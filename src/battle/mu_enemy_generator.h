@@ -14,9 +14,6 @@ class MUEnemyGenerator : public Component {
  public:
   static constexpr float kStartSpan = 3.0f;
   static constexpr float kBigDelay = EnemyGenerator::kBigDelay;
-  static constexpr float kBigX = EnemyGenerator::kBigX;
-  static constexpr int32_t kFromLeft = EnemyGenerator::kFromLeft;
-  static constexpr int32_t kFromRight = EnemyGenerator::kFromRight;
   // The big eagle's height bands, first match wins; above the last nothing changes.
   static constexpr EnemyGenerator::Band kBands[] = {
       {50.0f, 5.0f, 0}, {100.0f, 4.0f, 0}, {150.0f, 3.0f, 2}, {250.0f, 2.0f, 0}, {300.0f, 1.0f, 0}};
