@@ -32,7 +32,8 @@ class EnemyGenerator : public Component {
   // The first band that `y` is below, null above the last one.
   static const Band* BandAt(std::span<const Band> bands, float y);
   // Puts a fresh small enemy of `side` at its anchor, `h` fifths of a unit off its height.
-  static void PutSmall(SceneObject& copy, int32_t side, float h, SceneObject* cloneLeft, SceneObject* cloneRight);
+  static void PutSmall(SceneObject& copy, int32_t side, float h, SceneObject* cloneLeft,
+                       SceneObject* cloneRight);
   // Puts a fresh big enemy of side `num` at `y`, coming back from the side its small one left on.
   static void PutBig(SceneObject& copy, int32_t num, float y);
 
