@@ -221,7 +221,10 @@ void DevicePairRunner::FrameOfEveryDevice() {
 
 void DevicePairRunner::RunUntil(double seconds) {
   const auto total = static_cast<long long>(std::llround(seconds / options_.shared.dt));
-  const auto start = std::chrono::steady_clock::now();
+  // The clock's origin of frame 0, so that a run in many short calls keeps to the clock too.
+  const auto start = std::chrono::steady_clock::now() -
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(static_cast<double>(frames_) * options_.shared.dt));
   while (frames_ < total) {
     FrameOfEveryDevice();
     // A real server answers in real time: keep the frames to the clock.

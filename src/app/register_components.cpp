@@ -1,5 +1,16 @@
 #include "app/register_components.h"
 
+#include "battle/mu_button.h"
+#include "battle/mu_camera_controller.h"
+#include "battle/mu_eagle.h"
+#include "battle/mu_enemy_generator.h"
+#include "battle/mu_game_controller.h"
+#include "battle/mu_player1_controller.h"
+#include "battle/mu_player2_controller.h"
+#include "battle/mu_scaffold_generator.h"
+#include "battle/mu_timer.h"
+#include "battle/network_object.h"
+#include "battle/network_spawner.h"
 #include "battle/online_controller.h"
 #include "climb/big_eagle_controller.h"
 #include "climb/climb_carrot.h"
@@ -67,6 +78,17 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<ClimbCarrot>("ClimbCarrot");
   registry.Register<MobController>("MobController");
   registry.Register<ELMobController>("ELMobController");
+  registry.Register<MUPlayer1Controller>("MUPlayer1Controller");
+  registry.Register<MUPlayer2Controller>("MUPlayer2Controller");
+  registry.Register<MUGameController>("MUGameController");
+  registry.Register<MUButton>("MUButton");
+  registry.Register<MUCameraController>("MUCameraController");
+  registry.Register<MUTimer>("MUTimer");
+  registry.Register<MUScaffoldGenerator>("MUScaffoldGenerator");
+  registry.Register<MUEnemyGenerator>("MUEnemyGenerator");
+  registry.Register<MUEagle>("MUEagle");
+  registry.Register<NetworkSpawner>("NetworkSpawner");
+  registry.Register<NetworkObject>("NetworkObject");
 }
 
 }  // namespace sky

@@ -1,5 +1,6 @@
 #include "climb/big_eagle_controller.h"
 
+#include "battle/mu_enemy_generator.h"
 #include "climb/step_along.h"
 #include "climb/ta_player_controller.h"
 #include "platform/physics/box.h"
@@ -9,7 +10,10 @@
 
 namespace sky {
 
-void BigEagleController::Start() { bigEaglePos = Object().LocalPosition(); }
+void BigEagleController::Start() {
+  bigEaglePos = Object().LocalPosition();
+  isMulti = ActiveSceneName() == names::kMultiScene;
+}
 
 void BigEagleController::Update() {
   MoveEagle();
@@ -47,6 +51,10 @@ void BigEagleController::CatchCarrot() {
 }
 
 void BigEagleController::OnTriggerEnter(SceneObject& other) {
+  if (isMulti) {
+    if (other.CompareTag(names::kPlayerTag) || other.CompareTag(names::kOtherPlayerTag)) TurnAway();
+    return;
+  }
   hasCarrot = GetPrefs().GetBool(keys::kHasCarrot, false);
   if (catchedPlayer || !other.CompareTag(names::kPlayerTag)) return;
   if (hasCarrot) GrabCarrot(other);
@@ -91,6 +99,15 @@ void BigEagleController::GrabCarrot(const SceneObject& player) {
   catchedCarrot = true;
   hasCarrot = false;
   StartRise();
+}
+
+// Every touch turns it again; the generator starts a march only when none is under way.
+void BigEagleController::TurnAway() {
+  const Vector2 scale = Object().LocalScale();
+  Object().SetLocalScale({-scale.x, scale.y});
+  speed = kMultiSpeed;
+  if (SceneObject* generator = Find(names::kEnemyGeneratorName))
+    if (auto* march = generator->GetComponent<MUEnemyGenerator>()) march->MarchEagles(Object().Position());
 }
 
 bool BigEagleController::IsDragon() const { return Object().CompareTag(names::kDragonTag); }

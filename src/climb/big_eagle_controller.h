@@ -10,6 +10,8 @@ namespace sky {
 // held one unit above it (two under a dragon), carried 30 units up and held there, which ends
 // the run through the climber's CatchPlayer. A climber carrying the carrot loses the carrot
 // instead: the big eagle takes it up and away and is gone at whichever limit comes first.
+// In the battle scene it grabs nothing: a climber's touch turns it around at kMultiSpeed and
+// starts the march of the battle's eagle generator.
 class BigEagleController : public Component {
  public:
   static constexpr float kSpeed = 1.5f;
@@ -20,6 +22,7 @@ class BigEagleController : public Component {
   static constexpr int32_t kDragonLength = 2;
   static constexpr float kCarrotHeight = 0.3f;
   static constexpr float kDragonCarrotScale = 1.5f;
+  static constexpr float kMultiSpeed = 4.0f;
 
   void Start() override;
   void Update() override;
@@ -31,6 +34,8 @@ class BigEagleController : public Component {
   int32_t Length() const { return length; }
   Vector2 BigEaglePos() const { return bigEaglePos; }
   SceneObject* CarrotObj() const { return carrotObj; }
+  bool IsMulti() const { return isMulti; }
+  float Speed() const { return speed; }
 
  private:
   void MoveEagle();
@@ -41,6 +46,7 @@ class BigEagleController : public Component {
   void GrabPlayer(SceneObject& player);
   void GrabCarrot(const SceneObject& player);
   bool IsDragon() const;
+  void TurnAway();
 
   SceneObject* carrotObj = nullptr;
   Vector2 bigEaglePos;
@@ -50,6 +56,7 @@ class BigEagleController : public Component {
   bool hasCarrot = false;
   bool catchedCarrot = false;
   float speed = kSpeed;
+  bool isMulti = false;
 };
 
 }  // namespace sky

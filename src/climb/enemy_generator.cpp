@@ -34,12 +34,7 @@ int32_t EnemyGenerator::PlaceSmall(const SceneObject& templ) {
   const int32_t side = GetRandom().Range(1, 3);
   const float h = static_cast<float>(GetRandom().Range(-5, 5));
   dragonNum = GetRandom().Range(0, 11);
-  SceneObject& copy = Instantiate(templ, {});
-  const bool fromLeft = side == kFromLeft;
-  // The mirror flag is the direction the copy's flight reads at its first update.
-  if (copy.sprite) copy.sprite->SetFlipX(fromLeft);
-  copy.SetParent(fromLeft ? cloneLeft : cloneRight);
-  copy.SetLocalPosition({0.0f, h / 5.0f});
+  PutSmall(Instantiate(templ, {}), side, h, cloneLeft, cloneRight);
   return side;
 }
 
@@ -56,21 +51,37 @@ Sequence EnemyGenerator::GenerateBig(const SceneObject* templ, std::span<const B
   co_await Wait(kBigDelay);
   int offset = GetRandom().Range(1, 10);
   const float y = Object().Position().y;
-  for (const Band& band : bands) {
-    if (y >= band.below) continue;
-    span = band.span;
-    offset += band.extraOffset;
-    break;
+  if (const Band* band = BandAt(bands, y)) {
+    span = band->span;
+    offset += band->extraOffset;
   }
-  const float placeY = y + static_cast<float>(offset);
+  PutBig(Instantiate(*templ, {}), num, y + static_cast<float>(offset));
+}
+
+const EnemyGenerator::Band* EnemyGenerator::BandAt(std::span<const Band> bands, float y) {
+  for (const Band& band : bands)
+    if (y < band.below) return &band;
+  return nullptr;
+}
+
+void EnemyGenerator::PutSmall(SceneObject& copy, int32_t side, float h, SceneObject* cloneLeft,
+                              SceneObject* cloneRight) {
+  const bool fromLeft = side == kFromLeft;
+  // The mirror flag is the direction the copy's flight reads at its first update.
+  if (copy.sprite) copy.sprite->SetFlipX(fromLeft);
+  copy.SetParent(fromLeft ? cloneLeft : cloneRight);
+  copy.SetLocalPosition({0.0f, h / 5.0f});
+}
+
+void EnemyGenerator::PutBig(SceneObject& copy, int32_t num, float y) {
   if (num == kFromRight) {
-    Instantiate(*templ, {-kBigX, placeY});
-  } else {
-    // The small one left on the right: back from there, mirrored, flying towards -x.
-    SceneObject& copy = Instantiate(*templ, {kBigX, placeY});
-    const Vector2 scale = copy.LocalScale();
-    copy.SetLocalScale({-scale.x, scale.y});
+    copy.SetPosition({-kBigX, y});
+    return;
   }
+  // The small one left on the right: back from there, mirrored, flying towards -x.
+  const Vector2 scale = copy.LocalScale();
+  copy.SetLocalScale({-scale.x, scale.y});
+  copy.SetPosition({kBigX, y});
 }
 
 }  // namespace sky

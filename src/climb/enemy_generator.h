@@ -29,6 +29,14 @@ class EnemyGenerator : public Component {
     int extraOffset;
   };
   static constexpr Band kEagleBands[] = {{150.0f, 2.5f, 2}, {250.0f, 2.0f, 0}, {300.0f, 1.0f, 0}};
+  // The first band that `y` is below, null above the last one.
+  static const Band* BandAt(std::span<const Band> bands, float y);
+  // Puts a fresh small enemy of `side` at its anchor, `h` fifths of a unit off its height.
+  static void PutSmall(SceneObject& copy, int32_t side, float h, SceneObject* cloneLeft,
+                       SceneObject* cloneRight);
+  // Puts a fresh big enemy of side `num` at `y`, coming back from the side its small one left on.
+  static void PutBig(SceneObject& copy, int32_t num, float y);
+
   static constexpr Band kDragonBands[] = {{60.0f, 2.5f, 0},  {90.0f, 2.0f, 0},  {130.0f, 2.0f, 2},
                                           {190.0f, 1.0f, 0}, {250.0f, 0.7f, 0}};
 

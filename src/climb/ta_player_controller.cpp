@@ -37,7 +37,7 @@ void TAPlayerController::Start() {
 }
 
 void TAPlayerController::Update() {
-  if (isGameOver) return;
+  if (isGameOver || !HandlesGestures()) return;
   RecordPress();
   if (!AcceptsGestures()) return;
   MeasureRelease();
@@ -162,6 +162,7 @@ void TAPlayerController::DropThrough() {
   isGrounded = false;
   swipeLength_y = 0.0f;
   swipeLength_x = 0.0f;
+  AfterMove(Move::Down);
 }
 
 bool TAPlayerController::WantsJumpRight() const {
@@ -172,6 +173,7 @@ void TAPlayerController::JumpRight() {
   LiftOff(kSideSpeed);
   sprite->SetFlipX(false);
   EndJump();
+  AfterMove(Move::JumpRight);
 }
 
 bool TAPlayerController::WantsJumpLeft() const {
@@ -182,6 +184,7 @@ void TAPlayerController::JumpLeft() {
   LiftOff(-kSideSpeed);
   sprite->SetFlipX(true);
   EndJump();
+  AfterMove(Move::JumpLeft);
 }
 
 bool TAPlayerController::WantsJumpUp() const {
@@ -192,6 +195,7 @@ bool TAPlayerController::WantsJumpUp() const {
 void TAPlayerController::JumpUp() {
   LiftOff(0.0f);
   EndJump();
+  AfterMove(Move::JumpUp);
 }
 
 void TAPlayerController::LiftOff(float speedX) {

@@ -73,13 +73,18 @@ class TAPlayerController : public Component {
   virtual void AfterEnemyHit() {}
   // Between making the body static and firing "Hurt" in CatchPlayer.
   virtual void WhileCaught() {}
+  // Whether this copy reads gestures at all (a battle climber's remote copy does not).
+  virtual bool HandlesGestures() const { return true; }
+  // The last step of a jump or a drop-through that a gesture made.
+  enum class Move { JumpRight, JumpLeft, JumpUp, Down };
+  virtual void AfterMove(Move /*move*/) {}
 
   // Steps that several variants' hooks share.
   // The camera's finish at once, from where the climber is now.
   void ClearCameraNow();
   // The camera aims at where the climber is now: every landing, and after a hit where the
-  // camera still follows.
-  void AimCamera();
+  // camera still follows. A battle climber aims only its own device's view.
+  virtual void AimCamera();
   // A capture that also resets the box offset and lets the carried climber fall only slowly.
   void LoosenWhenCaught();
 

@@ -111,7 +111,7 @@ void TATimer::ShowTime() {
 
 // The first frame with less than 3.5 seconds left (3.5 itself rounds to 4), once only.
 void TATimer::HighlightLastSeconds() {
-  if (RoundToInt(time) != kHighlightAt || once) return;
+  if (RoundToInt(time) != HighlightAt() || once) return;
   const Vector2 scale = timerText1Obj->LocalScale();
   timerText1Obj->SetLocalScale(scale * kHighlightScale);
   timerText2->SetColor(kHighlightColor);

@@ -39,6 +39,8 @@ class TATimer : public Component {
   virtual void LookUpParts();
   // When the countdown ends, before the climber is let go: the time display and the limit.
   virtual void StartTimeLimit();
+  // Whole seconds left at which the display is highlighted.
+  virtual int HighlightAt() const { return kHighlightAt; }
 
   void CopyCharactorNum();
   void ActivateSelectedClimber();
@@ -59,7 +61,8 @@ class TATimer : public Component {
   void CountTime();
   void ShowTime();
   void HighlightLastSeconds();
-  void TimeUp();
+  // The limit has run out: the run of the climber ends.
+  virtual void TimeUp();
 
   SceneObject* rabbitObj = nullptr;
   SceneObject* squirrelObj = nullptr;

@@ -26,5 +26,6 @@ inline constexpr const char* kTimerTag = "Timer";
 
 // Objects found by name.
 inline constexpr const char* kEnemyGeneratorName = "EnemyGenerator";
+inline constexpr const char* kNetworkName = "Network";  // the battle's NetworkSpawner
 
 }  // namespace sky::names

@@ -34,6 +34,7 @@ void SEController::Describe(Fields& f) {
 }
 
 void SEController::Start() {
+  RetireOlderControllers();
   WriteFirstStartVolumes();
   TakeSliders();
   TakeSources();
@@ -42,6 +43,23 @@ void SEController::Start() {
 }
 
 // ---- scene start ----
+
+// Only a controller kept alive from an earlier scene has started before this one.
+void SEController::RetireOlderControllers() {
+  for (SceneObject* obj : FindAllWithTag(names::kSETag))
+    if (auto* older = obj->GetComponent<SEController>(); older && older != this && older->Started())
+      older->Retire();
+}
+
+void SEController::Retire() {
+  bgmSliderObj = nullptr;
+  seSliderObj = nullptr;
+  bgmObj = nullptr;
+  bgmSlider = nullptr;
+  seSlider = nullptr;
+  bgmController = nullptr;
+  Object().SetTag("");
+}
 
 // "loadedTA" is written by the leaderboard's first menu visit, which starts after this one.
 void SEController::WriteFirstStartVolumes() {
@@ -108,11 +126,13 @@ void SEController::PlayCharactor() {
 // ---- volumes ----
 
 void SEController::SetUpVolume() {
+  if (!bgmSlider || !seSlider) return;
   bgmSlider->SetValue(GetPrefs().GetFloat(keys::kBgmVolume, 0.0f));
   seSlider->SetValue(GetPrefs().GetFloat(keys::kSeVolume, 0.0f));
 }
 
 void SEController::ChangeVolume() {
+  if (!bgmSlider || !seSlider) return;
   count += 1;
   bgmVolume = FloorToTenth(bgmSlider->Value());
   seVolume = FloorToTenth(seSlider->Value());
@@ -125,7 +145,7 @@ void SEController::ApplyBgmVolume() {
   if (bgmVolume == preBgmVolume) return;
   preBgmVolume = bgmVolume;
   GetPrefs().SetFloat(keys::kBgmVolume, bgmVolume);
-  bgmController->SetVolume(bgmVolume);
+  if (bgmController) bgmController->SetVolume(bgmVolume);
 }
 
 void SEController::ApplySeVolume() {

@@ -35,6 +35,10 @@ class SEController : public Component {
   void SetUpVolume();
   // Every change of either slider; reads both.
   void ChangeVolume();
+  // A newer scene's own sound controller has started: this one, kept alive from an earlier
+  // scene, lets go of that scene's objects (music source, sliders) and of the tag "SE", so that
+  // lookups find the newer one; it stays only to let a sound it plays run out.
+  void Retire();
 
   float BgmVolume() const { return bgmVolume; }
   float SeVolume() const { return seVolume; }
@@ -47,6 +51,7 @@ class SEController : public Component {
 
  private:
   // Scene start, in order.
+  void RetireOlderControllers();
   void WriteFirstStartVolumes();
   void TakeSliders();
   void TakeSources();

@@ -175,22 +175,29 @@ TEST_F(LobbyTest, LeavingWhileWaitingEmptiesTheRoomAndTheNextSearcherWaitsAlone)
   EXPECT_EQ(Rooms()[0]->PlayerCount(), 1);
 }
 
-TEST_F(LobbyTest, MultiKeepsTheOpponentsMessagesHeldBack) {
+// The full room turns message handling off in the lobby; what the opponent sends meanwhile
+// waits, and the battle scene turns handling back on at its start and hears it in order.
+TEST_F(LobbyTest, MessagesHeldBackInTheLobbyReachTheBattleInOrder) {
   Start();
   Random(0);
   ASSERT_TRUE(Until([&] { return run->Rooms(0).InRoom(); }));
   Random(1);
-  ASSERT_TRUE(Until([&] { return InMulti(0) && InMulti(1); }));
-  // What the opponent sends now waits on the other device until the battle turns handling on.
+  ASSERT_TRUE(Until([&] { return !run->Rooms(0).MessageHandling(); }));
   RoomRecorder heard(run->Rooms(0));
   auto climber = run->Rooms(1).Instantiate("Player2", {1, 1.085f});
   climber->RPC("JumpUp2");
-  For(0.5);
-  EXPECT_TRUE(heard.Take().empty());
-  EXPECT_TRUE(run->Rooms(0).Views().empty());
-  run->Rooms(0).SetMessageHandling(true);
+  For(0.3);  // past the link's latency, still in the lobby's fade
+  ASSERT_FALSE(InMulti(0));
+  {
+    EXPECT_TRUE(heard.Take().empty());
+    EXPECT_GT(run->Rooms(0).HeldBack(), 0u);
+  }
+  ASSERT_TRUE(Until([&] { return InMulti(0) && run->Rooms(0).MessageHandling(); }));
   For(1.0 / 60.0);
-  EXPECT_EQ(heard.Take(), (std::vector<std::string>{"object Player2", "Player2.JumpUp2"}));
+  const std::vector<std::string> got = heard.Take();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0], "object Player2");
+  EXPECT_EQ(got[1], "Player2.JumpUp2");
   EXPECT_EQ(run->Rooms(0).HeldBack(), 0u);
 }
 

@@ -96,8 +96,8 @@ TEST_F(SdlAppTest, WindowChangesBecomePauseAndQuitNotifications) {
     e.window.event = what;
     return e;
   };
-  Push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
-  Push(windowEvent(SDL_WINDOWEVENT_MINIMIZED));  // still paused: no second notice
+  Push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));  // only the focus: no notice
+  Push(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
   Push(windowEvent(SDL_WINDOWEVENT_RESTORED));
   Push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
   SDL_Event quit{};

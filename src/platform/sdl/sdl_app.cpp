@@ -164,7 +164,9 @@ void SdlApp::SetPaused(bool minimised, bool focused) {
     mouseHeld_ = false;
     finger_.reset();
   }
-  const bool paused = minimised || !focused;
+  // Only a minimised window is sent to the background: two windows on one desk (a battle
+  // against oneself) must both go on while the other one has the focus.
+  const bool paused = minimised;
   if (paused == paused_) return;
   paused_ = paused;
   engine_.NotifyAppPaused(paused);

@@ -1,0 +1,67 @@
+#include "battle/mu_game_controller.h"
+
+#include "battle/network_spawner.h"
+#include "platform/net/room_service.h"
+#include "shell/names.h"
+
+namespace sky {
+
+MUGameController::~MUGameController() {
+  if (rooms_) rooms_->RemoveListener(this);
+}
+
+void MUGameController::Describe(Fields& f) {
+  f.Object("player1TextObj", player1TextObj);
+  f.Object("player2TextObj", player2TextObj);
+  f.Object("winTextObj", winTextObj);
+  f.Object("winMessageObj", winMessageObj);
+  f.Object("timerObj", timerObj);
+  f.Object("countDownObj", countDownObj);
+  f.Object("puaseButtonObj", puaseButtonObj);
+  f.Operation("FinishGame", [this] { FinishGame(); });
+}
+
+void MUGameController::Start() {
+  rooms_ = GetRooms();
+  if (!rooms_ || !rooms_->InRoom()) {
+    Log("battle: this device is in no room");
+    return;
+  }
+  rooms_->AddListener(this);
+  rooms_->SetMessageHandling(true);
+  SceneObject* network = Find(names::kNetworkName);
+  auto* spawner = network ? network->GetComponent<NetworkSpawner>() : nullptr;
+  if (!spawner) {
+    Log("battle: no network spawner");
+    return;
+  }
+  if (rooms_->IsMasterClient()) {
+    spawner->Create(kPlayer1, kPlayer1Start);
+    StartSequence(DisplayPlayer1());
+  } else {
+    spawner->Create(kPlayer2, kPlayer2Start);
+    StartSequence(DisplayPlayer2());
+  }
+}
+
+Sequence MUGameController::DisplayPlayer1() { return DisplayLabel(player1TextObj); }
+
+Sequence MUGameController::DisplayPlayer2() { return DisplayLabel(player2TextObj); }
+
+Sequence MUGameController::DisplayLabel(SceneObject* label) {
+  label->SetActive(true);
+  co_await Wait(kLabelSeconds);
+  label->SetActive(false);
+}
+
+// The climbers stop and the timer object goes at the same notification, so no reveal follows.
+void MUGameController::OnPlayerLeft(int) {
+  if (isFinished) return;
+  puaseButtonObj->SetActive(true);
+  countDownObj->SetActive(false);
+  timerObj->SetActive(false);
+  winTextObj->SetActive(true);
+  winMessageObj->SetActive(true);
+}
+
+}  // namespace sky

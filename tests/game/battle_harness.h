@@ -1,0 +1,107 @@
+#pragma once
+// Two devices in one headless run against the in-process room server, brought from their menus
+// into the battle scene by a random or a friend battle, with helpers to drive and read them.
+// Device 0 searches first, so it opens the room and is its master: it plays "Player1".
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../support/scene_lookup.h"
+#include "app/device_pair_runner.h"
+#include "app/simulator.h"
+#include "battle/mu_camera_controller.h"
+#include "battle/mu_player1_controller.h"
+#include "battle/mu_player2_controller.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/net/local_room_network.h"
+#include "platform/net/room_service.h"
+#include "platform/ui/input_field.h"
+
+namespace sky::test {
+
+class BattleHarness {
+ public:
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  explicit BattleHarness(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--devices", "2", "--seconds", "600"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    run = std::make_unique<DevicePairRunner>(DevicePairRunner::Parse(args));
+    run->Begin();
+    For(0.5);
+  }
+
+  Engine& E(int device) { return run->Device(device).GetEngine(); }
+  RoomService& Rooms(int device) { return run->Rooms(device); }
+  void For(double seconds) {
+    const double now = E(0).Time();
+    run->RunUntil(std::round((now + seconds) / kFrame) * kFrame);
+  }
+  void Frame() { For(kFrame); }
+  template <class F>
+  bool Until(F done, double limit = 20.0) {
+    for (long i = 0; i < std::lround(limit / kFrame); ++i) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+
+  // From both menus into "Multi" (the devices then wait for each other's climber).
+  void Random() {
+    for (int d = 0; d < 2; ++d) {
+      E(d).Call("MenuButton", "SelectMulti", "");
+      E(d).Call("OnlineController", "JoinRandomRoom", "");
+      ASSERT_TRUE(Until([&] { return Rooms(d).InRoom(); }));
+    }
+    ASSERT_TRUE(Until([&] { return InMulti(0) && InMulti(1); }));
+  }
+  void Friend(const std::string& keyword) {
+    for (int d = 0; d < 2; ++d) {
+      E(d).Call("MenuButton", "SelectMulti", "");
+      E(d).Call("MenuButton", "EnableTextField", "");
+      FindObj(E(d), "Keyword Field").inputField->SetValue(keyword);
+      E(d).Call("OnlineController", "CreateRoom", "");
+      ASSERT_TRUE(Until([&] { return Rooms(d).InRoom(); }));
+    }
+    ASSERT_TRUE(Until([&] { return InMulti(0) && InMulti(1); }));
+  }
+  // Into the battle and on until both devices have let their climbers go.
+  void Released() {
+    Random();
+    ASSERT_TRUE(Until([&] { return P1(0) && P2(0) && P1(1) && P2(1) && P1(0)->IsReady() && P2(1)->IsReady(); }));
+  }
+
+  bool InMulti(int device) { return E(device).ActiveSceneName() == "Multi"; }
+  bool Active(int device, const std::string& name) { return FindObj(E(device), name).ActiveInHierarchy(); }
+
+  // The copies of the two climbers on a device (null before they exist there).
+  MUPlayer1Controller* P1(int device) { return Climber<MUPlayer1Controller>(device, "Player1"); }
+  MUPlayer2Controller* P2(int device) { return Climber<MUPlayer2Controller>(device, "Player2"); }
+  MUCameraController& Camera(int device) { return FindComp<MUCameraController>(E(device), "Main Camera"); }
+
+  // A gesture on a device: press at `from` in one frame, release at `to` in the next.
+  void Swipe(int device, Vector2 from, Vector2 to) {
+    E(device).GetInput().Press(from);
+    Frame();
+    E(device).GetInput().Release(to);
+    Frame();
+  }
+  void Tap(int device) { Swipe(device, kMiddle, kMiddle); }
+  static constexpr Vector2 kMiddle{540.0f, 900.0f};
+
+  std::unique_ptr<DevicePairRunner> run;
+
+ private:
+  template <class T>
+  T* Climber(int device, const std::string& name) {
+    SceneObject* o = E(device).Find(name);
+    return o ? o->GetComponent<T>() : nullptr;
+  }
+};
+
+}  // namespace sky::test
