@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads_endpoint.h"
 #include "cloud_config.h"
 #include "rate_limiter.h"
 #include "request_decoder.h"
@@ -26,6 +27,8 @@ class CloudService {
   // `caller` is the address the request came from.
   Reply Handle(const RawRequest& raw, const std::string& caller);
   const CloudConfig& Config() const { return config_; }
+  // The house ads served beside the classes (none until set).
+  void SetAds(AdCatalog catalog) { ads_.SetCatalog(std::move(catalog)); }
   // The last internal failure, for the log (never holds a token).
   std::string TakeFailure();
 
@@ -43,6 +46,7 @@ class CloudService {
   CloudConfig config_;
   std::unique_ptr<SqlStore> store_;
   RateLimiter limiter_;
+  AdsEndpoint ads_;
   std::mutex failureMutex_;
   std::string failure_;
 };

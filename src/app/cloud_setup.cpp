@@ -56,6 +56,7 @@ CloudSetup::CloudSetup(Engine& engine, Where where, const fs::path& dataDir, std
     if (where == Where::Address) Host(dataDir, address, key);
     transport_ = std::make_unique<HttpTransport>(address, post);
   }
+  key_ = key;
   store_ = std::make_unique<DataStore>(engine.GetPrefs(), *transport_, key);
   engine.SetCloud(store_.get());
 }
@@ -74,6 +75,7 @@ void CloudSetup::StartService(const fs::path& dataDir, const std::string& key) {
   fs::create_directories(dataDir, ignored);
   auto store = cloud::SqlStore::Open((dataDir / kStoreFile).string(), config);
   service_ = std::make_unique<cloud::CloudService>(std::move(config), std::move(store));
+  service_->SetAds(cloud::AdCatalog::Load(cloud::AdCatalog::DefaultFile(Simulator::ProjectDir())));
 }
 
 // A lone game on this machine gets working boards, and a second window uses the first one's.

@@ -22,6 +22,7 @@
 #include "climb/tutorial_player.h"
 #include "climb/tutorial_scaffold.h"
 #include "platform/core/component_registry.h"
+#include "services/ad_controller.h"
 #include "services/name_controller.h"
 #include "services/ranking_controller.h"
 #include "shell/menu_button.h"
@@ -37,6 +38,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<MenuMobController>("MenuMobController");
   registry.Register<RankingController>("RankingController");
   registry.Register<NameController>("NameController");
+  registry.Register<AdController>("AdController");
   registry.Register<TAPlayerController>("TAPlayerController");
   registry.Register<ELPlayerController>("ELPlayerController");
   registry.Register<TutorialPlayer>("TutorialPlayer");

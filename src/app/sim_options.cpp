@@ -33,7 +33,8 @@ const char* SimOptions::Usage() {
   return "usage: skyhop-sim [--scene NAME] [--data DIR] [--seed N] [--dt S] [--seconds S]\n"
          "                  [--screen WxH] [--input FILE|-] [--character 1|2]\n"
          "                  [--pref KEY=KIND:VALUE]... [--dump FILE|-] [--offline | --cloud URL]\n"
-         "                  [--shot T FILE.png]... [--scenes DIR] [--assets DIR]\n";
+         "                  [--shot T FILE.png]... [--scenes DIR] [--assets DIR]\n"
+         "                  [--ads fill|empty|fail]\n";
 }
 
 SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
@@ -69,6 +70,10 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
     else if (a == "--shot") {
       const double t = OptionValues::Number(a, value());
       o.shots.push_back({t, value()});
+    } else if (a == "--ads") {
+      o.ads = value();
+      if (o.ads != "fill" && o.ads != "empty" && o.ads != "fail")
+        throw std::invalid_argument("--ads: fill, empty or fail");
     } else if (a == "--scenes") o.scenesDir = value();
     else if (a == "--assets") o.assetsDir = value();
     else throw std::invalid_argument("unknown option '" + a + "'");

@@ -33,6 +33,7 @@ struct SimOptions {
   bool offline = false;   // no data store: every call fails
   std::string cloudUrl;   // a data store server; empty: one in this process
   std::vector<Shot> shots;
+  std::string ads = "fill";  // fill, empty or fail: what ad loads get
   std::string scenesDir;  // default: the project's scenes/
   std::string assetsDir;  // default: the project's assets/
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/ads/house_ad_provider.h"
 #include "platform/audio/audio_source.h"
 #include "platform/cloud/data_store.h"
 #include "platform/cloud/offline_transport.h"
@@ -43,7 +44,8 @@ Engine::Engine(EngineConfig config, const ComponentRegistry& registry, Prefs& pr
       input_(std::make_unique<Input>()),
       physics_(std::make_unique<PhysicsWorld>()),
       loader_(std::make_unique<SceneLoader>(registry, config_.scenesDir, config_.assetsDir)),
-      kept_(std::make_unique<Scene>("")) {
+      kept_(std::make_unique<Scene>("")),
+      overlay_(std::make_unique<Scene>("")) {
   log_.SetEcho(config_.echoLog);
 }
 
@@ -51,6 +53,7 @@ Engine::~Engine() {
   // Objects go before the physics world that holds their bodies.
   scene_.reset();
   kept_.reset();
+  overlay_.reset();
 }
 
 // ---- scenes ----
@@ -117,7 +120,7 @@ void Engine::KeepAlive(SceneObject& object) {
 
 std::vector<SceneObject*> Engine::AllObjects() const {
   std::vector<SceneObject*> all;
-  for (const Scene* s : {kept_.get(), scene_.get()}) {
+  for (const Scene* s : {kept_.get(), scene_.get(), overlay_.get()}) {
     if (!s) continue;
     for (const auto& o : s->Objects()) all.push_back(o.get());
   }
@@ -201,7 +204,7 @@ void Engine::ObjectMoved(SceneObject& root) {
 const std::vector<SceneObject*>& Engine::Live() {
   if (!liveDirty_) return live_;
   live_.clear();
-  for (const Scene* s : {kept_.get(), scene_.get()}) {
+  for (const Scene* s : {kept_.get(), scene_.get(), overlay_.get()}) {
     if (!s) continue;
     for (const auto& o : s->Objects())
       if ((!o->Components().empty() || o->animator) && o->ActiveInHierarchy() && !o->IsTemplate())
@@ -230,7 +233,9 @@ void Engine::Frame(float dt) {
   time_ += dt;
   ++frame_;
   DeliverPosted();
+  const bool overlayShown = OverlayShown();
   HandleControls();
+  if (overlayShown) input_->Withhold();
   StartComponents();
   StepPhysics(dt);
   UpdateComponents();
@@ -248,6 +253,28 @@ DataStore& Engine::GetCloud() {
     offlineCloud_ = std::make_unique<DataStore>(prefs_, *offlineTransport_, "");
   }
   return *offlineCloud_;
+}
+
+AdService& Engine::GetAds() {
+  if (ads_) return *ads_;
+  if (!offlineAds_) {
+    offlineAdTransport_ = std::make_unique<OfflineTransport>([this](std::function<void()> work) { Post(std::move(work)); });
+    offlineAds_ = std::make_unique<HouseAdProvider>(*this, *offlineAdTransport_, "");
+  }
+  return *offlineAds_;
+}
+
+SceneObject& Engine::AddOverlayObject(const std::string& name, SceneObject* parent) {
+  SceneObject& object = overlay_->Add(std::make_unique<SceneObject>(nextObjectId_++, name));
+  if (parent) object.SetParent(parent, false);
+  Attach(object);
+  return object;
+}
+
+bool Engine::OverlayShown() const {
+  for (const auto& o : overlay_->Objects())
+    if (!o->Parent() && o->ActiveSelf()) return true;
+  return false;
 }
 
 void Engine::Post(std::function<void()> work) {

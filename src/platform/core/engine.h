@@ -17,6 +17,7 @@
 
 namespace sky {
 
+class AdService;
 class AudioOut;
 class CloudTransport;
 class DataStore;
@@ -111,6 +112,14 @@ class Engine {
   DataStore& GetCloud();
   void SetCloud(DataStore* cloud) { cloud_ = cloud; }
   void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
+  // The ad service; until one is set, one whose loads always fail.
+  AdService& GetAds();
+  void SetAds(AdService* ads) { ads_ = ads; }
+
+  // A layer above the scene and its canvas that survives scene loads (a shown ad): its
+  // objects run, are drawn and are hit-tested after the scene's, and while one of its roots is
+  // active the game reads no pointer.
+  SceneObject& AddOverlayObject(const std::string& name, SceneObject* parent = nullptr);
 
  private:
   void DeliverPosted();
@@ -122,6 +131,7 @@ class Engine {
   void ResumeSequences();
   void UpdateAnimators(float dt);
   void PerformPendingLoad();
+  bool OverlayShown() const;
   void Attach(SceneObject& object);
   void PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity);
   void HitTestPress(Vector2 pointer);
@@ -153,9 +163,13 @@ class Engine {
   DataStore* cloud_ = nullptr;
   std::unique_ptr<CloudTransport> offlineTransport_;
   std::unique_ptr<DataStore> offlineCloud_;
+  AdService* ads_ = nullptr;
+  std::unique_ptr<CloudTransport> offlineAdTransport_;
+  std::unique_ptr<AdService> offlineAds_;
 
   std::unique_ptr<Scene> kept_;   // objects kept alive across loads
   std::unique_ptr<Scene> scene_;  // the active scene
+  std::unique_ptr<Scene> overlay_;  // above the scene, kept across loads
   std::optional<std::string> pendingLoad_;
   std::vector<std::string> loads_;
 
