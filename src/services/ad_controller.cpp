@@ -1,6 +1,7 @@
 #include "services/ad_controller.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/random.h"
 #include "platform/core/settings.h"
 #include "platform/prefs/prefs.h"
 #include "shell/names.h"
@@ -33,7 +34,7 @@ void AdController::Start() {
     Log("ads: " + std::string(kDisableAfterSetting) + " is not a whole number; ads cannot be switched off");
   }
 
-  random = GetRandom().Range(0, 3);
+  random = DrawForThisVisit();
   nonAd = GetPrefs().GetBool(keys::kNonAd, false);
   if (nonAd) {
     GetPrefs().SetBool(keys::kHasCarrot, true);
@@ -115,6 +116,14 @@ void AdController::HandleOnInterstitialAdClosed() {
 void AdController::DisableAd() {
   ++count;
   if (disableAfter > 0 && count > disableAfter) GetPrefs().SetBool(keys::kNonAd, true);
+}
+
+// A stream of its own, seeded by the run's seed and the number of scene loads so far: each
+// visit draws afresh, a seed replays the same draws, and whether ads run leaves the game's own
+// draws (platforms, enemies) of a seeded run as they were.
+int32_t AdController::DrawForThisVisit() const {
+  const uint64_t visit = GetEngine().Loads().size();
+  return Random(GetEngine().Config().seed ^ (kDrawStream + 0x9E3779B97F4A7C15ull * visit)).Range(0, 3);
 }
 
 bool AdController::InMenu() const { return ActiveSceneName() == names::kMenuScene; }

@@ -19,6 +19,8 @@ class AdController : public Component {
   static constexpr const char* kRewardedIdSetting = "ads.rewardedID";
   static constexpr const char* kInterstitialIdSetting = "ads.interstitialID";
   static constexpr const char* kDisableAfterSetting = "ads.disableAfter";
+  // Sets the interstitial's draw apart from the run's other random draws.
+  static constexpr uint64_t kDrawStream = 0x61647331ull;
 
   void Describe(Fields& f) override;
   void Start() override;
@@ -36,6 +38,7 @@ class AdController : public Component {
   void PrepareInterstitial();
   static void SetShown(SceneObject* obj, bool shown);
   bool InMenu() const;
+  int32_t DrawForThisVisit() const;
 
   SceneObject* chestObj = nullptr;
   SceneObject* carrotObj = nullptr;
