@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/cloud_setup.h"
+#include "app/simulator.h"
 #include "cloud_service.h"
 #include "platform/ads/house_ad_provider.h"
 #include "platform/cloud/offline_transport.h"
@@ -17,7 +18,9 @@ AdSetup::AdSetup(Engine& engine, CloudSetup& cloud, Fill fill) : engine_(engine)
     transport = failing_.get();
   } else if (fill == Fill::Empty) {
     if (!cloud.Service()) throw std::invalid_argument("--ads empty needs the data store of this process (no --cloud)");
-    cloud.Service()->SetAds({});
+    cloud::AdCatalog units = cloud::AdCatalog::Load(cloud::AdCatalog::DefaultFile(Simulator::ProjectDir()));
+    units.creatives.clear();
+    cloud.Service()->SetAds(std::move(units));
   }
   ads_ = std::make_unique<HouseAdProvider>(engine, *transport, cloud.ApplicationKey());
   engine.SetAds(ads_.get());

@@ -42,8 +42,10 @@ void HouseAdProvider::Fetch(const std::string& unitId, Fetched done) {
     const nlohmann::json body = nlohmann::json::parse(answer.body, nullptr, false);
     if (answer.status == 0) return done(std::nullopt, "no answer");
     if (answer.status != 200) {
-      const bool noFill = body.is_object() && body.value("code", 0) == kNoFillCode;
-      return done(std::nullopt, noFill ? "no ad to show" : "status " + std::to_string(answer.status));
+      const int code = body.is_object() ? body.value("code", 0) : 0;
+      return done(std::nullopt, code == kNoFillCode         ? "no ad to show"
+                                : code == kUnknownUnitCode ? "the store knows no such ad unit"
+                                                           : "status " + std::to_string(answer.status));
     }
     std::optional<AdCreative> creative =
         body.is_object() && body.contains("creative") ? AdCreative::FromJson(body["creative"]) : std::nullopt;

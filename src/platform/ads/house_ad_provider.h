@@ -19,6 +19,7 @@ class HouseAdProvider : public AdService {
  public:
   // The data store's answer for a unit that has no creative to show.
   static constexpr int kNoFillCode = 131;
+  static constexpr int kUnknownUnitCode = 130;
 
   HouseAdProvider(Engine& engine, CloudTransport& transport, std::string applicationKey);
 
