@@ -1,5 +1,6 @@
 #include "platform/ads/ad_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/component_registry.h"
@@ -24,6 +25,8 @@ const Json kPanel = {0.12, 0.14, 0.3, 0.97};
 const Json kGold = {1, 0.85, 0.35, 1};
 const Json kInk = {0.23, 0.16, 0.23, 1};
 const Json kPale = {0.75, 0.8, 1, 1};
+const Json kTrack = {0.06, 0.07, 0.16, 1};
+constexpr float kProgressWidth = 860.0f;
 
 SceneObject& Part(Engine& engine, const std::string& name, SceneObject* parent, Vector2 position, Vector2 size) {
   SceneObject& o = engine.AddOverlayObject(name, parent);
@@ -63,9 +66,15 @@ AdOverlay& AdOverlay::Make(Engine& engine) {
   Label(*parts.seconds, "", 40, kPale, false);
   parts.close = &Part(engine, "Ad Close", &card, {400, 700}, {120, 120});
   parts.close->image = Image::Load({{"image", "menu_ui:close"}}, kWhere);
-  parts.title = &Part(engine, "Ad Title", &card, {0, 560}, {900, 110});
+  parts.title = &Part(engine, "Ad Title", &card, {0, 540}, {900, 110});
   Label(*parts.title, "", 64, kGold);
-  parts.picture = &Part(engine, "Ad Picture", &card, {0, 100}, {720, 720});
+  SceneObject& track = Part(engine, "Ad Progress", &card, {0, 630}, {860, 14});
+  track.image = Image::Load({{"color", kTrack}}, kWhere);
+  parts.progress = &engine.AddOverlayObject("Ad Progress Fill", &track);
+  parts.progress->rect = ScreenRect::Load({{"anchor", {0, 0.5}}, {"size", {0, 14}}}, kWhere);
+  parts.progress->image = Image::Load({{"color", kGold}}, kWhere);
+  Part(engine, "Ad Frame", &card, {0, 100}, {780, 780}).image = Image::Load({{"image", "ui:panel"}}, kWhere);
+  parts.picture = &Part(engine, "Ad Picture", &card, {0, 100}, {660, 660});
   parts.picture->image = Image::Load(Json::object(), kWhere);
   parts.line = &Part(engine, "Ad Text", &card, {0, -370}, {900, 160});
   Label(*parts.line, "", 44, {1, 1, 1, 1});
@@ -113,6 +122,9 @@ void AdOverlay::Update() {
 
 void AdOverlay::CountDown() {
   const double left = creative.seconds - elapsed;
+  const float done = static_cast<float>(std::clamp(elapsed / creative.seconds, 0.0, 1.0));
+  parts.progress->rect->SetSize({kProgressWidth * done, parts.progress->rect->Size().y});
+  parts.progress->SetLocalPosition({kProgressWidth * done / 2, 0});
   if (left > 0) {
     parts.seconds->text->SetValue("あと " + std::to_string(static_cast<int>(std::ceil(left))) + " 秒");
     return;

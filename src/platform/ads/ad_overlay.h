@@ -50,6 +50,7 @@ class AdOverlay : public Component {
     SceneObject* line = nullptr;
     SceneObject* seconds = nullptr;
     SceneObject* close = nullptr;
+    SceneObject* progress = nullptr;  // the share of the ad's length watched
   };
   Parts parts;
   AdCreative creative;
