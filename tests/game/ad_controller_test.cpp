@@ -28,15 +28,21 @@ namespace fs = std::filesystem;
 constexpr double kDt = 1.0 / 60.0;
 constexpr const char* kMenu = "Menu";
 
+SimOptions::Pref Bool(const char* key, bool value) { return {key, "bool", value ? "true" : "false"}; }
+
 struct RunOptions {
   std::string scene = kMenu;
   uint64_t seed = 1;
   std::string ads = "fill";
   std::vector<SimOptions::Pref> prefs;
   const fs::path* data = nullptr;  // a folder shared by runs in turn; default: the run's own
-};
 
-SimOptions::Pref Bool(const char* key, bool value) { return {key, "bool", value ? "true" : "false"}; }
+  RunOptions& In(std::string name) { return scene = std::move(name), *this; }
+  RunOptions& Seed(uint64_t s) { return seed = s, *this; }
+  RunOptions& Ads(std::string fill) { return ads = std::move(fill), *this; }
+  RunOptions& With(const char* key, bool value) { return prefs.push_back(Bool(key, value)), *this; }
+  RunOptions& Data(const fs::path& dir) { return data = &dir, *this; }
+};
 
 class AdRun {
  public:
@@ -96,7 +102,7 @@ class AdRun {
 // found through the game itself: with an ad loaded, the restart control shows it or restarts.
 uint64_t SeedDrawing(bool zero) {
   for (uint64_t seed = 1; seed < 100; ++seed) {
-    AdRun run({.scene = "TimeAttack", .seed = seed});
+    AdRun run(RunOptions().In("TimeAttack").Seed(seed));
     run.Call("AdController", "ShowInterstitialAd2");
     if (run.AdShown() == zero) return seed;
   }
@@ -132,7 +138,7 @@ TEST(Interstitial, EachControlGoesStraightToItsSceneOrThroughTheAdToTheMenu) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(scene) + " " + c.op + (c.drawsZero ? " draw 0 " : " draw 1-2 ") + c.ads +
                    (c.nonAd ? " nonAd" : ""));
-      AdRun run({.scene = scene, .seed = c.drawsZero ? zero : other, .ads = c.ads, .prefs = {Bool(keys::kNonAd, c.nonAd)}});
+      AdRun run(RunOptions().In(scene).Seed(c.drawsZero ? zero : other).Ads(c.ads).With(keys::kNonAd, c.nonAd));
       const size_t loads = run.E().Loads().size();
       run.Call("AdController", c.op);
       run.For(2 * kDt);
@@ -163,7 +169,7 @@ TEST(Interstitial, TheClimbsMenuAndRetryButtonsGoThroughTheAdController) {
   for (const char* scene : {"TimeAttack", "EndLess"}) {
     SCOPED_TRACE(scene);
     for (const char* button : {"Pause Menu Button", "Pause Retry Button"}) {
-      AdRun run({.scene = scene, .seed = other});
+      AdRun run(RunOptions().In(scene).Seed(other));
       run.For(3.5);
       run.Click("Pause Button");
       run.Click(button);
@@ -174,7 +180,7 @@ TEST(Interstitial, TheClimbsMenuAndRetryButtonsGoThroughTheAdController) {
 }
 
 TEST(Interstitial, TheSceneUnderAShownAdTakesNoPointer) {
-  AdRun run({.scene = "TimeAttack", .seed = SeedDrawing(true)});
+  AdRun run(RunOptions().In("TimeAttack").Seed(SeedDrawing(true)));
   run.For(3.5);  // the countdown is over: a tap would jump
   run.Call("AdController", "ShowInterstitialAd");
   ASSERT_TRUE(run.AdShown());
@@ -192,14 +198,14 @@ TEST(Interstitial, OneVisitInThreeDrawsTheAdSeededAndAfreshEachVisit) {
   constexpr int kSeeds = 90;
   int shown = 0;
   for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
-    AdRun run({.scene = "TimeAttack", .seed = seed});
+    AdRun run(RunOptions().In("TimeAttack").Seed(seed));
     run.Call("AdController", "ShowInterstitialAd2");
     shown += run.AdShown();
   }
   EXPECT_GT(shown, kSeeds / 3 - 12);
   EXPECT_LT(shown, kSeeds / 3 + 12);
 
-  AdRun again({.scene = "TimeAttack", .seed = SeedDrawing(true)});
+  AdRun again(RunOptions().In("TimeAttack").Seed(SeedDrawing(true)));
   again.Call("AdController", "ShowInterstitialAd2");
   EXPECT_TRUE(again.AdShown()) << "the same seed draws the same";
 
@@ -229,7 +235,7 @@ void OpenEndless(AdRun& run) {
 }
 
 TEST(RewardedAd, TheFirstChestTapOnlyExplainsAndStoresThatAtOnce) {
-  AdRun run({});
+  AdRun run(RunOptions{});
   OpenEndless(run);
   ASSERT_TRUE(run.Shown("Chest"));
   EXPECT_FALSE(run.Shown("Carrot"));
@@ -249,7 +255,7 @@ TEST(RewardedAd, TheFirstChestTapOnlyExplainsAndStoresThatAtOnce) {
 // Watched to the end: the close control comes, the reward is stored and shown, a tap opens
 // the ad's address, and after the close the next rewarded ad is loaded.
 TEST(RewardedAd, WatchedToTheEndStoresTheCarrotAndLoadsTheNextAd) {
-  AdRun run({.prefs = {Bool(keys::kRuleRW, true)}});
+  AdRun run(RunOptions().With(keys::kRuleRW, true));
   OpenEndless(run);
   run.Click("Chest Tap");
   ASSERT_TRUE(run.AdShown());
@@ -278,7 +284,7 @@ TEST(RewardedAd, WatchedToTheEndStoresTheCarrotAndLoadsTheNextAd) {
 }
 
 TEST(RewardedAd, ClosedBeforeItsEndPaysNothing) {
-  AdRun run({.prefs = {Bool(keys::kRuleRW, true)}});
+  AdRun run(RunOptions().With(keys::kRuleRW, true));
   OpenEndless(run);
   run.Click("Chest Tap");
   ASSERT_TRUE(run.AdShown());
@@ -304,7 +310,7 @@ TEST(RewardedAd, AChestTapWithTheCarrotHeldOrNoAdLoadedDoesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.ads) + (c.hasCarrot ? " with the carrot" : ""));
-    AdRun run({.ads = c.ads, .prefs = {Bool(keys::kRuleRW, true), Bool(keys::kHasCarrot, c.hasCarrot)}});
+    AdRun run(RunOptions().Ads(c.ads).With(keys::kRuleRW, true).With(keys::kHasCarrot, c.hasCarrot));
     OpenEndless(run);
     EXPECT_EQ(run.Shown("Carrot"), c.hasCarrot);
     EXPECT_EQ(run.Shown("Chest"), !c.hasCarrot);
@@ -312,7 +318,9 @@ TEST(RewardedAd, AChestTapWithTheCarrotHeldOrNoAdLoadedDoesNothing) {
     run.For(0.5);
     EXPECT_FALSE(run.AdShown());
     EXPECT_EQ(run.P().GetBool(keys::kHasCarrot, false), c.hasCarrot);
-    if (c.logged) EXPECT_TRUE(run.Logged(c.logged));
+    if (c.logged) {
+      EXPECT_TRUE(run.Logged(c.logged));
+    }
   }
 }
 
@@ -323,7 +331,7 @@ TEST(DisableAd, TakesEffectAtTheNextStartAndGrantsTheCarrotAfterABigEagleTookIt)
   TempDir data("ads");
   const fs::path& dir = data.Path();
   {
-    AdRun menu({.prefs = {Bool(keys::kRuleRW, true)}, .data = &dir});
+    AdRun menu(RunOptions().With(keys::kRuleRW, true).Data(dir));
     const int limit = std::stoi(menu.E().GetSettings().Get("ads.disableAfter"));
     for (int i = 0; i < limit; ++i) menu.Click("Ad Switch");
     EXPECT_FALSE(menu.P().GetBool(keys::kNonAd, false)) << "not yet at the limit";
@@ -336,7 +344,7 @@ TEST(DisableAd, TakesEffectAtTheNextStartAndGrantsTheCarrotAfterABigEagleTookIt)
     EXPECT_TRUE(menu.AdShown());
   }
   {
-    AdRun menu({.data = &dir});
+    AdRun menu(RunOptions().Data(dir));
     EXPECT_TRUE(menu.P().GetBool(keys::kHasCarrot, false));
     OpenEndless(menu);
     EXPECT_TRUE(menu.Shown("Carrot"));
@@ -345,7 +353,7 @@ TEST(DisableAd, TakesEffectAtTheNextStartAndGrantsTheCarrotAfterABigEagleTookIt)
     menu.For(0.5);
     EXPECT_FALSE(menu.AdShown());
   }
-  AdRun climb({.scene = "EndLess", .seed = SeedDrawing(true), .data = &dir});
+  AdRun climb(RunOptions().In("EndLess").Seed(SeedDrawing(true)).Data(dir));
   climb.E().Find("EnemyGenerator")->SetActive(false);
   climb.For(3.5);
   SceneObject& climber = *climb.E().FindWithTag("Player");
