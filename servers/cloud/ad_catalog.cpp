@@ -1,9 +1,10 @@
 #include "ad_catalog.h"
 
-#include <fstream>
 #include <regex>
 #include <stdexcept>
 
+#include "json_file.h"
+#include "platform/ads/ad_creative.h"
 #include "request_decoder.h"
 
 namespace sky::cloud {
@@ -24,13 +25,12 @@ std::string CleanText(const nlohmann::json& j, const std::string& key, size_t ma
 
 AdCatalog::Creative ParseCreative(const nlohmann::json& j, const std::string& where, const std::string& kindList) {
   static const std::regex kPicture("[a-z0-9_]{1,40}:[A-Za-z0-9_]{1,40}");
-  static const std::regex kWeb(R"(https?://[A-Za-z0-9.\-]+(:\d{1,5})?([/?#][\x21-\x7e]*)?)");
   if (!j.is_object()) throw std::runtime_error(where + ": expected an object");
   AdCatalog::Creative c;
   const std::string picture = CleanText(j, "picture", 81, where);
   if (!std::regex_match(picture, kPicture)) throw std::runtime_error(where + ".picture: expected sheet:frame");
   const std::string address = CleanText(j, "address", 300, where);
-  if (!std::regex_match(address, kWeb)) throw std::runtime_error(where + ".address: not a plain http(s) address");
+  if (!AdCreative::IsWebAddress(address)) throw std::runtime_error(where + ".address: not a plain http(s) address");
   if (!j.contains("seconds") || !j["seconds"].is_number_integer() || j["seconds"].get<int64_t>() < 1 ||
       j["seconds"].get<int64_t>() > kMaxSeconds)
     throw std::runtime_error(where + ".seconds: a whole number from 1 to " + std::to_string(kMaxSeconds));
@@ -69,17 +69,7 @@ AdCatalog AdCatalog::Parse(const nlohmann::json& j) {
   return catalog;
 }
 
-AdCatalog AdCatalog::Load(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded()) throw std::runtime_error(file.string() + ": not valid JSON");
-  try {
-    return Parse(j);
-  } catch (const std::runtime_error& e) {
-    throw std::runtime_error(file.string() + ": " + e.what());
-  }
-}
+AdCatalog AdCatalog::Load(const std::filesystem::path& file) { return LoadJsonFile(file, &AdCatalog::Parse); }
 
 std::filesystem::path AdCatalog::DefaultFile(const std::filesystem::path& projectDir) {
   return projectDir / "servers" / "cloud" / "ads.json";
