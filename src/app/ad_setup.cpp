@@ -17,7 +17,7 @@ AdSetup::AdSetup(Engine& engine, CloudSetup& cloud, Fill fill) : engine_(engine)
     failing_ = std::make_unique<OfflineTransport>([&engine](std::function<void()> work) { engine.Post(std::move(work)); });
     transport = failing_.get();
   } else if (fill == Fill::Empty) {
-    if (!cloud.Service()) throw std::invalid_argument("--ads empty needs the data store of this process (no --cloud)");
+    if (!cloud.Service()) throw std::invalid_argument("--ads empty needs the data store of this process (not --cloud or --offline)");
     cloud::AdCatalog units = cloud::AdCatalog::Load(cloud::AdCatalog::DefaultFile(Simulator::ProjectDir()));
     units.creatives.clear();
     cloud.Service()->SetAds(std::move(units));
