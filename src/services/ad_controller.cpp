@@ -1,5 +1,7 @@
 #include "services/ad_controller.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/core/random.h"
 #include "platform/core/settings.h"
