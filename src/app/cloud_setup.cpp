@@ -75,7 +75,6 @@ void CloudSetup::StartService(const fs::path& dataDir, const std::string& key) {
   fs::create_directories(dataDir, ignored);
   auto store = cloud::SqlStore::Open((dataDir / kStoreFile).string(), config);
   service_ = std::make_unique<cloud::CloudService>(std::move(config), std::move(store));
-  service_->SetAds(cloud::AdCatalog::Load(cloud::AdCatalog::DefaultFile(Simulator::ProjectDir())));
 }
 
 // A lone game on this machine gets working boards, and a second window uses the first one's.
