@@ -42,6 +42,7 @@ Reply CloudService::Handle(const RawRequest& raw, const std::string& caller) {
   // The health check is never limited, so a monitor can tell a busy server from a dead one.
   const bool health = raw.path == "/healthz";
   if (!health && !limiter_.Allow("address " + caller)) return Error(kTooMany);
+  if (AdsEndpoint::Routes(raw.path)) return std::make_from_tuple<Reply>(ads_.Serve(raw, config_.applicationKey));
   auto decoded = DecodeRequest(raw, config_);
   if (auto* e = std::get_if<ApiError>(&decoded)) return Error(*e);
   const ApiRequest& req = std::get<ApiRequest>(decoded);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads_endpoint.h"
 #include "cloud_config.h"
 #include "platform/core/random.h"
 #include "page_cache.h"
@@ -40,6 +41,8 @@ class CloudService {
   // `caller` is the address the request came from.
   Reply Handle(const RawRequest& raw, const std::string& caller);
   const CloudConfig& Config() const { return config_; }
+  // The house ads served beside the classes (none until set).
+  void SetAds(AdCatalog catalog) { ads_.SetCatalog(std::move(catalog)); }
   // The last internal failure, for the log (never holds a token).
   std::string TakeFailure();
 
@@ -61,6 +64,7 @@ class CloudService {
   PageCache pages_{std::chrono::seconds(1)};
   std::mutex idMutex_;
   std::optional<sky::Random> seededIds_;
+  AdsEndpoint ads_;
   std::mutex failureMutex_;
   std::string failure_;
   // Token hash -> installation. Installations are never removed, so an entry never goes

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   std::string database;
   std::string appKey;
   std::string classes = CloudConfig::DefaultFile(SKYHOP_SOURCE_DIR).string();
+  std::string ads = AdCatalog::DefaultFile(SKYHOP_SOURCE_DIR).string();
   std::string settingsFile = Settings::DefaultFile(SKYHOP_SOURCE_DIR).string();
   double rate = -1;
   app.add_option("--port", port, "port to listen on (0: a free one)")->check(CLI::Range(0, 65535));
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   app.add_option("--db", database, "SQLite file, or a postgresql:// address (default: cloud.sqlite in the data folder)");
   app.add_option("--app-key", appKey, "the application key clients send (default: the settings' cloud.applicationKey)");
   app.add_option("--classes", classes, "the classes and their fields")->capture_default_str();
+  app.add_option("--ads", ads, "the house ads and their units")->capture_default_str();
   app.add_option("--settings", settingsFile, "the settings file")->capture_default_str();
   app.add_option("--rate", rate, "requests per second allowed one caller (0: no limit)")->check(CLI::NonNegativeNumber);
   CLI11_PARSE(app, argc, argv);
@@ -45,8 +47,7 @@ int main(int argc, char** argv) {
   try {
     CloudConfig config = CloudConfig::Load(classes);
     const Settings settings = Settings::Load(settingsFile);
-    const std::string* settingsKey = settings.Find(Settings::kCloudApplicationKey);
-    config.applicationKey = !appKey.empty() ? appKey : settingsKey ? *settingsKey : std::string();
+    config.applicationKey = appKey.empty() ? settings.GetOr(Settings::kCloudApplicationKey) : appKey;
     if (config.applicationKey.empty())
       throw std::runtime_error("no application key: set cloud.applicationKey in the settings or pass --app-key");
     if (rate >= 0) config.ratePerSecond = rate;
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     }
     const bool postgres = database.rfind("postgres", 0) == 0;
     CloudService service(config, SqlStore::Open(database, config));
+    service.SetAds(AdCatalog::Load(ads));
     CloudServer server(service, [](const std::string& line) {
       std::printf("%s\n", line.c_str());
       std::fflush(stdout);

@@ -42,11 +42,8 @@ std::optional<HostPort> LoopbackHostPort(const std::string& address) {
 
 CloudSetup::CloudSetup(Engine& engine, Where where, const fs::path& dataDir, std::string address) : engine_(engine) {
   MainThreadPoster post = [&engine](std::function<void()> work) { engine.Post(std::move(work)); };
-  const std::string* keySetting = engine.GetSettings().Find(Settings::kCloudApplicationKey);
-  std::string key = keySetting ? *keySetting : std::string();
-  if (where == Where::Address && address.empty()) {
-    if (const std::string* setting = engine.GetSettings().Find(Settings::kCloudAddress)) address = *setting;
-  }
+  std::string key = engine.GetSettings().GetOr(Settings::kCloudApplicationKey);
+  if (where == Where::Address && address.empty()) address = engine.GetSettings().GetOr(Settings::kCloudAddress);
   if (where == Where::InProcess) {
     // Nobody else reaches this store, so any key will do when the settings name none.
     if (key.empty()) key = cloud::RandomId(24);
@@ -64,6 +61,7 @@ CloudSetup::CloudSetup(Engine& engine, Where where, const fs::path& dataDir, std
     http_ = http.get();
     transport_ = std::move(http);
   }
+  key_ = key;
   store_ = std::make_unique<DataStore>(engine.GetPrefs(), *transport_, key);
   engine.SetCloud(store_.get());
 }

@@ -38,6 +38,11 @@ class CloudSetup {
   void Settle();
   // True when this process serves the store at the address to others too.
   bool Hosting() const { return server_ != nullptr; }
+  // What the ads reach the same store through: the transport, the key, and this process's
+  // store where there is one.
+  CloudTransport& Transport() { return *transport_; }
+  const std::string& ApplicationKey() const { return key_; }
+  cloud::CloudService* Service() { return service_.get(); }
 
  private:
   void Host(const std::filesystem::path& dataDir, const std::string& address, const std::string& key);
@@ -45,6 +50,7 @@ class CloudSetup {
   void Log(const std::string& line);
 
   Engine& engine_;
+  std::string key_;
   std::unique_ptr<cloud::CloudService> service_;
   std::unique_ptr<cloud::CloudServer> server_;
   std::unique_ptr<CloudTransport> transport_;

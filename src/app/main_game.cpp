@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/ad_setup.h"
 #include "app/cloud_setup.h"
 #include "app/gallery.h"
 #include "app/game_options.h"
@@ -91,6 +92,7 @@ int Play(const GameOptions& o) {
   engine.SetRooms(&rooms.Service());
   rooms.Service().Attach(engine);
   CloudSetup cloud(engine, CloudSetup::Where::Address, prefs.Dir());
+  AdSetup ads(engine, cloud);
   SdlApp app(engine, window, &system.Notice(), {o.dt, o.windowShotFrame, o.windowShotFile});
   engine.SetRenderer(&app);
   engine.LoadSceneNow(where.scene);

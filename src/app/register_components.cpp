@@ -36,6 +36,7 @@
 #include "climb/tutorial_scaffold.h"
 #include "platform/core/component_registry.h"
 #include "services/anti_cheat_controller.h"
+#include "services/ad_controller.h"
 #include "services/name_controller.h"
 #include "services/ranking_controller.h"
 #include "shell/charactor_tap.h"
@@ -55,6 +56,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<AntiCheatController>("AntiCheatController");
   registry.Register<OnlineController>("OnlineController");
   registry.Register<NameController>("NameController");
+  registry.Register<AdController>("AdController");
   registry.Register<TAPlayerController>("TAPlayerController");
   registry.Register<ELPlayerController>("ELPlayerController");
   registry.Register<TutorialPlayer>("TutorialPlayer");

@@ -57,6 +57,10 @@ void Describe(CommandLine& line, SimOptions& o) {
   line.Text("--dump", "FILE|-", "write the world's state as JSON at the end (- for stdout)", o.dumpFile);
   line.Flag("--offline", "no service is reachable", o.offline);
   line.Text("--cloud", "URL", "a data store server (default: one in this process)", o.cloudUrl);
+  line.Value("--ads", "fill|empty|fail", "what ad loads get (default fill)", [&o](const std::string& t) {
+    if (t != "fill" && t != "empty" && t != "fail") throw std::invalid_argument("--ads: fill, empty or fail");
+    o.ads = t;
+  });
   line.Repeated("--shot", "T FILE.png", "(repeatable) a picture of the frame at T seconds", 2,
                 [&o](const std::vector<std::string>& all) {
                   for (size_t i = 0; i < all.size(); i += 2)

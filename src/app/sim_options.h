@@ -37,6 +37,7 @@ struct SimOptions {
   std::string cloudUrl;   // a data store server; empty: one in this process
   std::vector<Shot> shots;
   std::vector<double> tampers;  // times at which a memory editor changes a protected value
+  std::string ads = "fill";  // fill, empty or fail: what ad loads get
   std::string scenesDir;  // default: the project's scenes/
   std::string assetsDir;  // default: the project's assets/
   bool help = false;      // --help: print Usage() and stop

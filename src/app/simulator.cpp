@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/option_values.h"
+#include "app/ad_setup.h"
 #include "app/cloud_setup.h"
 #include "app/register_components.h"
 #include "app/world_dump.h"
@@ -71,6 +72,10 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
                                         : options_.cloudUrl.empty() ? CloudSetup::Where::InProcess
                                                                     : CloudSetup::Where::Remote,
                                         data, options_.cloudUrl);
+  ads_ = std::make_unique<AdSetup>(*engine_, *cloud_,
+                                   options_.ads == "empty"  ? AdSetup::Fill::Empty
+                                   : options_.ads == "fail" ? AdSetup::Fill::Fail
+                                                            : AdSetup::Fill::Fill);
   if (!options_.shots.empty()) {
     std::vector<FrameShot::Request> requests;
     for (const auto& shot : options_.shots) requests.push_back({shot.time, shot.file});
@@ -81,6 +86,7 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
 }
 
 Simulator::~Simulator() {
+  ads_.reset();
   cloud_.reset();
   engine_.reset();
   shots_.reset();

@@ -11,6 +11,7 @@
 
 namespace sky {
 
+class AdSetup;
 class AudioRecorder;
 class CloudSetup;
 class ComponentRegistry;
@@ -64,6 +65,7 @@ class Simulator {
   std::unique_ptr<Renderer> shots_;  // pictures of --shot frames, when asked for
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<CloudSetup> cloud_;
+  std::unique_ptr<AdSetup> ads_;
   InputScript script_;
   size_t nextEvent_ = 0;
   size_t nextTamper_ = 0;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "platform/ads/house_ad_provider.h"
 #include "platform/audio/audio_source.h"
 #include "platform/cloud/data_store.h"
 #include "platform/cloud/offline_transport.h"
@@ -59,7 +60,8 @@ Engine::Engine(EngineConfig config, const ComponentRegistry& registry, Prefs& pr
       physics_(std::make_unique<PhysicsWorld>()),
       loader_(std::make_unique<SceneLoader>(registry, config_.scenesDir, config_.assetsDir)),
       canvas_(std::make_unique<CanvasInput>(config_.screen)),
-      kept_(std::make_unique<Scene>("")) {
+      kept_(std::make_unique<Scene>("")),
+      overlay_(std::make_unique<Scene>("")) {
   log_.SetEcho(config_.echoLog);
 }
 
@@ -67,6 +69,7 @@ Engine::~Engine() {
   // Objects go before the physics world that holds their bodies.
   scene_.reset();
   kept_.reset();
+  overlay_.reset();
 }
 
 // ---- scenes ----
@@ -152,7 +155,7 @@ void Engine::KeepAlive(SceneObject& object) {
 
 std::vector<SceneObject*> Engine::AllObjects() const {
   std::vector<SceneObject*> all;
-  for (const Scene* s : {kept_.get(), scene_.get()}) {
+  for (const Scene* s : {kept_.get(), scene_.get(), overlay_.get()}) {
     if (!s) continue;
     for (const auto& o : s->Objects()) all.push_back(o.get());
   }
@@ -171,7 +174,7 @@ void Engine::Place(SceneObject& o) const {
 
 template <class F>
 void Engine::ForEachObject(F&& f) const {
-  for (const Scene* s : {kept_.get(), scene_.get()}) {
+  for (const Scene* s : {kept_.get(), scene_.get(), overlay_.get()}) {
     if (!s) continue;
     for (const auto& o : s->Objects()) f(*o);
   }
@@ -270,7 +273,7 @@ void Engine::FreeDestroyed() {
       if (o->ActiveInHierarchy()) physics_->Remove(*o);  // reactivated since
       if (o->audio) o->audio->Stop();
     }
-    for (Scene* s : {kept_.get(), scene_.get()}) {
+    for (Scene* s : {kept_.get(), scene_.get(), overlay_.get()}) {
       if (!s || std::none_of(s->Objects().begin(), s->Objects().end(),
                              [&](const auto& o) { return o.get() == root; }))
         continue;
@@ -351,7 +354,10 @@ void Engine::Frame(float dt) {
   // Components start before any control of their scene runs: a tap in a scene's first frame
   // reaches components that have looked up their parts.
   StartComponents();
+  // Under a shown ad only its own controls take presses; the game reads no pointer.
+  const bool overlayShown = OverlayShown();
   HandleControls();
+  if (overlayShown) input_->Withhold();
   StartComponents();  // what the controls woke
   StepPhysics(dt);
   UpdateComponents();
@@ -370,6 +376,28 @@ DataStore& Engine::GetCloud() {
     offlineCloud_ = std::make_unique<DataStore>(prefs_, *offlineTransport_, "");
   }
   return *offlineCloud_;
+}
+
+AdService& Engine::GetAds() {
+  if (ads_) return *ads_;
+  if (!offlineAds_) {
+    offlineAdTransport_ = std::make_unique<OfflineTransport>([this](std::function<void()> work) { Post(std::move(work)); });
+    offlineAds_ = std::make_unique<HouseAdProvider>(*this, *offlineAdTransport_, "");
+  }
+  return *offlineAds_;
+}
+
+SceneObject& Engine::AddOverlayObject(const std::string& name, SceneObject* parent) {
+  SceneObject& object = overlay_->Add(std::make_unique<SceneObject>(nextObjectId_++, name));
+  if (parent) object.SetParent(parent, false);
+  Attach(object);
+  return object;
+}
+
+bool Engine::OverlayShown() const {
+  for (const auto& o : overlay_->Objects())
+    if (!o->Parent() && o->ActiveSelf()) return true;
+  return false;
 }
 
 void Engine::Post(std::function<void()> work) {

@@ -20,6 +20,7 @@
 
 namespace sky {
 
+class AdService;
 class AudioOut;
 class CanvasInput;
 class CloudTransport;
@@ -132,6 +133,15 @@ class Engine {
   RoomService* GetRooms() const { return rooms_; }
   void SetRooms(RoomService* rooms) { rooms_ = rooms; }
 
+  // The ad service; until one is set, one whose loads always fail.
+  AdService& GetAds();
+  void SetAds(AdService* ads) { ads_ = ads; }
+
+  // A layer above the scene and its canvas that survives scene loads (a shown ad): its
+  // objects run, are drawn and are hit-tested after the scene's, and while one of its roots is
+  // active the game reads no pointer.
+  SceneObject& AddOverlayObject(const std::string& name, SceneObject* parent = nullptr);
+
  private:
   void DeliverPosted();
   void HandleControls();
@@ -143,6 +153,7 @@ class Engine {
   void UpdateAnimators(float dt);
   void FreeDestroyed();
   void PerformPendingLoad();
+  bool OverlayShown() const;
   void Attach(SceneObject& object);
   void HoldBindings(SceneObject& object);
   void PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity);
@@ -206,9 +217,13 @@ class Engine {
   DataStore* cloud_ = nullptr;
   std::unique_ptr<CloudTransport> offlineTransport_;
   std::unique_ptr<DataStore> offlineCloud_;
+  AdService* ads_ = nullptr;
+  std::unique_ptr<CloudTransport> offlineAdTransport_;
+  std::unique_ptr<AdService> offlineAds_;
 
   std::unique_ptr<Scene> kept_;   // objects kept alive across loads
   std::unique_ptr<Scene> scene_;  // the active scene
+  std::unique_ptr<Scene> overlay_;  // above the scene, kept across loads
   std::optional<std::string> pendingLoad_;
   std::vector<std::string> loads_;
   std::vector<std::string> failedLoads_;  // logged once each

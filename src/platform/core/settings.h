@@ -22,6 +22,11 @@ class Settings {
   const std::string& Get(const std::string& key) const;
   // The value of `key`, or nullptr when neither the file nor the defaults have it.
   const std::string* Find(const std::string& key) const;
+  // The value of `key`, or `fallback` when there is none.
+  std::string GetOr(const std::string& key, const std::string& fallback = {}) const {
+    const std::string* v = Find(key);
+    return v ? *v : fallback;
+  }
   void Set(const std::string& key, std::string value) { values_[key] = std::move(value); }
 
   static constexpr const char* kStoreUrl = "storeUrl";

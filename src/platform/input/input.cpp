@@ -20,6 +20,7 @@ void Input::Release(Vector2 position) {
 void Input::EndFrame() {
   pressed_ = false;
   released_ = false;
+  withheld_ = false;
 }
 
 }  // namespace sky

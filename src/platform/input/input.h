@@ -8,9 +8,9 @@ namespace sky {
 // origin at the bottom left. The window or the simulator feeds it between frames.
 class Input {
  public:
-  bool PointerPressed() const { return pressed_; }
-  bool PointerReleased() const { return released_; }
-  bool PointerHeld() const { return held_; }
+  bool PointerPressed() const { return pressed_ && !withheld_; }
+  bool PointerReleased() const { return released_ && !withheld_; }
+  bool PointerHeld() const { return held_ && !withheld_; }
   Vector2 PointerPosition() const { return position_; }
 
   // Feeding, between frames.
@@ -19,11 +19,14 @@ class Input {
   void Release(Vector2 position);
   // Called by the engine after a frame: the pressed/released edges last one frame.
   void EndFrame();
+  // The game reads no pointer for the rest of this frame (something covers the scene).
+  void Withhold() { withheld_ = true; }
 
  private:
   bool pressed_ = false;
   bool released_ = false;
   bool held_ = false;
+  bool withheld_ = false;
   Vector2 position_;
 };
 

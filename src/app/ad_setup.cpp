@@ -1,0 +1,39 @@
+#include "app/ad_setup.h"
+
+#include <stdexcept>
+
+#include "app/cloud_setup.h"
+#include "app/simulator.h"
+#include "cloud_service.h"
+#include "platform/ads/house_ad_provider.h"
+#include "platform/cloud/offline_transport.h"
+#include "platform/core/engine.h"
+
+namespace sky {
+
+AdSetup::AdSetup(Engine& engine, CloudSetup& cloud, Fill fill) : engine_(engine) {
+  if (fill == Fill::Empty && !cloud.Service())
+    throw std::invalid_argument("--ads empty needs the data store of this process (not --cloud or --offline)");
+  // A store of this process serves the project's creatives; a broken catalog costs the ads
+  // only, never the leaderboards.
+  if (cloud.Service()) {
+    try {
+      cloud::AdCatalog catalog = cloud::AdCatalog::Load(cloud::AdCatalog::DefaultFile(Simulator::ProjectDir()));
+      if (fill == Fill::Empty) catalog.creatives.clear();
+      cloud.Service()->SetAds(std::move(catalog));
+    } catch (const std::runtime_error& e) {
+      engine.GetLog().Log(std::string("ads: ") + e.what());
+    }
+  }
+  CloudTransport* transport = &cloud.Transport();
+  if (fill == Fill::Fail) {
+    failing_ = std::make_unique<OfflineTransport>([&engine](std::function<void()> work) { engine.Post(std::move(work)); });
+    transport = failing_.get();
+  }
+  ads_ = std::make_unique<HouseAdProvider>(engine, *transport, cloud.ApplicationKey());
+  engine.SetAds(ads_.get());
+}
+
+AdSetup::~AdSetup() { engine_.SetAds(nullptr); }
+
+}  // namespace sky
