@@ -1,0 +1,97 @@
+#include "platform/replay/replay_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+
+namespace sky {
+namespace {
+
+// A 30-second Time Attack run at a wavering 60 frames a second with a gesture every second.
+Replay ThirtySecondRun() {
+  Replay r;
+  r.build = "skyhop 1.2.3+abc";
+  r.scene = "TimeAttack";
+  r.seed = 0xfedcba9876543210ull;
+  r.charactorNum = 2;
+  r.hasCarrot = true;
+  r.score = 23;
+  for (int i = 0; i < 1800; ++i) {
+    ReplayFrame f;
+    f.dt = i % 97 == 0 ? 1.0f / 58.0f : 1.0f / 60.0f;
+    if (i % 60 == 10) f.events.push_back({ReplayEvent::Kind::Press, {540.0f, 400.25f}});
+    if (i % 60 == 11) f.events.push_back({ReplayEvent::Kind::Move, {700.5f, 410.0f}});
+    if (i % 60 == 12) f.events.push_back({ReplayEvent::Kind::Release, {812.0f, 415.0f}});
+    r.frames.push_back(std::move(f));
+  }
+  return r;
+}
+
+TEST(ReplayCodec, ARunComesBackBitForBitAndStaysSmall) {
+  const Replay run = ThirtySecondRun();
+  const std::string bytes = ReplayCodec::Encode(run);
+  EXPECT_LT(bytes.size(), 20u * 1024u);
+  EXPECT_EQ(ReplayCodec::Decode(bytes), run);
+
+  // Frame times that differ only in their last bit, and negative zero, survive exactly.
+  Replay odd;
+  odd.frames = {{std::bit_cast<float>(0x3c888889u), {}}, {std::bit_cast<float>(0x3c88888au), {}}, {-0.0f, {}}};
+  const Replay back = ReplayCodec::Decode(ReplayCodec::Encode(odd));
+  ASSERT_EQ(back.frames.size(), 3u);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(std::bit_cast<uint32_t>(back.frames[i].dt), std::bit_cast<uint32_t>(odd.frames[i].dt));
+}
+
+TEST(ReplayCodec, DamagedFilesAreRefusedWithAReason) {
+  const std::string good = ReplayCodec::Encode(ThirtySecondRun());
+  // Every cut of the file is refused, none read past its end.
+  for (size_t cut = 0; cut < good.size(); cut += cut < 64 ? 1 : 97) {
+    EXPECT_THROW(ReplayCodec::Decode(std::string_view(good).substr(0, cut)), std::runtime_error) << cut;
+  }
+  const size_t header = std::string_view("SKYHOP-REPLAY").size();
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"another file", [](std::string& b) { b[0] = 'X'; }, "not a replay"},
+      {"another format version", [&](std::string& b) { b[header] = 9; }, "version 9"},
+      {"bytes after the end", [](std::string& b) { b += '\0'; }, "after the last frame"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    c.damage(bytes);
+    try {
+      ReplayCodec::Decode(bytes);
+      ADD_FAILURE() << c.name << " was accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+
+  // Values the encoder never writes: a huge frame count, an unknown event, a frame time that
+  // is not a number.
+  Replay one;
+  one.frames = {{0.5f, {{ReplayEvent::Kind::Press, {1.0f, 2.0f}}}}};
+  const std::string small = ReplayCodec::Encode(one);
+  const size_t frames = small.size() - (1 + 4 + 1 + 8) - 1;  // before the head, dt, kind, x, y
+  std::string lie = small;
+  lie[frames] = static_cast<char>(0x7f);
+  EXPECT_THROW(ReplayCodec::Decode(lie), std::runtime_error);
+  std::string text = small;
+  text[header + 1] = static_cast<char>(0x7f);  // the build's length
+  EXPECT_THROW(ReplayCodec::Decode(text), std::runtime_error);
+  std::string kind = small;
+  kind[small.size() - 9] = 7;
+  EXPECT_THROW(ReplayCodec::Decode(kind), std::runtime_error);
+  one.frames[0].dt = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_THROW(ReplayCodec::Decode(ReplayCodec::Encode(one)), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace sky
