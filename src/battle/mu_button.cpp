@@ -4,6 +4,7 @@
 #include "platform/net/room_service.h"
 #include "platform/system/system_services.h"
 #include "shell/names.h"
+#include "shell/store_page.h"
 
 namespace sky {
 
@@ -42,8 +43,8 @@ void MUButton::BackToMenu() {
 
 void MUButton::LoadMenu() { LoadScene(names::kMenuScene); }
 
-void MUButton::Review() { GetSystem().OpenAddress(GetSettings().Get(Settings::kStoreUrl)); }
+void MUButton::Review() { StorePage::Review(*this); }
 
-void MUButton::Share() { GetSystem().Share(kShareText, GetSettings().Get(Settings::kStoreUrl)); }
+void MUButton::Share() { StorePage::Share(*this); }
 
 }  // namespace sky

@@ -10,7 +10,6 @@ namespace sky {
 // button.
 class MUButton : public Component {
  public:
-  static constexpr const char* kShareText = "\n#ピコラン #オンライン対戦\n";
 
   void Describe(Fields& f) override;
 

@@ -4,6 +4,7 @@
 #include "battle/mu_game_controller.h"
 #include "battle/mu_timer.h"
 #include "battle_harness.h"
+#include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "shell/names.h"
 #include "shell/se_controller.h"
@@ -148,9 +149,14 @@ TEST(BattleFlowTest, PauseHidesTheResultAndBackBringsOnlyThePanelBack) {
   EXPECT_TRUE(b.Active(0, "Result Panel"));
   EXPECT_FALSE(b.Active(0, "Win") || b.Active(0, "Lose") || b.Active(0, "Draw"));
 
-  // The menu button leaves the room and loads the menu.
-  b.E(0).Call("MUButton", "BackToMenu", "");
-  b.E(0).Call("MUButton", "LoadMenu", "");
+  // The menu button leaves the room and loads the menu, straight or through an interstitial
+  // whose close lands there too.
+  for (const Binding& binding : FindObj(b.E(0), "Result Panel/Menu Button").button->OnClick())
+    b.E(0).Invoke(binding);
+  if (SceneObject* close = b.E(0).Find("Ad Close")) {
+    ASSERT_TRUE(b.Until([&] { return close->ActiveInHierarchy(); }, 10));
+    for (const Binding& binding : close->button->OnClick()) b.E(0).Invoke(binding);
+  }
   b.For(0.2);
   EXPECT_FALSE(b.Rooms(0).InRoom());
   EXPECT_EQ(b.E(0).ActiveSceneName(), "Menu");
