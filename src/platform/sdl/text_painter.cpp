@@ -161,7 +161,8 @@ void TextPainter::DrawLayer(const std::vector<std::string>& lines, const SDL_FRe
   const float lineHeight = static_cast<float>(LineHeight(style.pixelSize));
   // Lines beyond the box are left out (a list longer than its panel spills over nothing);
   // one line always shows.
-  const size_t shown = std::clamp<size_t>(static_cast<size_t>(box.h / lineHeight), 1, std::max<size_t>(lines.size(), 1));
+  const size_t fit = std::max<size_t>(1, static_cast<size_t>(box.h / lineHeight));
+  const size_t shown = std::min(fit, std::max<size_t>(lines.size(), 1));
   float y = box.y + (box.h - lineHeight * static_cast<float>(shown)) * 0.5f;
   for (size_t i = 0; i < shown && i < lines.size(); ++i) {
     const std::string& text = lines[i];
