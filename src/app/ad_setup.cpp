@@ -14,12 +14,12 @@ namespace sky {
 AdSetup::AdSetup(Engine& engine, CloudSetup& cloud, Fill fill) : engine_(engine) {
   if (fill == Fill::Empty && !cloud.Service())
     throw std::invalid_argument("--ads empty needs the data store of this process (not --cloud or --offline)");
-  // A store of this process serves the project's creatives; a broken catalog costs the ads
-  // only, never the leaderboards.
-  if (cloud.Service()) {
+  // The store of this process already serves the project's creatives; an empty fill serves
+  // none of them.
+  if (fill == Fill::Empty) {
     try {
       cloud::AdCatalog catalog = cloud::AdCatalog::Load(cloud::AdCatalog::DefaultFile(Simulator::ProjectDir()));
-      if (fill == Fill::Empty) catalog.creatives.clear();
+      catalog.creatives.clear();
       cloud.Service()->SetAds(std::move(catalog));
     } catch (const std::runtime_error& e) {
       engine.GetLog().Log(std::string("ads: ") + e.what());

@@ -90,6 +90,13 @@ void CloudSetup::StartService(const fs::path& dataDir, const std::string& key) {
   fs::create_directories(dataDir, ignored);
   auto store = cloud::SqlStore::Open((dataDir / kStoreFile).string(), config);
   service_ = std::make_unique<cloud::CloudService>(std::move(config), std::move(store));
+  // The store of this process serves the project's creatives, whether the simulator made it or
+  // a game hosts it on first use; a broken catalog costs the ads only, never the leaderboards.
+  try {
+    service_->SetAds(cloud::AdCatalog::Load(cloud::AdCatalog::DefaultFile(Simulator::ProjectDir())));
+  } catch (const std::runtime_error& e) {
+    Log(std::string("ads: ") + e.what());
+  }
 }
 
 // A lone game on this machine gets working boards, and a second window uses the first one's.

@@ -90,6 +90,31 @@ TEST_F(TextPainterTest, WrapsLinesToTheBoxAndKeepsEveryCharacter) {
   EXPECT_EQ(rejoined, "\xEF\xBF\xBD\xEF\xBF\xBD" "AB\xEF\xBF\xBD");
 }
 
+TEST_F(TextPainterTest, LinesBeyondTheBoxAreLeftOut) {
+  // A board's list longer than its panel: only the lines that fit are drawn, inside the box;
+  // a single line taller than its box still shows.
+  TextStyle style;
+  style.color = {1, 1, 1, 1};
+  const int lineHeight = text_.LineHeight(style.pixelSize);
+  const int top = 20, height = lineHeight * 2 - 1;
+  auto inkRows = [this](int from, int to) {
+    int n = 0;
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < canvas_.Width(); ++x) n += canvas_.PixelAt(x, y) != 0;
+    return n;
+  };
+  text_.Draw("A\nB\nC\nD\nE", {0, static_cast<float>(top), 64, static_cast<float>(height)}, style);
+  SDL_RenderPresent(canvas_.Renderer());
+  EXPECT_GT(inkRows(top, top + height), 0);
+  EXPECT_EQ(inkRows(0, top), 0) << "nothing above the box";
+  EXPECT_EQ(inkRows(top + height, canvas_.Height()), 0) << "nothing below the box";
+  SDL_SetRenderDrawColor(canvas_.Renderer(), 0, 0, 0, 255);
+  SDL_RenderClear(canvas_.Renderer());
+  text_.Draw("A", {0, 30, 64, 4}, style);
+  SDL_RenderPresent(canvas_.Renderer());
+  EXPECT_GT(inkRows(0, canvas_.Height()), 0) << "one line always shows";
+}
+
 TEST_F(TextPainterTest, ForgetsRenderedLinesThatAreNoLongerShown) {
   // A ticking timer shows a new string every frame.
   for (int frame = 0; frame < 600; ++frame) {

@@ -159,8 +159,13 @@ const TextPainter::Line* TextPainter::Get(const std::string& text, int pixelSize
 void TextPainter::DrawLayer(const std::vector<std::string>& lines, const SDL_FRect& box,
                             const TextStyle& style, Color color, int outline, float dx, float dy) {
   const float lineHeight = static_cast<float>(LineHeight(style.pixelSize));
-  float y = box.y + (box.h - lineHeight * static_cast<float>(lines.size())) * 0.5f;
-  for (const std::string& text : lines) {
+  // Lines beyond the box are left out (a list longer than its panel spills over nothing);
+  // one line always shows.
+  const size_t fit = std::max<size_t>(1, static_cast<size_t>(box.h / lineHeight));
+  const size_t shown = std::min(fit, std::max<size_t>(lines.size(), 1));
+  float y = box.y + (box.h - lineHeight * static_cast<float>(shown)) * 0.5f;
+  for (size_t i = 0; i < shown && i < lines.size(); ++i) {
+    const std::string& text = lines[i];
     const SDL_Point size = Measure(text, style.pixelSize);
     float x = box.x;
     if (style.align == Text::Align::Center) x += (box.w - static_cast<float>(size.x)) * 0.5f;
