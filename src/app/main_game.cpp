@@ -10,6 +10,7 @@
 #include "app/gallery.h"
 #include "app/game_options.h"
 #include "app/register_components.h"
+#include "app/replay_run.h"
 #include "app/simulator.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
@@ -93,6 +94,7 @@ int Play(const GameOptions& o) {
   rooms.Service().Attach(engine);
   CloudSetup cloud(engine, CloudSetup::Where::Address, prefs.Dir());
   AdSetup ads(engine, cloud);
+  ReplayRun::Record(engine, true);
   SdlApp app(engine, window, &system.Notice(), {o.dt, o.windowShotFrame, o.windowShotFile});
   engine.SetRenderer(&app);
   engine.LoadSceneNow(where.scene);
