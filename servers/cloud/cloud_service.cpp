@@ -46,7 +46,10 @@ Reply CloudService::Handle(const RawRequest& raw, const std::string& caller) {
   if (!health && !limiter_.Allow("address " + caller)) return Error(kTooMany);
   if (AdsEndpoint::Routes(raw.path)) return std::make_from_tuple<Reply>(ads_.Serve(raw, config_.applicationKey));
   auto decoded = DecodeRequest(raw, config_);
-  if (auto* e = std::get_if<ApiError>(&decoded)) return Error(*e);
+  if (auto* e = std::get_if<ApiError>(&decoded)) {
+    if (raw.path.ends_with("/replay")) Log("replay: " + raw.path + " refused: " + e->error);
+    return Error(*e);
+  }
   const ApiRequest& req = std::get<ApiRequest>(decoded);
   try {
     return Serve(req);
