@@ -39,6 +39,8 @@ struct RunPlan {
   std::function<Vector2(int)> gesture;
   double cap = 700.0;
   bool fromMenu = false;  // picked in the menu (tap the mode, then the squirrel) after it ran a while
+  std::string cloudUrl;   // a data store server; empty: the simulator's own
+  double after = 0.0;     // seconds played on after the end (the posts' answers come in)
 };
 
 inline Played PlayRun(const RunPlan& plan) {
@@ -46,6 +48,7 @@ inline Played PlayRun(const RunPlan& plan) {
   o.scene = plan.scene;
   o.seed = plan.seed;
   o.character = 1;
+  o.cloudUrl = plan.cloudUrl;
   if (plan.carrot) o.prefs.push_back({"hasCarrot", "bool", "true"});
   if (plan.fromMenu) {
     o.scene = "Menu";
@@ -86,6 +89,7 @@ inline Played PlayRun(const RunPlan& plan) {
     if (auto* c = rabbit->GetComponent<TAPlayerController>()) p.touchedMob = c->TouchedMob();
   p.hadCarrot = plan.carrot;
   p.hasCarrot = e.GetPrefs().GetBool("hasCarrot", false);
+  for (const double end = e.Time() + plan.after; e.Time() < end;) sim.PlayFrame(1.0f / 60.0f);
   return p;
 }
 

@@ -12,6 +12,7 @@
 #include "../support/temp_dir.h"
 #include "app/replay_verifier.h"
 #include "app/simulator.h"
+#include "platform/core/settings.h"
 #include "cloud_server.h"
 #include "platform/replay/replay_codec.h"
 #include "played_run.h"
@@ -120,6 +121,31 @@ TEST(VerifiedScores, ATrueReplayRanksItsScoreAndAForgedScoreDoesNot) {
   EXPECT_EQ(status["state"], "verified") << status.dump();
   EXPECT_EQ(player.Ranked(), run.score);
   EXPECT_EQ(player.client.As("GET", player.Path() + "/rank?by=Score").body["rank"], 1);
+}
+
+// The game's own path: a new best at the end of a run is saved, then its replay follows, and
+// the server ranks it once it has played it again.
+TEST(VerifiedScores, ANewBestMadeInTheGameIsVerifiedAndRanked) {
+  const std::string key = Settings::Load(Settings::DefaultFile(Simulator::ProjectDir())).GetOr(Settings::kCloudApplicationKey);
+  ASSERT_FALSE(key.empty());
+  VerifyingServer server([&](CloudConfig& c) { c.applicationKey = key; });
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
+  const Played run = PlayRun({"TimeAttack", 1, false, 0.8, Zigzag, 60.0, false, url, 1.0});
+  ASSERT_GT(run.replay.score, 0);
+  CloudClient client(server.Port());
+  const httplib::Headers app{{"X-Skyhop-Application-Key", key}};
+  const std::string token = client.Call("POST", "/1/installations", "{}", app).body.value("token", "");
+  httplib::Headers auth = app;
+  auth.emplace("X-Skyhop-Installation-Token", token);
+  nlohmann::json board;
+  for (int i = 0; i < 500; ++i) {
+    board = client.Call("GET", "/1/classes/TAScore?order=-Score", "", auth).body;
+    if (!board["results"].empty() && board["results"][0]["Score"] == run.replay.score) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(board["results"].size(), 1u) << board.dump();
+  EXPECT_EQ(board["results"][0]["Score"], run.replay.score) << server.Log();
+  EXPECT_NE(server.Log().find("verified Score " + std::to_string(run.replay.score)), std::string::npos) << server.Log();
 }
 
 struct Refusal {
