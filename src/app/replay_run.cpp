@@ -59,6 +59,13 @@ void ReplayRun::Feed() {
   ++next_;
 }
 
+bool ReplayRun::Next(float& dt) {
+  if (Done()) return false;
+  Feed();
+  dt = FrameTime();
+  return true;
+}
+
 std::optional<int32_t> ReplayRun::EndScore() const {
   const Replay* run = engine_.Replays().Finished();
   if (!run) return std::nullopt;

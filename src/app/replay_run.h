@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/replay/replay.h"
+#include "platform/sdl/frame_feed.h"
 
 namespace sky {
 
@@ -13,7 +14,7 @@ class Prefs;
 // data folder's replays when `keep`), and plays a recorded run again: the stored values and
 // the class-wide character it read, the engine's clock as its scene began to load, then its
 // frames with their pointer events.
-class ReplayRun {
+class ReplayRun : public FrameFeed {
  public:
   static void Record(Engine& engine, bool keep);
 
@@ -23,6 +24,8 @@ class ReplayRun {
   // Feeds the next frame's pointer events; the caller then runs the frame with FrameTime().
   void Feed();
   float FrameTime() const { return replay_.frames[next_ - 1].dt; }
+  // Feed, as the window plays it.
+  bool Next(float& dt) override;
   size_t FramesPlayed() const { return next_; }
   // The score the replayed run ended with, once it has ended (at its last frame, if true).
   std::optional<int32_t> EndScore() const;
