@@ -81,7 +81,6 @@ class CloudService {
   std::function<void(const std::string&)> log_;
   std::mutex verificationMutex_;
   std::unordered_map<std::string, Verification> verifications_;
-  std::unique_ptr<ReplayPool> pool_;  // last: its workers use everything above
   std::string NewObjectId();
 
   CloudConfig config_;
@@ -98,6 +97,7 @@ class CloudService {
   std::optional<int64_t> Installation(const std::string& tokenHash);
   std::mutex installationsMutex_;
   std::unordered_map<std::string, int64_t> installations_;
+  std::unique_ptr<ReplayPool> pool_;  // last: its workers use everything above
 };
 
 }  // namespace sky::cloud

@@ -13,7 +13,7 @@
 #include "app/gallery.h"
 #include "app/game_options.h"
 #include "app/register_components.h"
-#include "app/replay_files.h"
+#include "platform/replay/replay_files.h"
 #include "app/replay_run.h"
 #include "app/simulator.h"
 #include "platform/core/component_registry.h"

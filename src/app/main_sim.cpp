@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/device_pair_runner.h"
-#include "app/replay_files.h"
+#include "platform/replay/replay_files.h"
 #include "app/simulator.h"
 #include "platform/core/file_text.h"
 #include "app/world_dump.h"

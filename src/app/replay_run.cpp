@@ -1,6 +1,6 @@
 #include "app/replay_run.h"
 
-#include "app/replay_files.h"
+#include "platform/replay/replay_files.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"

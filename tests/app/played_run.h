@@ -39,7 +39,7 @@ struct RunPlan {
   std::function<Vector2(int)> gesture;
   double cap = 700.0;
   bool fromMenu = false;  // picked in the menu (tap the mode, then the squirrel) after it ran a while
-  std::string cloudUrl;   // a data store server; empty: the simulator's own
+  std::string cloudUrl = "";  // a data store server; empty: the simulator's own
   double after = 0.0;     // seconds played on after the end (the posts' answers come in)
 };
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/text.h"
 #include "played_run.h"
-#include "app/replay_files.h"
+#include "platform/replay/replay_files.h"
 #include "app/simulator.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -113,6 +114,23 @@ TEST(ReplayFiles, KeepTheLastRunsAndEachModesBestAndRefuseAnotherBuild) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("made by build skyhop-0000000000000000"), std::string::npos) << e.what();
   }
+}
+
+// The result panel's small button copies the run just played to a kept file of its own.
+TEST(ReplayFiles, TheResultPanelKeepsTheRunJustPlayed) {
+  test::TempDir dir("keep");
+  SimOptions o;
+  o.scene = "TimeAttack";
+  o.dataDir = dir.Path().string();
+  o.seconds = 40;
+  Simulator sim(o);
+  std::istringstream script("39.5 click Keep Button\n");
+  sim.SetScript(InputScript::Parse(script, o.dt));
+  sim.Run();
+  const ReplayFiles files(dir.Path());
+  ASSERT_TRUE(std::filesystem::exists(files.Dir() / "kept-1.replay"));
+  EXPECT_EQ(ReplayFiles::Read(files.Dir() / "kept-1.replay"), ReplayFiles::Read(files.Last()));
+  EXPECT_EQ(sim.GetEngine().Find("Keep Button")->text->Value(), "保存済み");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -34,7 +36,8 @@ const Replay& LongRun() {
 
 class VerifyingServer {
  public:
-  explicit VerifyingServer(std::function<void(CloudConfig&)> tune = {}) : dir_("verify") {
+  explicit VerifyingServer(std::function<void(CloudConfig&)> tune = {}, cloud::ReplayJudge* judge = nullptr)
+      : dir_("verify") {
     CloudConfig config = CloudConfig::Load(CloudConfig::DefaultFile(Simulator::ProjectDir()));
     config.applicationKey = kTestKey;
     config.ratePerSecond = 0;
@@ -45,7 +48,7 @@ class VerifyingServer {
       std::lock_guard<std::mutex> lock(logMutex_);
       log_ += line + "\n";
     });
-    service_->SetJudge(&verifier_);
+    service_->SetJudge(judge ? judge : &verifier_);
     server_ = std::make_unique<cloud::CloudServer>(*service_, nullptr);
     port_ = server_->Bind("127.0.0.1", 0);
     server_->Start();
@@ -173,12 +176,15 @@ TEST_P(RefusedReplays, SayWhyAndLeaveTheRankedScoreAsItWas) {
     ASSERT_EQ(record.Settled()["state"], "verified");
     ranked = ShortRun().score;
   }
-  if (c.posted >= 0)
+  if (c.posted >= 0) {
     EXPECT_EQ(record.client.As("PUT", record.Path(), nlohmann::json{{"Score", c.posted}}.dump()).status, 200);
+  }
   const Answer answer = record.PostReplay(c.bytes(ShortRun()));
   EXPECT_EQ(answer.status, c.status) << answer.body.dump();
   const std::string reason = c.status == 202 ? record.Settled().value("reason", "") : answer.body.value("error", "");
-  if (c.status == 202) EXPECT_EQ(record.Settled()["state"], "refused");
+  if (c.status == 202) {
+    EXPECT_EQ(record.Settled()["state"], "refused");
+  }
   EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
   EXPECT_EQ(record.Ranked(), ranked);
   EXPECT_NE(server.Log().find(c.says), std::string::npos) << "the reason is logged: " << server.Log();
@@ -209,28 +215,62 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AnotherMode", {}, [](Replay) { return Encoded(LongRun()); }, -1, 400, "a run of EndLess cannot post to TAScore"}),
     CaseName());
 
+// The game's verifier behind a gate that the test opens: until then every worker is busy.
+class GatedJudge : public cloud::ReplayJudge {
+ public:
+  cloud::ReplayVerdict Judge(const Replay& replay, std::chrono::steady_clock::time_point deadline) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
+    opened_.wait(lock, [this] { return open_; });
+    lock.unlock();
+    return verifier_.Judge(replay, deadline + std::chrono::minutes(1));
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+  int Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_;
+  }
+
+ private:
+  ReplayVerifier verifier_;
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  int waiting_ = 0;
+};
+
 // More replays than the workers and their queue hold are turned away at once, and every other
-// request is answered while the workers play.
+// request is answered while the workers are busy.
 TEST(VerifiedScores, AFloodIsBoundedByThePool) {
-  VerifyingServer server([](CloudConfig& c) {
-    c.replays.workers = 1;
-    c.replays.queue = 2;
-  });
+  GatedJudge judge;
+  VerifyingServer server(
+      [](CloudConfig& c) {
+        c.replays.workers = 2;
+        c.replays.queue = 3;
+      },
+      &judge);
   Record record(server.Port());
-  Replay run = LongRun();
-  run.scene = "TimeAttack";  // plays as long, posts to the Time Attack board
-  const std::string bytes = Encoded(run);
+  const std::string bytes = Encoded(ShortRun());
   int accepted = 0, busy = 0;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 20; ++i) {
     const Answer a = record.PostReplay(bytes);
     if (a.status == 202) ++accepted;
     if (a.status == 503 && a.body.value("code", 0) == cloud::codes::kVerifierBusy) ++busy;
   }
-  EXPECT_LE(accepted, 3);
-  EXPECT_EQ(accepted + busy, 12);
+  EXPECT_EQ(accepted, 5) << "two playing and three waiting";
+  EXPECT_EQ(busy, 15);
+  EXPECT_EQ(judge.Waiting(), 2);
   EXPECT_EQ(record.client.As("GET", "/1/classes/TAScore?order=-Score").status, 200);
+  EXPECT_EQ(record.client.As("GET", record.Path() + "/rank?by=Score").status, 200);
   EXPECT_EQ(record.client.Call("GET", "/healthz").status, 200);
-  record.Settled();
+  judge.Open();
+  for (int i = 0; i < 1000 && record.Ranked() != ShortRun().score; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(record.Ranked(), ShortRun().score);
 }
 
 }  // namespace

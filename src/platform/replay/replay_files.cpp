@@ -1,4 +1,4 @@
-#include "app/replay_files.h"
+#include "platform/replay/replay_files.h"
 
 #include <cstdio>
 #include <stdexcept>
