@@ -29,6 +29,10 @@ inline constexpr int kBadApplicationKey = 110;
 inline constexpr int kBadInstallationToken = 111;
 inline constexpr int kNotOwner = 112;
 inline constexpr int kTooManyRequests = 120;
+inline constexpr int kBadReplay = 130;        // the replay cannot be read, or is not this class's run
+inline constexpr int kOtherBuild = 131;       // the replay was made by another build than the server's
+inline constexpr int kVerifierBusy = 132;     // every worker busy and the queue full
+inline constexpr int kNoVerifiedScore = 133;  // the class ranks no verified score
 inline constexpr int kInternal = 500;
 }  // namespace codes
 

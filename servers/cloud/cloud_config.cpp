@@ -64,7 +64,32 @@ CloudConfig CloudConfig::Parse(const nlohmann::json& j) {
     for (const auto& [fieldName, spec] : fields.items()) cls.fields.push_back(ParseField(name, fieldName, spec));
     c.classes.push_back(std::move(cls));
   }
+  c.verifyScores = j.value("verifyScores", c.verifyScores);
+  const nlohmann::json verified = j.value("verified", nlohmann::json::object());
+  for (const auto& [name, v] : verified.items()) {
+    const ClassSpec* cls = c.Class(name);
+    if (!cls || !v.is_object()) throw std::runtime_error("verified: " + name + " is no class");
+    VerifiedScore score{name, v.value("field", ""), v.value("scene", "")};
+    const FieldSpec* f = cls->Field(score.field);
+    if (!f || f->kind != FieldKind::Integer) throw std::runtime_error("verified: " + name + " has no integer field '" + score.field + "'");
+    if (score.scene.empty()) throw std::runtime_error("verified: " + name + " names no scene");
+    c.verified.push_back(std::move(score));
+  }
+  const nlohmann::json r = j.value("replays", nlohmann::json::object());
+  c.replays.maxBytes = r.value("maxBytes", c.replays.maxBytes);
+  c.replays.seconds = r.value("seconds", c.replays.seconds);
+  c.replays.workers = r.value("workers", c.replays.workers);
+  c.replays.queue = r.value("queue", c.replays.queue);
+  if (c.replays.maxBytes < 1 || !(c.replays.seconds > 0) || c.replays.workers < 1)
+    throw std::runtime_error("replays: maxBytes, seconds and workers must be above 0");
   return c;
+}
+
+const VerifiedScore* CloudConfig::Verified(const std::string& className) const {
+  if (!verifyScores) return nullptr;
+  for (const VerifiedScore& v : verified)
+    if (v.className == className) return &v;
+  return nullptr;
 }
 
 CloudConfig CloudConfig::Load(const std::filesystem::path& file) {

@@ -26,6 +26,23 @@ struct ClassSpec {
   const FieldSpec* Field(const std::string& fieldName) const;
 };
 
+// A class whose integer field is a score of a run that the server plays again before it ranks
+// it: a record's field then holds its last verified score.
+struct VerifiedScore {
+  std::string className;
+  std::string field;
+  std::string scene;  // the scene whose runs may post it
+};
+
+// How much replay verification may take: the largest replay, the time one may play, the
+// workers that play them and the replays that may wait for one.
+struct ReplayLimits {
+  size_t maxBytes = 1u << 20;
+  double seconds = 10.0;
+  int workers = 2;
+  size_t queue = 8;
+};
+
 // What the server serves: its classes with their fields, paging, and the request rate it
 // allows one installation or one address. Names of classes and fields are plain identifiers,
 // checked at load, because the store makes tables and columns of them.
@@ -36,8 +53,13 @@ struct CloudConfig {
   double ratePerSecond = 20.0;  // per installation and per address; 0 turns the limit off
   double burst = 60.0;
   std::string applicationKey;
+  std::vector<VerifiedScore> verified;
+  bool verifyScores = true;  // off: posted scores rank at once, as they come
+  ReplayLimits replays;
 
   const ClassSpec* Class(const std::string& className) const;
+  // The verified score of a class, while verification is on.
+  const VerifiedScore* Verified(const std::string& className) const;
 
   // Throws std::runtime_error naming what is wrong.
   static CloudConfig Parse(const nlohmann::json& j);

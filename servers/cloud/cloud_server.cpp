@@ -1,5 +1,6 @@
 #include "cloud_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -31,7 +32,8 @@ CloudServer::CloudServer(CloudService& service, LogLine log)
 CloudServer::~CloudServer() { Stop(); }
 
 void CloudServer::Route() {
-  http_->set_payload_max_length(kMaxBodyBytes);
+  // Replays may be larger than other bodies; the decoder holds every other route to 16 KiB.
+  http_->set_payload_max_length(std::max(kMaxBodyBytes, service_.Config().replays.maxBytes));
   http_->set_read_timeout(5, 0);
   // Answers go out at once: a kept-alive connection would otherwise wait on the client's
   // delayed acknowledgement for each small answer.
@@ -60,7 +62,7 @@ void CloudServer::Route() {
   http_->set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;  // ours already
     ApiError e{res.status, res.status == 413 ? codes::kBodyTooLarge : codes::kNoRoute,
-               res.status == 413 ? "the body is over 16 KiB" : "the request could not be read"};
+               res.status == 413 ? "the body is over its limit" : "the request could not be read"};
     res.set_content(e.Body().dump(), "application/json");
     if (log_) log_(req.method + " " + req.path + " " + std::to_string(res.status) + " 0us");
     return httplib::Server::HandlerResponse::Handled;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/core/random.h"
 #include "page_cache.h"
 #include "rate_limiter.h"
+#include "replay_pool.h"
 #include "request_decoder.h"
 #include "sql_store.h"
 
@@ -43,6 +45,11 @@ class CloudService {
   const CloudConfig& Config() const { return config_; }
   // The house ads served beside the classes (none until set).
   void SetAds(AdCatalog catalog) { ads_.SetCatalog(std::move(catalog)); }
+  // Plays posted runs again (the game's code, which this library does not link); until one is
+  // set, verified classes rank no new score. Set before serving.
+  void SetJudge(ReplayJudge* judge);
+  // Lines about verification (a score not ranked and why), from any thread.
+  void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
   // The last internal failure, for the log (never holds a token).
   std::string TakeFailure();
 
@@ -56,6 +63,24 @@ class CloudService {
   Reply Update(const ApiRequest& req, int64_t owner);
   Reply Query(const ApiRequest& req);
   Reply Rank(const ApiRequest& req);
+  Reply PostReplay(const ApiRequest& req, int64_t owner);
+  Reply ReplayStatus(const ApiRequest& req);
+  // Holds a verified field back from a save: it changes only by a verified replay.
+  void HoldBackVerified(ApiRequest& req, const std::string& objectId);
+  void Verdict(const VerifiedScore& v, const std::string& objectId, int64_t owner, const ReplayVerdict& verdict);
+  void Log(const std::string& line);
+
+  // Where each record's last posted score stands: "waiting" for its replay, "playing",
+  // "verified" or "refused" (with the reason).
+  struct Verification {
+    std::string state;
+    int64_t posted = 0;
+    std::string reason;
+  };
+  void SetVerification(const std::string& key, Verification v);
+  std::function<void(const std::string&)> log_;
+  std::mutex verificationMutex_;
+  std::unordered_map<std::string, Verification> verifications_;
   std::string NewObjectId();
 
   CloudConfig config_;
@@ -72,6 +97,7 @@ class CloudService {
   std::optional<int64_t> Installation(const std::string& tokenHash);
   std::mutex installationsMutex_;
   std::unordered_map<std::string, int64_t> installations_;
+  std::unique_ptr<ReplayPool> pool_;  // last: its workers use everything above
 };
 
 }  // namespace sky::cloud

@@ -6,7 +6,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/replay_verifier.h"
 #include "cloud_server.h"
+#include "platform/replay/build_id.h"
 #include "platform/core/settings.h"
 #include "platform/prefs/prefs.h"
 
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
   std::string ads = AdCatalog::DefaultFile(SKYHOP_SOURCE_DIR).string();
   std::string settingsFile = Settings::DefaultFile(SKYHOP_SOURCE_DIR).string();
   double rate = -1;
+  bool unverified = false;
   app.add_option("--port", port, "port to listen on (0: a free one)")->check(CLI::Range(0, 65535));
   app.add_option("--host", host, "address to listen on")->capture_default_str();
   app.add_option("--db", database, "SQLite file, or a postgresql:// address (default: cloud.sqlite in the data folder)");
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
   app.add_option("--ads", ads, "the house ads and their units")->capture_default_str();
   app.add_option("--settings", settingsFile, "the settings file")->capture_default_str();
   app.add_option("--rate", rate, "requests per second allowed one caller (0: no limit)")->check(CLI::NonNegativeNumber);
+  app.add_flag("--unverified", unverified, "rank posted scores as they come, without playing their replays");
   CLI11_PARSE(app, argc, argv);
 
   try {
@@ -51,20 +55,28 @@ int main(int argc, char** argv) {
     if (config.applicationKey.empty())
       throw std::runtime_error("no application key: set cloud.applicationKey in the settings or pass --app-key");
     if (rate >= 0) config.ratePerSecond = rate;
+    if (unverified) config.verifyScores = false;
     if (database.empty()) {
       fs::create_directories(Prefs::DefaultDir());
       database = (Prefs::DefaultDir() / "cloud.sqlite").string();
     }
     const bool postgres = database.rfind("postgres", 0) == 0;
+    // Posted runs are played again with the game's own code before their scores rank; the
+    // verifier outlives the service's workers.
+    ReplayVerifier verifier;
     CloudService service(config, SqlStore::Open(database, config));
     service.SetAds(AdCatalog::Load(ads));
-    CloudServer server(service, [](const std::string& line) {
+    auto log = [](const std::string& line) {
       std::printf("%s\n", line.c_str());
       std::fflush(stdout);
-    });
+    };
+    service.SetLog(log);
+    service.SetJudge(&verifier);
+    CloudServer server(service, log);
     const int bound = server.Bind(host, port);
-    std::printf("skyhop-cloud: listening on http://%s:%d (%s)\n", host.c_str(), bound,
-                postgres ? "PostgreSQL" : ("SQLite " + database).c_str());
+    std::printf("skyhop-cloud: listening on http://%s:%d (%s; %s, build %s)\n", host.c_str(), bound,
+                postgres ? "PostgreSQL" : ("SQLite " + database).c_str(),
+                config.verifyScores ? "ranking verified scores" : "ranking scores as posted", BuildId().c_str());
     std::fflush(stdout);
     running = &server;
     std::signal(SIGINT, StopOnSignal);

@@ -146,10 +146,15 @@ Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req)
   } else if (s.size() == 4) {
     if (!allow("PUT")) return wrongMethod();
     req.kind = ApiRequest::Kind::Update;
-  } else {
-    if (s[4] != "rank") return Fail(404, codes::kNoRoute, "no such route");
+  } else if (s[4] == "rank") {
     if (!allow("GET")) return wrongMethod();
     req.kind = ApiRequest::Kind::Rank;
+  } else if (s[4] == "replay") {
+    if (allow("PUT")) req.kind = ApiRequest::Kind::PostReplay;
+    else if (allow("GET")) req.kind = ApiRequest::Kind::ReplayStatus;
+    else return wrongMethod();
+  } else {
+    return Fail(404, codes::kNoRoute, "no such route");
   }
   req.cls = config.Class(s[2]);
   if (s.size() >= 4) req.objectId = s[3];
@@ -205,6 +210,11 @@ std::variant<ApiRequest, ApiError> DecodeRequest(const RawRequest& raw, const Cl
     case ApiRequest::Kind::Update: error = DecodeFields(raw, *req.cls, req.fields); break;
     case ApiRequest::Kind::Query: error = DecodeQuery(raw, config, req); break;
     case ApiRequest::Kind::Rank: error = DecodeOrder(raw, *req.cls, "by", req); break;
+    case ApiRequest::Kind::PostReplay:
+      if (raw.body.size() > config.replays.maxBytes)
+        error = Fail(413, codes::kBodyTooLarge, "the replay is over " + std::to_string(config.replays.maxBytes) + " bytes");
+      else req.body = raw.body;
+      break;
     default: break;
   }
   if (error) return *error;

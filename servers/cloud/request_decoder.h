@@ -28,7 +28,7 @@ using FieldValues = std::vector<std::pair<const FieldSpec*, FieldValue>>;
 // A request the server can act on: its route, the class and fields checked against the
 // configuration, the paging in range. The token is still to be looked up.
 struct ApiRequest {
-  enum class Kind { Health, Register, Create, Update, Query, Rank };
+  enum class Kind { Health, Register, Create, Update, Query, Rank, PostReplay, ReplayStatus };
   Kind kind = Kind::Health;
   const ClassSpec* cls = nullptr;
   std::string objectId;
@@ -37,6 +37,7 @@ struct ApiRequest {
   int limit = 0;
   int skip = 0;
   std::string token;                   // all but Health and Register
+  std::string body;                    // PostReplay: the replay's bytes, still unread
 };
 
 inline constexpr size_t kMaxBodyBytes = 16 * 1024;

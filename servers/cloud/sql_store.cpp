@@ -252,6 +252,16 @@ std::vector<StoredObject> SqlStore::Query(const ClassSpec& cls, const FieldSpec&
 
 // The objects ahead of this one: those of a higher value (from the counts), and those of the
 // same value updated earlier (or in the same microsecond, in an earlier row).
+std::optional<std::pair<int64_t, int64_t>> SqlStore::OwnerAndValue(const ClassSpec& cls, const std::string& objectId,
+                                                                  const FieldSpec& field) {
+  Lease db(*this);
+  const auto rows = db->Exec("SELECT \"owner\", " + Quoted(ColumnName(field)) + " FROM " + Quoted(TableName(cls)) +
+                                 " WHERE \"objectId\" = ?",
+                             {objectId});
+  if (rows.empty()) return std::nullopt;
+  return std::make_pair(std::stoll(rows[0][0]), std::stoll(rows[0][1]));
+}
+
 std::optional<int64_t> SqlStore::Rank(const ClassSpec& cls, const std::string& objectId, const FieldSpec& by) {
   const std::string table = Quoted(TableName(cls));
   const std::string column = Quoted(ColumnName(by));

@@ -47,6 +47,9 @@ class SqlStore {
   UpdateOutcome Update(const ClassSpec& cls, const std::string& objectId, int64_t owner,
                        const FieldValues& fields, int64_t& updatedAt);
   std::vector<StoredObject> Query(const ClassSpec& cls, const FieldSpec& order, int limit, int skip);
+  // The installation that owns the object, and its integer field's value; none for an unknown object.
+  std::optional<std::pair<int64_t, int64_t>> OwnerAndValue(const ClassSpec& cls, const std::string& objectId,
+                                                          const FieldSpec& field);
   // The 1-based place of the object in the order of `by`; none for an unknown object.
   std::optional<int64_t> Rank(const ClassSpec& cls, const std::string& objectId, const FieldSpec& by);
 

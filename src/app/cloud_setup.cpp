@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "app/local_cloud_transport.h"
+#include "app/replay_verifier.h"
 #include "app/simulator.h"
 #include "cloud_server.h"
 #include "platform/cloud/data_store.h"
@@ -47,7 +48,7 @@ CloudSetup::CloudSetup(Engine& engine, Where where, const fs::path& dataDir, std
   if (where == Where::InProcess) {
     // Nobody else reaches this store, so any key will do when the settings name none.
     if (key.empty()) key = cloud::RandomId(24);
-    StartService(dataDir, key);
+    StartService(dataDir, key, false);
     // The simulator's store must repeat: its identifiers follow the run's seed.
     service_->SeedIdentifiers(engine.Config().seed);
     transport_ = std::make_unique<LocalCloudTransport>(*service_, post);
@@ -82,9 +83,13 @@ void CloudSetup::Settle() {
   if (http_) http_->WaitIdle(HttpTransport::kTimeoutSeconds * 1000 + 500);
 }
 
-void CloudSetup::StartService(const fs::path& dataDir, const std::string& key) {
+// A game that hosts the store plays the posted runs again before it ranks them, as the
+// server does; the simulator's own store ranks scores as posted, so that its runs repeat
+// byte for byte without waiting on workers.
+void CloudSetup::StartService(const fs::path& dataDir, const std::string& key, bool verify) {
   cloud::CloudConfig config = cloud::CloudConfig::Load(cloud::CloudConfig::DefaultFile(Simulator::ProjectDir()));
   config.applicationKey = key;
+  config.verifyScores = config.verifyScores && verify;
   config.ratePerSecond = 0;  // the only caller is this process
   std::error_code ignored;
   fs::create_directories(dataDir, ignored);
@@ -97,6 +102,10 @@ void CloudSetup::StartService(const fs::path& dataDir, const std::string& key) {
   } catch (const std::runtime_error& e) {
     Log(std::string("ads: ") + e.what());
   }
+  if (!verify) return;
+  verifier_ = std::make_unique<ReplayVerifier>();
+  service_->SetJudge(verifier_.get());
+  service_->SetLog([this](const std::string& line) { Log("cloud: " + line); });
 }
 
 // A lone game on this machine gets working boards, and a second window uses the first one's.
@@ -106,7 +115,7 @@ void CloudSetup::Host(const fs::path& dataDir, const std::string& address, const
   const std::optional<HostPort> local = LoopbackHostPort(address);
   if (!local || HttpTransport::Answers(address, kProbeMilliseconds)) return;
   try {
-    StartService(dataDir, key);
+    StartService(dataDir, key, true);
     auto server = std::make_unique<cloud::CloudServer>(*service_, nullptr);
     server->Bind(local->host, local->port);
     server->Start();

@@ -9,6 +9,7 @@ class CloudTransport;
 class HttpTransport;
 class DataStore;
 class Engine;
+class ReplayVerifier;
 namespace cloud {
 class CloudServer;
 class CloudService;
@@ -46,11 +47,12 @@ class CloudSetup {
 
  private:
   void Host(const std::filesystem::path& dataDir, const std::string& address, const std::string& key);
-  void StartService(const std::filesystem::path& dataDir, const std::string& key);
+  void StartService(const std::filesystem::path& dataDir, const std::string& key, bool verify);
   void Log(const std::string& line);
 
   Engine& engine_;
   std::string key_;
+  std::unique_ptr<ReplayVerifier> verifier_;  // outlives the service's workers
   std::unique_ptr<cloud::CloudService> service_;
   std::unique_ptr<cloud::CloudServer> server_;
   std::unique_ptr<CloudTransport> transport_;

@@ -35,6 +35,7 @@ void Describe(CommandLine& line, GameOptions& o) {
                   o.windowShotFrame = OptionValues::WholeNumber("--window-shot", all[all.size() - 2], 1, 10'000'000);
                   o.windowShotFile = all.back();
                 });
+  line.Text("--replay", "FILE|last", "show a recorded run (last: the newest one) instead of playing", o.replayFile);
   line.Text("--shot", "FILE.png", "gallery: write the sheet of every sprite without a window", o.shotFile);
   line.Flag("--gallery", "the same as the word gallery", o.gallery);
   line.Folder("--scenes", "the scene files' folder (default: the project's scenes/)", o.scenesDir);

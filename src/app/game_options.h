@@ -27,6 +27,7 @@ struct GameOptions {
   std::string scenesDir;   // default: the project's scenes/
   std::string assetsDir;   // default: the project's assets/
   bool gallery = false;    // --gallery, the same as the word
+  std::string replayFile;  // a recorded run to show ("last": the newest one in the data folder)
 
   // Throws std::invalid_argument with a message for the user.
   static GameOptions Parse(const std::vector<std::string>& args);

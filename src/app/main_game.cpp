@@ -4,12 +4,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+
+#include <stdlib.h>
 
 #include "app/ad_setup.h"
 #include "app/cloud_setup.h"
 #include "app/gallery.h"
 #include "app/game_options.h"
 #include "app/register_components.h"
+#include "platform/replay/replay_files.h"
+#include "app/replay_run.h"
 #include "app/simulator.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
@@ -93,12 +98,60 @@ int Play(const GameOptions& o) {
   rooms.Service().Attach(engine);
   CloudSetup cloud(engine, CloudSetup::Where::Address, prefs.Dir());
   AdSetup ads(engine, cloud);
+  ReplayRun::Record(engine, true);
   SdlApp app(engine, window, &system.Notice(), {o.dt, o.windowShotFrame, o.windowShotFile});
   engine.SetRenderer(&app);
   engine.LoadSceneNow(where.scene);
   app.Run();
   engine.SetRenderer(nullptr);
   rooms.Service().Detach();
+  return 0;
+}
+
+// A recorded run in the window. It plays against a throwaway data folder and no data store, so
+// that it neither changes the player's stored values nor posts anything.
+int ShowReplay(const GameOptions& o) {
+  const fs::path dataDir = o.dataDir.empty() ? Prefs::DefaultDir() : fs::path(o.dataDir);
+  const fs::path file = o.replayFile == "last" ? ReplayFiles(dataDir).Last() : fs::path(o.replayFile);
+  const Replay replay = ReplayFiles::Read(file);
+  const Where where = ChooseScene(o);
+  std::string scratch = (fs::temp_directory_path() / "skyhop-replay-XXXXXX").string();
+  if (!mkdtemp(scratch.data())) throw std::runtime_error("cannot make a temporary data folder");
+  struct Remove {
+    fs::path dir;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  } remove{scratch};
+  SdlWindow window({o.windowWidth, o.windowHeight, o.fullscreen, "skyhop replay"});
+  ComponentRegistry registry;
+  RegisterComponents(registry);
+  Prefs prefs(scratch);
+  Engine* running = nullptr;
+  auto log = [&running](const std::string& line) {
+    if (running) running->GetLog().Log(line);
+  };
+  SdlAudio audio(where.assets, log);
+  SdlSystem system(log);
+  EngineConfig config;
+  config.scenesDir = where.scenes;
+  config.assetsDir = where.assets;
+  config.seed = replay.seed;
+  config.screen = o.screen;
+  config.settings = Settings::Load(Settings::DefaultFile(Simulator::ProjectDir()));
+  Engine engine(config, registry, prefs, audio, system);
+  running = &engine;
+  CloudSetup cloud(engine, CloudSetup::Where::Offline, scratch);
+  ReplayRun::Record(engine, false);
+  SdlApp app(engine, window, &system.Notice(), {0.0, o.windowShotFrame, o.windowShotFile});
+  engine.SetRenderer(&app);
+  ReplayRun run(engine, replay);
+  app.SetFeed(&run);
+  std::printf("skyhop: showing %s (%s, %.1f s, score %d); a tap plays it faster\n", file.string().c_str(),
+              replay.scene.c_str(), replay.Seconds(), replay.score);
+  app.Run();
+  engine.SetRenderer(nullptr);
   return 0;
 }
 
@@ -123,7 +176,7 @@ int main(int argc, char** argv) {
     switch (options.mode) {
       case GameOptions::Mode::Help: std::fputs(GameOptions::Usage().c_str(), stdout); return 0;
       case GameOptions::Mode::Gallery: return ShowGallery(options);
-      case GameOptions::Mode::Play: return Play(options);
+      case GameOptions::Mode::Play: return options.replayFile.empty() ? Play(options) : ShowReplay(options);
     }
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "skyhop: %s\n", e.what());

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/device_pair_runner.h"
+#include "platform/replay/replay_files.h"
 #include "app/simulator.h"
 #include "platform/core/file_text.h"
 #include "app/world_dump.h"
@@ -19,6 +20,17 @@ int main(int argc, char** argv) {
     if (options.help) {
       std::fputs(SimOptions::Usage().c_str(), stdout);
       std::fputs(DevicePairRunner::Usage(), stdout);
+      return 0;
+    }
+    if (!options.replayFile.empty()) {
+      // The run's own scene and seed; the file says whether this build can play it.
+      const Replay replay = ReplayFiles::Read(options.replayFile);
+      SimOptions played = options;
+      played.scene = replay.scene;
+      played.seed = replay.seed;
+      Simulator sim(played);
+      sim.PlayReplay(replay);
+      if (!options.dumpFile.empty()) WorldDump::Write(sim.Dump(), options.dumpFile);
       return 0;
     }
     Simulator sim(options);

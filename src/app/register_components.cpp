@@ -15,6 +15,7 @@
 #include "climb/big_eagle_controller.h"
 #include "climb/climb_carrot.h"
 #include "climb/column_wall.h"
+#include "climb/keep_run_button.h"
 #include "climb/eagle_controller.h"
 #include "climb/eagle_sensor.h"
 #include "climb/el_button.h"
@@ -65,6 +66,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<Scaffold>("Scaffold");
   registry.Register<ScaffoldSenser>("ScaffoldSenser");
   registry.Register<ColumnWall>("ColumnWall");
+  registry.Register<KeepRunButton>("KeepRunButton");
   registry.Register<ScoreController>("ScoreController");
   registry.Register<TACameraController>("TACameraController");
   registry.Register<ELCameraController>("ELCameraController");

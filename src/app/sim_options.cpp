@@ -45,6 +45,7 @@ void Describe(CommandLine& line, SimOptions& o) {
              [&o](const std::string& t) { o.seconds = OptionValues::Number("--seconds", t, 0, kMaxSeconds); });
   line.Value("--screen", "WxH", "the screen the game measures in (default 1080x1920)",
              [&o](const std::string& t) { o.screen = OptionValues::Size("--screen", t); });
+  line.Text("--replay", "FILE", "play a recorded run (its scene, seed and frames) instead of a scene", o.replayFile);
   line.Text("--input", "FILE|-", "the input script (- reads it from stdin)", o.inputFile);
   line.Value("--character", "1|2", "the selected climber: 1 rabbit, 2 squirrel", [&o](const std::string& t) {
     if (t != "1" && t != "2") throw std::invalid_argument("--character: 1 (rabbit) or 2 (squirrel)");

@@ -30,6 +30,8 @@ struct SimOptions {
   double seconds = 10.0;
   Vector2 screen{1080.0f, 1920.0f};
   std::string inputFile;  // "-" for stdin
+  std::string replayFile;  // a recorded run to play instead of a scene
+  bool keepReplays = true;  // finished runs go to the data folder's replays
   int character = 0;      // 0: leave the class-wide value as it is
   std::vector<Pref> prefs;
   std::string dumpFile;   // "-" for stdout

@@ -10,6 +10,7 @@
 #include "app/ad_setup.h"
 #include "app/cloud_setup.h"
 #include "app/register_components.h"
+#include "app/replay_run.h"
 #include "app/world_dump.h"
 #include "platform/audio/audio_recorder.h"
 #include "platform/core/component_registry.h"
@@ -83,6 +84,7 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
     engine_->SetRenderer(shots_.get());
   }
   if (options_.character != 0) MenuController::charactorNum = options_.character;
+  ReplayRun::Record(*engine_, options_.keepReplays);
 }
 
 Simulator::~Simulator() {
@@ -128,6 +130,20 @@ void Simulator::RunUntil(double seconds) {
     ++frames_;
     CheckClick();
   }
+}
+
+void Simulator::PlayReplay(const Replay& replay) {
+  ReplayRun run(*engine_, replay);
+  while (!run.Done()) {
+    run.Feed();
+    PlayFrame(run.FrameTime());
+  }
+}
+
+void Simulator::PlayFrame(float dt) {
+  cloud_->Settle();
+  engine_->Frame(dt);
+  ++frames_;
 }
 
 void Simulator::ApplyEventsDue() {

@@ -8,6 +8,7 @@
 #include "app/input_script.h"
 #include "app/sim_options.h"
 #include "platform/core/fields.h"
+#include "platform/replay/replay.h"
 
 namespace sky {
 
@@ -35,6 +36,11 @@ class Simulator {
   // Begin, then the whole run of the options' length.
   void Run();
   nlohmann::ordered_json Dump() const;
+  // Plays a recorded run from its scene's load to its last frame (the options' seed must be
+  // the run's).
+  void PlayReplay(const Replay& replay);
+  // One frame of `dt`, after the data store's answers due (no script events).
+  void PlayFrame(float dt);
 
   Engine& GetEngine() { return *engine_; }
   AudioRecorder& Audio() { return *audio_; }

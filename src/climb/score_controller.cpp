@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/text.h"
 #include "services/ranking_controller.h"
@@ -40,6 +41,8 @@ void ScoreController::OnTriggerEnter(SceneObject& other) {
 }
 
 void ScoreController::SaveBestScore() {
+  // The run is over here: its replay is whole before the new best is posted with it.
+  GetEngine().Replays().Finish(score);
   if (const char* key = BestScoreKey()) StoreBestScore(key);
   DisplayScore();
 }

@@ -5,14 +5,15 @@
 #include "platform/cloud/data_store.h"
 #include "platform/core/engine.h"
 #include "platform/prefs/prefs.h"
+#include "platform/replay/replay_codec.h"
 #include "platform/ui/text.h"
 #include "shell/names.h"
 #include "shell/pref_keys.h"
 
 namespace sky {
 
-bool RankingController::alreadyLoadedTA = false;
-bool RankingController::alreadyLoadedEL = false;
+thread_local bool RankingController::alreadyLoadedTA = false;
+thread_local bool RankingController::alreadyLoadedEL = false;
 
 namespace {
 constexpr const char* kScoreField = "Score";
@@ -117,13 +118,34 @@ void RankingController::SaveScore(const Board& b, int32_t score) {
   const bool creating = !b.saved;
   const char* idKey = b.idKey;
   const char* savedKey = b.savedKey;
-  GetCloud().Save(record, [engine, creating, idKey, savedKey](const std::optional<CloudFailure>& failure,
-                                                              const std::string& objectId) {
+  std::string replay = RunReplay(score);
+  DataStore* cloud = &GetCloud();
+  const std::string className = b.className;
+  GetCloud().Save(record, [engine, cloud, creating, idKey, savedKey, className, replay = std::move(replay)](
+                              const std::optional<CloudFailure>& failure, const std::string& objectId) mutable {
     if (failure) return engine->GetLog().Log(kSaveFailed);
-    if (!creating) return;
-    engine->GetPrefs().SetString(idKey, objectId);
-    engine->GetPrefs().SetBool(savedKey, true);
+    if (creating) {
+      engine->GetPrefs().SetString(idKey, objectId);
+      engine->GetPrefs().SetBool(savedKey, true);
+    }
+    // The server ranks the new score only once it has played the run again.
+    if (replay.empty()) return;
+    cloud->SendReplay(className, objectId, std::move(replay), [engine](const std::optional<CloudFailure>& refused) {
+      if (refused) engine->GetLog().Log(kSaveFailed);
+    });
   });
+}
+
+// The run that has just ended with `score` in this scene, as the file the server plays again.
+std::string RankingController::RunReplay(int32_t score) {
+  const Replay* run = GetEngine().Replays().Finished();
+  if (!run || run->score != score) return {};
+  try {
+    return ReplayCodec::Encode(*run);
+  } catch (const std::runtime_error& e) {
+    GetEngine().GetLog().Log(e.what());
+    return {};
+  }
 }
 
 // ---- queries ----

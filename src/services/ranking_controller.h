@@ -33,8 +33,9 @@ class RankingController : public Component {
   void SetTARanking() { alreadyLoadedTA = false; }
   void SetELRanking() { alreadyLoadedEL = false; }
 
-  static bool alreadyLoadedTA;
-  static bool alreadyLoadedEL;
+  // Class-wide values are per thread: a server plays several climbs side by side.
+  static thread_local bool alreadyLoadedTA;
+  static thread_local bool alreadyLoadedEL;
 
   static constexpr const char* kNoName = "名無し";
   static constexpr int kBoardLines = 100;
@@ -74,6 +75,7 @@ class RankingController : public Component {
   void ShowCached(const Board& b);
   void FirstVisit(const Board& b);
   void SaveScore(const Board& b, int32_t score);
+  std::string RunReplay(int32_t score);
   void LoadRanking(const Board& b);
   static Columns BuildColumns(const std::vector<CloudObject>& results, const std::string& ownId);
   void FinishLoad(const Board& b, const Columns& c);

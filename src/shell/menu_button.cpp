@@ -10,7 +10,7 @@ namespace sky {
 
 using menu::Show;
 
-bool MenuButton::canTouched = false;
+thread_local bool MenuButton::canTouched = false;
 
 // The scene's field names, each bound into the part of the screen it belongs to.
 void MenuButton::Describe(Fields& f) {

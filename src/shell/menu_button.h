@@ -41,7 +41,7 @@ class MenuButton : public Component {
   void Review();
   void Share();
 
-  static bool canTouched;
+  static thread_local bool canTouched;
 
  private:
   void DescribeOperations(Fields& f);

@@ -12,7 +12,7 @@ namespace sky {
 
 using menu::Show;
 
-ProtectedInt MenuController::charactorNum = 1;
+thread_local ProtectedInt MenuController::charactorNum = 1;
 
 void MenuController::Describe(Fields& f) {
   f.Object("eagle1Obj", eagle1Obj);

@@ -46,7 +46,7 @@ class MenuController : public Component {
   void StartWaiting(int32_t num, const std::string& name) { lobby.StartWaiting(num, name); }
   void StartMulti(int32_t num) { lobby.StartMulti(num); }
 
-  static ProtectedInt charactorNum;
+  static thread_local ProtectedInt charactorNum;
 
  private:
   // Per-frame steps, in order.

@@ -89,6 +89,25 @@ TEST(ReplayCodec, DamagedFilesAreRefusedWithAReason) {
   std::string kind = small;
   kind[small.size() - 9] = 7;
   EXPECT_THROW(ReplayCodec::Decode(kind), std::runtime_error);
+  // A start the engine could never have been in.
+  struct Start {
+    const char* name;
+    std::function<void(ReplayStart&)> change;
+  };
+  for (const Start& c : {Start{"a clock below zero", [](ReplayStart& s) { s.time = -1.0; }},
+                         Start{"a step debt that is no number", [](ReplayStart& s) { s.physicsDebt = NAN; }},
+                         Start{"a random state of zero", [](ReplayStart& s) { s.random = 0; }},
+                         Start{"no object id", [](ReplayStart& s) { s.nextObjectId = 0; }}}) {
+    Replay started = one;
+    c.change(started.start);
+    EXPECT_THROW(ReplayCodec::Decode(ReplayCodec::Encode(started)), std::runtime_error) << c.name;
+  }
+  // and a start it could, with the stored best, comes back exactly
+  Replay started = one;
+  started.start = {123.456789, 7407, 0.0133333, 0x9E3779B97F4A7C15ull, 5021};
+  started.bestScore = 31;
+  EXPECT_EQ(ReplayCodec::Decode(ReplayCodec::Encode(started)), started);
+
   one.frames[0].dt = std::numeric_limits<float>::quiet_NaN();
   EXPECT_THROW(ReplayCodec::Decode(ReplayCodec::Encode(one)), std::runtime_error);
 }

@@ -12,6 +12,7 @@ struct CloudCall {
   std::string target;  // path and query, e.g. /1/classes/TAScore?order=-Score
   std::string body;    // JSON, or empty
   std::vector<std::pair<std::string, std::string>> headers;
+  std::string contentType = "application/json";
 };
 struct CloudAnswer {
   int status = 0;  // 0: no answer (unreachable, timed out)

@@ -56,6 +56,16 @@ void DataStore::Save(const CloudObject& object, SaveDone done) {
              });
 }
 
+void DataStore::SendReplay(const std::string& className, const std::string& objectId, std::string replay,
+                           ReplayDone done) {
+  CloudCall call{"PUT", "/1/classes/" + PathPart(className) + "/" + PathPart(objectId) + "/replay", std::move(replay),
+                 {}, "application/octet-stream"};
+  Authorised(std::move(call), 202,
+             [done = std::move(done)](const std::optional<CloudFailure>& failure, const nlohmann::json&) {
+               if (done) done(failure);
+             });
+}
+
 void DataStore::Query(const std::string& className, const std::string& field, QueryDone done) {
   CloudCall call{"GET", "/1/classes/" + PathPart(className) + "?order=-" + PathPart(field), "", {}};
   Authorised(std::move(call), 200,

@@ -36,6 +36,10 @@ class DataStore {
 
   // Creates the object, or updates the one its identifier names; `done` gets the identifier.
   void Save(const CloudObject& object, SaveDone done = {});
+  // Sends the replay of the run that made an object's new best score; the server plays it
+  // again before it ranks the score. `done` gets the failure, or nothing once it is queued.
+  using ReplayDone = std::function<void(const std::optional<CloudFailure>& failure)>;
+  void SendReplay(const std::string& className, const std::string& objectId, std::string replay, ReplayDone done);
   // Objects of a class in descending order of `field`, the store's default page of them.
   void Query(const std::string& className, const std::string& field, QueryDone done);
   // The 1-based place of an object in the descending order of `field`.

@@ -62,8 +62,8 @@ void HttpTransport::Work() {
     httplib::Result result = job.call.method == "GET"
                                  ? client.Get(job.call.target.c_str(), headers)
                              : job.call.method == "PUT"
-                                 ? client.Put(job.call.target.c_str(), headers, job.call.body, "application/json")
-                                 : client.Post(job.call.target.c_str(), headers, job.call.body, "application/json");
+                                 ? client.Put(job.call.target.c_str(), headers, job.call.body, job.call.contentType.c_str())
+                                 : client.Post(job.call.target.c_str(), headers, job.call.body, job.call.contentType.c_str());
     CloudAnswer answer;
     if (result) answer = {result->status, result->body};
     post_([done = std::move(job.done), answer = std::move(answer)]() mutable { done(std::move(answer)); });

@@ -63,6 +63,7 @@ Engine::Engine(EngineConfig config, const ComponentRegistry& registry, Prefs& pr
       kept_(std::make_unique<Scene>("")),
       overlay_(std::make_unique<Scene>("")) {
   log_.SetEcho(config_.echoLog);
+  input_->SetObserver([this](const ReplayEvent& e) { recorder_.Pointer(e); });
 }
 
 Engine::~Engine() {
@@ -78,9 +79,23 @@ void Engine::LoadScene(const std::string& name) { pendingLoad_ = name; }
 
 void Engine::LoadSceneNow(const std::string& name) {
   guard_.MakeCurrent();
+  const ReplayStart start = Clock();
   Vector2 gravity;
   auto scene = loader_->Load(name, gravity, nextObjectId_);
   PlaceScene(std::move(scene), gravity);
+  recorder_.SceneLoaded(name, start, config_.seed);
+}
+
+ReplayStart Engine::Clock() const {
+  return {time_, frame_, physicsDebt_, random_.State(), nextObjectId_};
+}
+
+void Engine::RestoreClock(const ReplayStart& start) {
+  time_ = start.time;
+  frame_ = start.frame;
+  physicsDebt_ = start.physicsDebt;
+  random_.Restore(start.random);
+  nextObjectId_ = start.nextObjectId;
 }
 
 void Engine::PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity) {
@@ -103,6 +118,10 @@ void Engine::PlaceScene(std::unique_ptr<Scene> scene, Vector2 gravity) {
   scene_ = std::move(scene);
   MarkPlacement();
   loads_.push_back(scene_->Name());
+  // A world that has held other scenes keeps their traces in its pair and proxy order, so a
+  // scene would play differently after the menu than in a fresh run. With no body left (the
+  // kept-alive sound controller has none) each scene gets a fresh world.
+  if (physics_->BodyCount() == 0) physics_ = std::make_unique<PhysicsWorld>();
   physics_->SetGravity(gravity);
   for (const auto& o : scene_->Objects())
     if (!o->IsTemplate()) Attach(*o);
@@ -345,6 +364,7 @@ void Engine::ForEachActiveComponent(F&& f) {
 }
 
 void Engine::Frame(float dt) {
+  recorder_.BeginFrame(dt);
   deltaTime_ = dt;
   time_ += dt;
   ++frame_;

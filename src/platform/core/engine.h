@@ -17,6 +17,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/vector2.h"
 #include "platform/guard/tamper_guard.h"
+#include "platform/replay/replay_recorder.h"
 
 namespace sky {
 
@@ -86,6 +87,11 @@ class Engine {
   // One frame of `dt` seconds.
   void Frame(float dt);
   double Time() const { return time_; }
+  // The clock, the step debt, the random state and the next object id as they stand; a
+  // replay starts the engine from what they were when its scene began to load.
+  ReplayStart Clock() const;
+  void RestoreClock(const ReplayStart& start);
+  ReplayRecorder& Replays() { return recorder_; }
   float DeltaTime() const { return deltaTime_; }
   long long FrameCount() const { return frame_; }
 
@@ -207,6 +213,7 @@ class Engine {
   SystemServices& system_;
   DebugLog log_;
   Random random_;
+  ReplayRecorder recorder_;
   TamperGuard guard_;  // before the scenes, so that it outlives the values they hold
   std::unique_ptr<Input> input_;
   std::unique_ptr<PhysicsWorld> physics_;

@@ -13,6 +13,12 @@ class Random {
   int Range(int lo, int hi);
   // A float in [lo, hi].
   float Range(float lo, float hi);
+  // The whole state, to start a replayed run where the recorded one started. A state of 0 is
+  // no xorshift state; Restore leaves the source as it was then.
+  uint64_t State() const { return state_; }
+  void Restore(uint64_t state) {
+    if (state != 0) state_ = state;
+  }
 
  private:
   uint64_t Next();

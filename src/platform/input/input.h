@@ -1,5 +1,8 @@
 #pragma once
+#include <functional>
+
 #include "platform/core/vector2.h"
+#include "platform/replay/replay.h"
 
 namespace sky {
 
@@ -17,6 +20,8 @@ class Input {
   void Press(Vector2 position);
   void Move(Vector2 position);
   void Release(Vector2 position);
+  // Hears every event fed, as it is fed (the engine records runs from it).
+  void SetObserver(std::function<void(const ReplayEvent&)> observer) { observer_ = std::move(observer); }
   // Called by the engine after a frame: the pressed/released edges last one frame.
   void EndFrame();
   // The game reads no pointer for the rest of this frame (something covers the scene).
@@ -28,6 +33,7 @@ class Input {
   bool held_ = false;
   bool withheld_ = false;
   Vector2 position_;
+  std::function<void(const ReplayEvent&)> observer_;
 };
 
 }  // namespace sky

@@ -22,6 +22,17 @@ struct ReplayFrame {
   bool operator==(const ReplayFrame&) const = default;
 };
 
+// The engine's clock and sources as the climb's scene began to load: a climb reached through the
+// menu starts with whatever the menu left, and a replay must start from the same.
+struct ReplayStart {
+  double time = 0.0;
+  int64_t frame = 0;
+  double physicsDebt = 0.0;
+  uint64_t random = 1;  // the run's random source's state
+  int32_t nextObjectId = 1;
+  bool operator==(const ReplayStart&) const = default;
+};
+
 // Everything a climb needs to be played again the same, bit for bit: the build that made it,
 // where it starts, the values it reads from outside the scene, and every frame.
 struct Replay {
@@ -30,6 +41,8 @@ struct Replay {
   uint64_t seed = 0;
   int32_t charactorNum = 1;
   bool hasCarrot = false;
+  int32_t bestScore = 0;  // the mode's stored best, which decides the new-record mark
+  ReplayStart start;
   int32_t score = 0;  // what the run ended with, as the game counted it
   std::vector<ReplayFrame> frames;
   bool operator==(const Replay&) const = default;

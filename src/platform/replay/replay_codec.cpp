@@ -10,9 +10,9 @@ namespace sky {
 namespace {
 
 constexpr std::string_view kMagic = "SKYHOP-REPLAY";
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersion = 2;
 constexpr uint8_t kTimeChanged = 0x80;
-constexpr uint8_t kEventCountMask = 0x7f;
+constexpr uint8_t kEventCountMask = ReplayCodec::kMaxEventsPerFrame;
 
 class Writer {
  public:
@@ -27,6 +27,10 @@ class Writer {
   void Float(float f) {
     const uint32_t bits = std::bit_cast<uint32_t>(f);
     for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(bits >> (8 * i)));
+  }
+  void Double(double d) {
+    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    for (int i = 0; i < 8; ++i) Byte(static_cast<uint8_t>(bits >> (8 * i)));
   }
   void Text(const std::string& s) {
     if (s.size() > ReplayCodec::kMaxText) throw std::runtime_error("replay: a text is too long");
@@ -60,6 +64,11 @@ class Reader {
     uint32_t bits = 0;
     for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(Byte()) << (8 * i);
     return std::bit_cast<float>(bits);
+  }
+  double Double() {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(Byte()) << (8 * i);
+    return std::bit_cast<double>(bits);
   }
   std::string Text() {
     const uint64_t size = Varint();
@@ -104,6 +113,12 @@ std::string ReplayCodec::Encode(const Replay& replay) {
   w.Varint(ZigZag(replay.charactorNum));
   w.Byte(replay.hasCarrot ? 1 : 0);
   w.Varint(ZigZag(replay.score));
+  w.Varint(ZigZag(replay.bestScore));
+  w.Double(replay.start.time);
+  w.Varint(static_cast<uint64_t>(replay.start.frame));
+  w.Double(replay.start.physicsDebt);
+  w.Varint(replay.start.random);
+  w.Varint(ZigZag(replay.start.nextObjectId));
   if (replay.frames.size() > kMaxFrames) throw std::runtime_error("replay: too many frames");
   w.Varint(replay.frames.size());
   uint32_t lastTime = std::bit_cast<uint32_t>(0.0f);
@@ -142,6 +157,20 @@ Replay ReplayCodec::Decode(std::string_view bytes) {
   if (carrot > 1) throw std::runtime_error("replay: the carrot flag is damaged");
   out.hasCarrot = carrot == 1;
   out.score = ToInt32(r.Varint());
+  out.bestScore = ToInt32(r.Varint());
+  out.start.time = r.Double();
+  const uint64_t frame = r.Varint();
+  if (frame > static_cast<uint64_t>(INT64_MAX)) throw std::runtime_error("replay: the start frame is damaged");
+  out.start.frame = static_cast<int64_t>(frame);
+  out.start.physicsDebt = r.Double();
+  if (!std::isfinite(out.start.time) || out.start.time < 0.0 || !std::isfinite(out.start.physicsDebt) ||
+      out.start.physicsDebt < 0.0 || out.start.physicsDebt > 1.0) {
+    throw std::runtime_error("replay: the start clock is damaged");
+  }
+  out.start.random = r.Varint();
+  if (out.start.random == 0) throw std::runtime_error("replay: the random state is damaged");
+  out.start.nextObjectId = ToInt32(r.Varint());
+  if (out.start.nextObjectId < 1) throw std::runtime_error("replay: the start object id is damaged");
   const uint64_t count = r.Varint();
   // Every frame takes at least a byte, so a count beyond what is left is a lie.
   if (count > kMaxFrames || count > r.Left()) throw std::runtime_error("replay: the frame count is damaged");

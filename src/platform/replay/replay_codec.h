@@ -14,6 +14,7 @@ class ReplayCodec {
   static constexpr size_t kMaxBytes = 8u << 20;    // a 10-minute run at 240 frames a second fits
   static constexpr size_t kMaxFrames = 1u << 22;
   static constexpr size_t kMaxText = 256;
+  static constexpr size_t kMaxEventsPerFrame = 0x7f;
 
   static std::string Encode(const Replay& replay);
   // Throws std::runtime_error naming what is wrong; trusts no length or count in the bytes.

@@ -23,6 +23,11 @@ constexpr float kNoticeTextSize = 44.0f;
 constexpr float kNoticeHeight = 120.0f;
 constexpr float kNoticeWidth = 900.0f;
 constexpr float kNoticeCentreFromBottom = 360.0f;
+// The mark: a small dark tag in the top left corner, in reference pixels.
+constexpr float kMarkTextSize = 32.0f;
+constexpr float kMarkWidth = 240.0f;
+constexpr float kMarkHeight = 56.0f;
+constexpr float kMarkMargin = 24.0f;
 
 uint8_t Channel(float v) {
   return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -60,6 +65,7 @@ void SceneDrawer::Draw(Engine& engine, int outputWidth, int outputHeight) {
   canvas_->Begin(screen, view_.w, engine.Time());
   DrawCanvas(engine);
   DrawNotice();
+  DrawMark();
   SDL_RenderSetViewport(renderer_, nullptr);
   text_->EndFrame();
 }
@@ -122,6 +128,17 @@ void SceneDrawer::DrawCanvas(Engine& engine) {
     if (!o->rect || !Drawable(*o)) continue;
     canvas_->Draw(*o, o == focused, composition_);
   }
+}
+
+void SceneDrawer::DrawMark() {
+  if (mark_.empty()) return;
+  const float s = canvas_->ReferenceScale();
+  const SDL_FRect tag{kMarkMargin * s, kMarkMargin * s, kMarkWidth * s, kMarkHeight * s};
+  canvas_->Fill(tag, {20, 20, 28, 170});
+  TextStyle style;
+  style.pixelSize = static_cast<int>(std::lround(kMarkTextSize * s));
+  style.color = Color{1, 0.85f, 0.3f, 1};
+  text_->Draw(mark_, tag, style);
 }
 
 void SceneDrawer::DrawNotice() {

@@ -40,6 +40,8 @@ class SceneDrawer {
   // The IME text being composed for the focused field, shown after its text.
   void SetComposition(std::string text) { composition_ = std::move(text); }
   void SetNotice(const ScreenNotice* notice) { notice_ = notice; }
+  // A small label in the top left corner of the view ("replay"); empty: none.
+  void SetMark(std::string text) { mark_ = std::move(text); }
 
   // The object whose camera shows the world: tagged "MainCamera", else the first with a camera.
   static SceneObject* FindCamera(const Engine& engine);
@@ -52,6 +54,7 @@ class SceneDrawer {
   void DrawSprite(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit);
   void DrawCanvas(Engine& engine);
   void DrawNotice();
+  void DrawMark();
 
   SDL_Renderer* renderer_;
   std::unique_ptr<TextureCache> textures_;
@@ -60,6 +63,7 @@ class SceneDrawer {
   Letterbox view_;
   std::string composition_;
   const ScreenNotice* notice_ = nullptr;
+  std::string mark_;
 };
 
 }  // namespace sky

@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "platform/sdl/frame_feed.h"
 #include "platform/sdl/field_editor.h"
 #include "platform/sdl/pointer_mapper.h"
 #include "platform/sdl/scene_drawer.h"
@@ -60,13 +61,25 @@ bool SdlApp::Step() {
   last_ = now;
   const double dt = options_.fixedDt > 0 ? options_.fixedDt : std::clamp(elapsed, 0.0, kMaxFrameTime);
   drawer_->SetComposition(editor_->Composition());
-  engine_.Frame(static_cast<float>(dt));
+  if (feed_) PlayFrames(dt);
+  else engine_.Frame(static_cast<float>(dt));
   editor_->Sync(Mapper());
   const double spent = Seconds(SDL_GetPerformanceCounter() - now);
   if (options_.fixedDt <= 0 && spent < kMinFrameTime)
     SDL_Delay(static_cast<Uint32>((kMinFrameTime - spent) * 1000.0));
   return running_;
 }
+
+void SdlApp::PlayFrames(double clockDt) {
+  drawer_->SetMark(Mark());
+  for (int i = 0; i < speed_; ++i) {
+    float dt = 0.0f;
+    if (!feed_->Next(dt)) dt = static_cast<float>(clockDt);
+    engine_.Frame(dt);
+  }
+}
+
+std::string SdlApp::Mark() const { return speed_ == 1 ? "replay" : "replay x" + std::to_string(speed_); }
 
 void SdlApp::Render(Engine& engine) {
   const SDL_Point out = window_.OutputSize();
@@ -108,6 +121,14 @@ void SdlApp::HandleEvent(const SDL_Event& e) {
 }
 
 void SdlApp::HandlePointerEvent(const SDL_Event& e) {
+  if (feed_) {
+    // A replay takes no input of the player's: a tap only makes it go faster.
+    const bool tap = (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
+                      e.button.which != SDL_TOUCH_MOUSEID) ||
+                     e.type == SDL_FINGERDOWN;
+    if (tap) speed_ = speed_ >= kMaxSpeed ? 1 : speed_ * 2;
+    return;
+  }
   Input& in = engine_.GetInput();
   const PointerMapper mapper = Mapper();
   switch (e.type) {

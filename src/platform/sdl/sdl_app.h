@@ -11,6 +11,7 @@ namespace sky {
 
 class Engine;
 class FieldEditor;
+class FrameFeed;
 class PointerMapper;
 class SceneDrawer;
 class ScreenNotice;
@@ -37,6 +38,10 @@ class SdlApp : public Renderer {
   // One turn of the loop: events, then a frame; false once the app is done.
   bool Step();
   void Render(Engine& engine) override;
+  // Plays `feed`'s frames instead of the clock and the player; taps only speed it up (up to
+  // kMaxSpeed times, then back to 1). After the last one the scene runs on with no input.
+  void SetFeed(FrameFeed* feed) { feed_ = feed; }
+  static constexpr int kMaxSpeed = 8;
 
  private:
   void PumpEvents();
@@ -46,6 +51,8 @@ class SdlApp : public Renderer {
   void SetPaused(bool minimised, bool focused);
   void Quit();
   void TakeShot();
+  void PlayFrames(double clockDt);
+  std::string Mark() const;
   PointerMapper Mapper() const;
 
   Engine& engine_;
@@ -61,6 +68,8 @@ class SdlApp : public Renderer {
   bool mouseHeld_ = false;
   std::string shotError_;
   Uint64 last_ = 0;  // clock at the previous frame; 0: none yet
+  FrameFeed* feed_ = nullptr;
+  int speed_ = 1;
 };
 
 }  // namespace sky

@@ -1,0 +1,18 @@
+#include "climb/keep_run_button.h"
+
+#include "platform/core/engine.h"
+#include "platform/prefs/prefs.h"
+#include "platform/replay/replay_files.h"
+#include "platform/ui/text.h"
+
+namespace sky {
+
+void KeepRunButton::Describe(Fields& f) { f.Operation("KeepRun", [this] { KeepRun(); }); }
+
+void KeepRunButton::KeepRun() {
+  const auto kept = ReplayFiles(GetPrefs().Dir()).KeepLast();
+  GetEngine().GetLog().Log(kept ? "replay kept: " + kept->string() : "replay: no run to keep");
+  if (Object().text) Object().text->SetValue(kept ? kKept : kNothing);
+}
+
+}  // namespace sky
