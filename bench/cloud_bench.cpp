@@ -28,7 +28,7 @@ using namespace sky;
 using Clock = std::chrono::steady_clock;
 
 constexpr int64_t kRecords = 1000000;
-constexpr int kRounds = 60;
+constexpr int kRounds = 1000;  // enough for a p99 that is not just the slowest round
 constexpr int kSaves = 200;
 
 int64_t ScoreOf(int64_t i) { return (i * 31) % 997; }
@@ -54,14 +54,17 @@ double PerSecond(int count, const std::function<void(int)>& save) {
   return count / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The record in the middle of the order, and the last one.
+// The record in the middle of the order, and the last one, with their ranks once the benchmark's
+// own record (score 1) has joined the board.
 struct Own {
   int64_t middle = 0, end = 0;
+  int64_t middleRank = 1, endRank = kRecords + 1;
 };
 Own OwnRecords() {
   Own o;
   for (int64_t i = 1; i <= kRecords; ++i) {
-    if (!o.middle && ScoreOf(i) == 498) o.middle = i;
+    if (!o.middle && ScoreOf(i) == 498) o.middle = i;  // the first update of its score
+    if (ScoreOf(i) > 498) ++o.middleRank;
     if (ScoreOf(i) == 0) o.end = i;  // lowest score, latest update: last
   }
   return o;
@@ -194,11 +197,18 @@ Result Cloud(const std::string& name, const std::string& database, std::unique_p
   std::fflush(stdout);
   test::CloudClient client(server.Port());
   const std::string mine = client.Create("TAScore", {{"Score", 1}, {"Name", "me"}});
+  // The answers are checked once, decoded; the timed rounds read them whole, as the Redis rounds
+  // read theirs, and leave decoding them to the game.
+  const std::string top = "/1/classes/TAScore?order=-Score&limit=100";
+  auto rankOf = [](int64_t record) { return "/1/classes/TAScore/r" + std::to_string(record) + "/rank?by=Score"; };
+  if (client.As("GET", top).body["results"].size() != 100 ||
+      client.As("GET", rankOf(own.middle)).body.value("rank", int64_t{0}) != own.middleRank ||
+      client.As("GET", rankOf(own.end)).body.value("rank", int64_t{0}) != own.endRank)
+    throw std::runtime_error(name + ": skyhop-cloud answered the menu's work wrongly");
   auto menu = [&](int64_t record) {
-    return [&client, record] {
-      const auto top = client.As("GET", "/1/classes/TAScore?order=-Score&limit=100");
-      const auto rank = client.As("GET", "/1/classes/TAScore/r" + std::to_string(record) + "/rank?by=Score");
-      if (top.status != 200 || rank.status != 200) throw std::runtime_error("skyhop-cloud refused the menu's work");
+    return [&client, &top, rank = rankOf(record)] {
+      if (client.Fetch(top).first != 200 || client.Fetch(rank).first != 200)
+        throw std::runtime_error("skyhop-cloud refused the menu's work");
     };
   };
   Result r{name, Measure(kRounds, menu(own.middle)), Measure(kRounds, menu(own.end)), 0};
