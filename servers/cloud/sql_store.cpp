@@ -171,7 +171,7 @@ int64_t SqlStore::Saved(SqlConnection& db, const ClassSpec& cls) {
 // the database instead.
 void SqlStore::CommitIndexed(const std::function<void()>& commit, const ClassSpec& cls, int64_t version,
                              const std::vector<Moved>& moved) {
-  std::lock_guard<std::mutex> lock(rankMutex_);
+  std::lock_guard<std::shared_mutex> lock(rankMutex_);
   try {
     commit();
   } catch (const std::exception&) {
@@ -187,7 +187,7 @@ void SqlStore::CommitIndexed(const std::function<void()>& commit, const ClassSpe
 void SqlStore::Rebuild(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f) {
   const std::string name = IndexName(cls, f);
   {
-    std::lock_guard<std::mutex> lock(rankMutex_);
+    std::lock_guard<std::shared_mutex> lock(rankMutex_);
     rebuiltAt_[name] = std::chrono::steady_clock::now();
   }
   db.Exec(db.BeginRead(), {});
@@ -206,7 +206,7 @@ void SqlStore::Rebuild(SqlConnection& db, const ClassSpec& cls, const FieldSpec&
   rows.clear();
   RankIndex fresh;
   fresh.Reset(std::stoll(version.at(0).at(0)), keys);
-  std::lock_guard<std::mutex> lock(rankMutex_);
+  std::lock_guard<std::shared_mutex> lock(rankMutex_);
   ranks_[name].Swap(fresh);
 }
 
@@ -339,11 +339,12 @@ std::optional<int64_t> SqlStore::Rank(const ClassSpec& cls, const std::string& o
   bool remake = false;
   {
     // A save holding the lock is committing: its index is not to be read until it is through.
-    std::unique_lock<std::mutex> lock(rankMutex_, std::try_to_lock);
+    // Ranks share the lock among themselves.
+    std::shared_lock<std::shared_mutex> lock(rankMutex_, std::try_to_lock);
     if (lock.owns_lock()) {
-      const RankIndex& index = ranks_[name];
+      const RankIndex& index = ranks_.at(name);  // made with the tables
       if (index.Matches(version)) return index.Rank(key);
-      remake = index.Behind(version) && std::chrono::steady_clock::now() - rebuiltAt_[name] > kRebuildEvery;
+      remake = index.Behind(version) && std::chrono::steady_clock::now() - rebuiltAt_.at(name) > kRebuildEvery;
     }
   }
   if (remake) Rebuild(*db, cls, by);

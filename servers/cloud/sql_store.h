@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ class SqlStore {
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
   std::atomic<int64_t> lastStamp_{0};
-  std::mutex rankMutex_;
+  std::shared_mutex rankMutex_;
   std::map<std::string, RankIndex> ranks_;  // by IndexName
   std::map<std::string, std::chrono::steady_clock::time_point> rebuiltAt_;
 };
