@@ -1,7 +1,8 @@
 // The menu's leaderboard work on a board of a million records: the top 100 and the own rank
 // (own record in the middle of the board and at its end), through skyhop-cloud on SQLite and
 // on PostgreSQL, side by side with Redis answering ZREVRANGE 0 99 WITHSCORES + ZREVRANK for
-// the same data; and durable saves per second (Redis with its log synced on every write).
+// the same data, round for round in turn; and durable saves per second (Redis with its log
+// synced on every write).
 // Every server is started here on a loopback port; each case runs a bounded number of rounds.
 #include <algorithm>
 #include <chrono>

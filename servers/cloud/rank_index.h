@@ -10,8 +10,8 @@ namespace sky::cloud {
 
 // The objects of one class in the order of one integer field (the field descending, then the
 // earlier update, then the earlier row), in a tree that counts what lies ahead of any place
-// in logarithmic time. It stands for the database as of one number of saves of the class
-// (`Version`): the store asks it only when the database reads that same number, in the same
+// in logarithmic time. It stands for the database as of one number of saves of the class (its
+// version): the store asks it only when the database reads that same number, in the same
 // statement as the object, so it never answers for a board that has moved on. Not locked:
 // the store guards it.
 class RankIndex {
@@ -39,7 +39,6 @@ class RankIndex {
   }
   // The 1-based place of `key`.
   int64_t Rank(const Key& key) const { return static_cast<int64_t>(tree_.order_of_key(key)) + 1; }
-  size_t Size() const { return tree_.size(); }
 
  private:
   struct Ahead {
