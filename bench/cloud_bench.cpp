@@ -1,7 +1,8 @@
 // The menu's leaderboard work on a board of a million records: the top 100 and the own rank
 // (own record in the middle of the board and at its end), through skyhop-cloud on SQLite and
 // on PostgreSQL, side by side with Redis answering ZREVRANGE 0 99 WITHSCORES + ZREVRANK for
-// the same data; and durable saves per second (Redis with its log synced on every write).
+// the same data, round for round in turn; and durable saves per second (Redis with its log
+// synced on every write).
 // Every server is started here on a loopback port; each case runs a bounded number of rounds.
 #include <algorithm>
 #include <chrono>
@@ -28,7 +29,7 @@ using namespace sky;
 using Clock = std::chrono::steady_clock;
 
 constexpr int64_t kRecords = 1000000;
-constexpr int kRounds = 60;
+constexpr int kRounds = 1000;  // enough for a p99 that is not just the slowest round
 constexpr int kSaves = 200;
 
 int64_t ScoreOf(int64_t i) { return (i * 31) % 997; }
@@ -37,31 +38,49 @@ struct Latency {
   double median = 0, p99 = 0;  // microseconds
 };
 
-Latency Measure(int rounds, const std::function<void()>& round) {
-  std::vector<double> us;
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = Clock::now();
-    round();
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+// Each round runs every case once, in turn, so that the cases share whatever else the machine
+// is doing at the time; the latencies of each case, in microseconds.
+std::vector<Latency> Measure(int rounds, const std::vector<std::function<void()>>& cases) {
+  std::vector<std::vector<double>> us(cases.size());
+  for (int i = 0; i < rounds; ++i)
+    for (size_t c = 0; c < cases.size(); ++c) {
+      const auto start = Clock::now();
+      cases[c]();
+      us[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+  std::vector<Latency> out;
+  for (std::vector<double>& u : us) {
+    std::sort(u.begin(), u.end());
+    out.push_back({u[u.size() / 2], u[std::min(u.size() - 1, u.size() * 99 / 100)]});
   }
-  std::sort(us.begin(), us.end());
-  return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+  return out;
 }
 
-double PerSecond(int count, const std::function<void(int)>& save) {
-  const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) save(i);
-  return count / std::chrono::duration<double>(Clock::now() - start).count();
+// Saves per second of each case, the cases taking turns as in Measure.
+std::vector<double> PerSecond(int count, const std::vector<std::function<void(int)>>& cases) {
+  std::vector<double> seconds(cases.size());
+  for (int i = 0; i < count; ++i)
+    for (size_t c = 0; c < cases.size(); ++c) {
+      const auto start = Clock::now();
+      cases[c](i);
+      seconds[c] += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+  std::vector<double> out;
+  for (double s : seconds) out.push_back(count / s);
+  return out;
 }
 
-// The record in the middle of the order, and the last one.
+// The record in the middle of the order, and the last one, with their ranks once the benchmark's
+// own record (score 1) has joined the board.
 struct Own {
   int64_t middle = 0, end = 0;
+  int64_t middleRank = 1, endRank = kRecords + 1;
 };
 Own OwnRecords() {
   Own o;
   for (int64_t i = 1; i <= kRecords; ++i) {
-    if (!o.middle && ScoreOf(i) == 498) o.middle = i;
+    if (!o.middle && ScoreOf(i) == 498) o.middle = i;  // the first update of its score
+    if (ScoreOf(i) > 498) ++o.middleRank;
     if (ScoreOf(i) == 0) o.end = i;  // lowest score, latest update: last
   }
   return o;
@@ -171,8 +190,23 @@ struct Result {
 
 // skyhop-cloud over the given database, filled straight in the database once the server has
 // made its tables.
-Result Cloud(const std::string& name, const std::string& database, std::unique_ptr<cloud::SqlConnection> direct,
-             const std::filesystem::path& dir, const Own& own) {
+// The menu's work in Redis, and a save.
+std::function<void()> RedisMenu(Redis& redis, int64_t record) {
+  return [&redis, record] {
+    redis.Command({"ZREVRANGE", "TAScore", "0", "99", "WITHSCORES"});
+    redis.Command({"ZREVRANK", "TAScore", "r" + std::to_string(record)});
+  };
+}
+std::function<void(int)> RedisSave(Redis& redis) {
+  return [&redis](int i) { redis.Command({"ZADD", "TAScore", std::to_string(i), "me"}); };
+}
+
+// skyhop-cloud over the given database, filled straight in the database once the server has
+// made its tables; with Redis (when there is one) taking turns with it: its results, then
+// Redis's beside them.
+std::vector<Result> Cloud(const std::string& name, const std::string& database,
+                          std::unique_ptr<cloud::SqlConnection> direct, const std::filesystem::path& dir,
+                          const Own& own, Redis* redis) {
   test::CloudProcess server;
   const std::vector<std::string> args{"--db", database, "--rate", "0", "--settings", (dir / "none.json").string()};
   server.Start(args);
@@ -194,22 +228,41 @@ Result Cloud(const std::string& name, const std::string& database, std::unique_p
   std::fflush(stdout);
   test::CloudClient client(server.Port());
   const std::string mine = client.Create("TAScore", {{"Score", 1}, {"Name", "me"}});
+  // The answers are checked once, decoded; the timed rounds read them whole, as the Redis rounds
+  // read theirs, and leave decoding them to the game.
+  const std::string top = "/1/classes/TAScore?order=-Score&limit=100";
+  auto rankOf = [](int64_t record) { return "/1/classes/TAScore/r" + std::to_string(record) + "/rank?by=Score"; };
+  if (client.As("GET", top).body["results"].size() != 100 ||
+      client.As("GET", rankOf(own.middle)).body.value("rank", int64_t{0}) != own.middleRank ||
+      client.As("GET", rankOf(own.end)).body.value("rank", int64_t{0}) != own.endRank)
+    throw std::runtime_error(name + ": skyhop-cloud answered the menu's work wrongly");
   auto menu = [&](int64_t record) {
-    return [&client, record] {
-      const auto top = client.As("GET", "/1/classes/TAScore?order=-Score&limit=100");
-      const auto rank = client.As("GET", "/1/classes/TAScore/r" + std::to_string(record) + "/rank?by=Score");
-      if (top.status != 200 || rank.status != 200) throw std::runtime_error("skyhop-cloud refused the menu's work");
+    return [&client, &top, rank = rankOf(record)] {
+      if (client.Fetch(top).first != 200 || client.Fetch(rank).first != 200)
+        throw std::runtime_error("skyhop-cloud refused the menu's work");
     };
   };
-  Result r{name, Measure(kRounds, menu(own.middle)), Measure(kRounds, menu(own.end)), 0};
-  r.savesPerSecond = PerSecond(kSaves, [&](int i) {
+  auto save = [&](int i) {
     if (client.As("PUT", "/1/classes/TAScore/" + mine, nlohmann::json{{"Score", i}}.dump()).status != 200)
       throw std::runtime_error("skyhop-cloud refused a save");
-  });
+  };
+  std::vector<std::function<void()>> middleCases{menu(own.middle)}, endCases{menu(own.end)};
+  std::vector<std::function<void(int)>> saveCases{save};
+  if (redis) {
+    middleCases.push_back(RedisMenu(*redis, own.middle));
+    endCases.push_back(RedisMenu(*redis, own.end));
+    saveCases.push_back(RedisSave(*redis));
+  }
+  const auto middle = Measure(kRounds, middleCases);
+  const auto end = Measure(kRounds, endCases);
+  const auto saves = PerSecond(kSaves, saveCases);
+  std::vector<Result> r;
+  for (size_t c = 0; c < middle.size(); ++c)
+    r.push_back(Result{c == 0 ? name : std::string("Redis"), middle[c], end[c], saves[c]});
   return r;
 }
 
-Result RedisCase(Redis& redis, const Own& own) {
+void FillRedis(Redis& redis) {
   constexpr int kBatch = 1000;
   for (int64_t i = 1; i <= kRecords; i += kBatch) {
     std::vector<std::string> zadd{"ZADD", "TAScore"};
@@ -220,15 +273,6 @@ Result RedisCase(Redis& redis, const Own& own) {
     redis.Send(zadd);
   }
   for (int64_t i = 1; i <= kRecords; i += kBatch) redis.Reply();
-  auto menu = [&](int64_t record) {
-    return [&redis, record] {
-      redis.Command({"ZREVRANGE", "TAScore", "0", "99", "WITHSCORES"});
-      redis.Command({"ZREVRANK", "TAScore", "r" + std::to_string(record)});
-    };
-  };
-  Result r{"Redis", Measure(kRounds, menu(own.middle)), Measure(kRounds, menu(own.end)), 0};
-  r.savesPerSecond = PerSecond(kSaves, [&](int i) { redis.Command({"ZADD", "TAScore", std::to_string(i), "me"}); });
-  return r;
 }
 
 }  // namespace
@@ -236,20 +280,25 @@ Result RedisCase(Redis& redis, const Own& own) {
 int main() {
   const Own own = OwnRecords();
   sky::test::TempDir dir("cloudbench");
-  std::vector<Result> results;
+  std::vector<std::vector<Result>> results;  // each database, with Redis beside it
   std::printf("cloud_bench: the menu's work (top 100 + own rank) on %lld records, %d rounds each\n",
               static_cast<long long>(kRecords), kRounds);
   std::fflush(stdout);  // the servers started below must not inherit unwritten output
   try {
     Redis redis;
-    if (redis.Start(dir.Path().string())) results.push_back(RedisCase(redis, own));
-    else std::printf("  Redis: skipped (redis-server could not be started)\n");
+    Redis* beside = nullptr;
+    if (redis.Start(dir.Path().string())) {
+      FillRedis(redis);
+      beside = &redis;
+    } else {
+      std::printf("  Redis: skipped (redis-server could not be started)\n");
+    }
     const std::string file = (dir.Path() / "bench.sqlite").string();
-    results.push_back(Cloud("SQLite", file, std::make_unique<cloud::SqliteConnection>(file), dir.Path(), own));
+    results.push_back(Cloud("SQLite", file, std::make_unique<cloud::SqliteConnection>(file), dir.Path(), own, beside));
     test::PgCluster pg;
     if (pg.Available())
       results.push_back(Cloud("PostgreSQL", pg.Address(), std::make_unique<cloud::PostgresConnection>(pg.Address()),
-                              dir.Path(), own));
+                              dir.Path(), own, beside));
     else
       std::printf("  PostgreSQL: skipped (%s)\n", pg.Why().c_str());
   } catch (const std::exception& e) {
@@ -258,14 +307,14 @@ int main() {
   }
   std::printf("\n%-11s %14s %14s %14s %14s %12s\n", "", "middle median", "middle p99", "end median", "end p99",
               "saves/s");
-  for (const Result& r : results)
-    std::printf("%-11s %12.0fus %12.0fus %12.0fus %12.0fus %12.0f\n", r.name.c_str(), r.middle.median, r.middle.p99,
-                r.end.median, r.end.p99, r.savesPerSecond);
-  if (results.empty() || results[0].name != "Redis") return 0;
-  const Result& base = results[0];
-  std::printf("\nratios against Redis (goal for the menu's work: 2 or less; saves: higher is better)\n");
-  for (size_t i = 1; i < results.size(); ++i) {
-    const Result& r = results[i];
+  for (const std::vector<Result>& pair : results)
+    for (const Result& r : pair)
+      std::printf("%-11s %12.0fus %12.0fus %12.0fus %12.0fus %12.0f\n", r.name.c_str(), r.middle.median, r.middle.p99,
+                  r.end.median, r.end.p99, r.savesPerSecond);
+  std::printf("\nratios against Redis beside each (goal for the menu's work: 2 or less; saves: higher is better)\n");
+  for (const std::vector<Result>& pair : results) {
+    if (pair.size() < 2) continue;
+    const Result &r = pair[0], &base = pair[1];
     std::printf("%-11s middle median %.2f, p99 %.2f; end median %.2f, p99 %.2f; saves %.2f\n", r.name.c_str(),
                 r.middle.median / base.middle.median, r.middle.p99 / base.middle.p99, r.end.median / base.end.median,
                 r.end.p99 / base.end.p99, r.savesPerSecond / base.savesPerSecond);

@@ -39,6 +39,10 @@ void CloudServer::Route() {
   // delayed acknowledgement for each small answer.
   http_->set_tcp_nodelay(true);
   http_->set_write_timeout(5, 0);
+  // A game keeps one connection for all its calls; closing it every few requests would make
+  // each of them pay for a new connection and a new worker. An idle one still closes after
+  // the keep-alive timeout, so it holds no worker for long.
+  http_->set_keep_alive_max_count(100000);
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     const Clock::time_point start = Clock::now();
     RawRequest raw{req.method, req.path, {req.params.begin(), req.params.end()},

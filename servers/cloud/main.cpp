@@ -1,8 +1,11 @@
 // skyhop-cloud: the data store server for the leaderboards, in the foreground.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stop_token>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 
@@ -66,13 +69,18 @@ int main(int argc, char** argv) {
     ReplayVerifier verifier;
     CloudService service(config, SqlStore::Open(database, config));
     service.SetAds(AdCatalog::Load(ads));
-    auto log = [](const std::string& line) {
-      std::printf("%s\n", line.c_str());
-      std::fflush(stdout);
-    };
+    // Log lines go out in batches, at most a tenth of a second late, instead of one write for
+    // each request (a terminal still shows each line at once); the rest when the server stops.
+    auto log = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
     service.SetLog(log);
     service.SetJudge(&verifier);
     CloudServer server(service, log);
+    std::jthread flusher([](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::fflush(stdout);
+      }
+    });
     const int bound = server.Bind(host, port);
     std::printf("skyhop-cloud: listening on http://%s:%d (%s; %s, build %s)\n", host.c_str(), bound,
                 postgres ? "PostgreSQL" : ("SQLite " + database).c_str(),
@@ -83,6 +91,9 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, StopOnSignal);
     server.Run();
     running = nullptr;
+    flusher.request_stop();
+    flusher.join();
+    std::fflush(stdout);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "skyhop-cloud: %s\n", e.what());

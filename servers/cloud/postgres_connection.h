@@ -19,6 +19,7 @@ class PostgresConnection : public SqlConnection {
   const char* SerialKey() const override { return "BIGSERIAL PRIMARY KEY"; }
   const char* BeginWrite() const override { return "BEGIN"; }
   const char* ForUpdate() const override { return " FOR UPDATE"; }
+  const char* BeginRead() const override { return "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"; }
 
  private:
   const std::string& Prepared(const std::string& sql, size_t paramCount);

@@ -21,6 +21,8 @@ class SqlConnection {
   virtual const char* SerialKey() const = 0;
   // Starts a transaction that will write; and what locks a row read for a later write.
   virtual const char* BeginWrite() const = 0;
+  // Starts a transaction whose statements all read the database as of one moment.
+  virtual const char* BeginRead() const = 0;
   virtual const char* ForUpdate() const = 0;
 };
 

@@ -11,6 +11,10 @@ namespace {
 
 std::string Quoted(const std::string& identifier) { return "\"" + identifier + "\""; }
 
+// How often an index that fell behind the database (saves through another server) may be
+// made again; in between, ranks are counted in the database.
+constexpr std::chrono::seconds kRebuildEvery{10};
+
 std::string Columns(const ClassSpec& cls) {
   std::string s = "\"objectId\", \"createdAt\", \"updatedAt\"";
   for (const FieldSpec& f : cls.fields) s += ", " + Quoted(SqlStore::ColumnName(f));
@@ -100,7 +104,13 @@ void SqlStore::CreateTables(SqlConnection& db) {
   db.Exec("CREATE TABLE IF NOT EXISTS \"installations\" (\"rid\" " + key +
               ", \"publicId\" TEXT UNIQUE NOT NULL, \"tokenHash\" TEXT UNIQUE NOT NULL, \"createdAt\" BIGINT NOT NULL)",
           {});
+  db.Exec(std::string("CREATE TABLE IF NOT EXISTS ") + Quoted(kSavesTable) +
+              " (\"class\" TEXT PRIMARY KEY, \"n\" BIGINT NOT NULL)",
+          {});
   for (const ClassSpec& cls : config_.classes) {
+    db.Exec(std::string("INSERT INTO ") + Quoted(kSavesTable) +
+                " (\"class\", \"n\") VALUES (?, 0) ON CONFLICT (\"class\") DO NOTHING",
+            {cls.name});
     const std::string table = Quoted(TableName(cls));
     std::string ddl = "CREATE TABLE IF NOT EXISTS " + table + " (\"rid\" " + key +
                       ", \"objectId\" TEXT UNIQUE NOT NULL, \"owner\" BIGINT NOT NULL"
@@ -117,6 +127,7 @@ void SqlStore::CreateTables(SqlConnection& db) {
                   " (\"value\" BIGINT PRIMARY KEY, \"n\" BIGINT NOT NULL)",
               {});
       ReconcileCounts(db, cls, f);
+      Rebuild(db, cls, f);
     }
   }
 }
@@ -146,6 +157,57 @@ void SqlStore::Count(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f
             {value});
   else
     db.Exec("UPDATE " + counts + " SET \"n\" = \"n\" - 1 WHERE \"value\" = ?", {value});
+}
+
+int64_t SqlStore::Saved(SqlConnection& db, const ClassSpec& cls) {
+  const auto rows = db.Exec(std::string("UPDATE ") + Quoted(kSavesTable) +
+                                " SET \"n\" = \"n\" + 1 WHERE \"class\" = ? RETURNING \"n\"",
+                            {cls.name});
+  return std::stoll(rows.at(0).at(0));
+}
+
+// The index lock is held from before the commit until the indexes carry the save, so the saves
+// reach them in the order the database numbered them; a rank that finds it held is counted in
+// the database instead.
+void SqlStore::CommitIndexed(const std::function<void()>& commit, const ClassSpec& cls, int64_t version,
+                             const std::vector<Moved>& moved) {
+  std::lock_guard<std::shared_mutex> lock(rankMutex_);
+  try {
+    commit();
+  } catch (const std::exception&) {
+    for (const Moved& m : moved) ranks_[IndexName(cls, *m.field)].Invalidate();
+    throw;
+  }
+  for (const Moved& m : moved)
+    ranks_[IndexName(cls, *m.field)].Apply(version, m.before ? &*m.before : nullptr, m.after);
+}
+
+// Every object's place and the number of saves, read as of one moment; the tree is made
+// outside the lock and swapped in.
+void SqlStore::Rebuild(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f) {
+  const std::string name = IndexName(cls, f);
+  {
+    std::lock_guard<std::shared_mutex> lock(rankMutex_);
+    rebuiltAt_[name] = std::chrono::steady_clock::now();
+  }
+  db.Exec(db.BeginRead(), {});
+  std::vector<SqlRow> version, rows;
+  try {
+    version = db.Exec(std::string("SELECT \"n\" FROM ") + Quoted(kSavesTable) + " WHERE \"class\" = ?", {cls.name});
+    rows = db.Exec("SELECT " + Quoted(ColumnName(f)) + ", \"updatedAt\", \"rid\" FROM " + Quoted(TableName(cls)), {});
+    db.Exec("COMMIT", {});
+  } catch (const std::exception&) {
+    db.Exec("ROLLBACK", {});
+    throw;
+  }
+  std::vector<RankIndex::Key> keys;
+  keys.reserve(rows.size());
+  for (const SqlRow& r : rows) keys.push_back({std::stoll(r[0]), std::stoll(r[1]), std::stoll(r[2])});
+  rows.clear();
+  RankIndex fresh;
+  fresh.Reset(std::stoll(version.at(0).at(0)), keys);
+  std::lock_guard<std::shared_mutex> lock(rankMutex_);
+  ranks_[name].Swap(fresh);
 }
 
 // Microseconds since the epoch, strictly increasing within this process, so that two updates
@@ -194,10 +256,16 @@ StoredObject SqlStore::Create(const ClassSpec& cls, int64_t owner, const std::st
   }
   Lease db(*this);
   Transaction t(*db);
-  db->Exec("INSERT INTO " + Quoted(TableName(cls)) + " (" + names + ") VALUES (" + marks + ")", params);
-  for (const auto& [spec, value] : o.fields)
-    if (spec->kind == FieldKind::Integer) Count(*db, cls, *spec, std::get<int64_t>(value), +1);
-  t.Commit();
+  const auto made = db->Exec(
+      "INSERT INTO " + Quoted(TableName(cls)) + " (" + names + ") VALUES (" + marks + ") RETURNING \"rid\"", params);
+  const int64_t rid = std::stoll(made.at(0).at(0));
+  std::vector<Moved> moved;
+  for (const auto& [spec, value] : o.fields) {
+    if (spec->kind != FieldKind::Integer) continue;
+    Count(*db, cls, *spec, std::get<int64_t>(value), +1);
+    moved.push_back({spec, std::nullopt, {std::get<int64_t>(value), now, rid}});
+  }
+  CommitIndexed([&t] { t.Commit(); }, cls, Saved(*db, cls), moved);
   return o;
 }
 
@@ -212,30 +280,34 @@ SqlStore::UpdateOutcome SqlStore::Update(const ClassSpec& cls, const std::string
   }
   params.push_back(objectId);
   const std::string table = Quoted(TableName(cls));
-  // The owner and the old values, read under the transaction's lock.
-  std::string read = "SELECT \"owner\"";
-  std::vector<const FieldSpec*> counted;
-  for (const auto& [spec, value] : fields) {
-    if (spec->kind != FieldKind::Integer) continue;
-    read += ", " + Quoted(ColumnName(*spec));
-    counted.push_back(spec);
+  // The owner, the place and the old values, read under the transaction's lock.
+  std::string read = "SELECT \"owner\", \"updatedAt\", \"rid\"";
+  std::vector<const FieldSpec*> integers;
+  for (const FieldSpec& f : cls.fields) {
+    if (f.kind != FieldKind::Integer) continue;
+    read += ", " + Quoted(ColumnName(f));
+    integers.push_back(&f);
   }
   Lease db(*this);
   Transaction t(*db);
   const auto found = db->Exec(read + " FROM " + table + " WHERE \"objectId\" = ?" + db->ForUpdate(), {objectId});
   if (found.empty()) return UpdateOutcome::NotFound;
   if (std::stoll(found[0][0]) != owner) return UpdateOutcome::NotOwner;
+  const int64_t wasUpdated = std::stoll(found[0][1]), rid = std::stoll(found[0][2]);
   db->Exec("UPDATE " + table + " SET " + sets + " WHERE \"objectId\" = ?", params);
-  for (size_t i = 0; i < counted.size(); ++i) {
-    const int64_t before = std::stoll(found[0][1 + i]);
+  // Every order moves, if only to the end of its value's ties.
+  std::vector<Moved> moved;
+  for (size_t i = 0; i < integers.size(); ++i) {
+    const int64_t before = std::stoll(found[0][3 + i]);
     int64_t after = before;
     for (const auto& [spec, value] : fields)
-      if (spec == counted[i]) after = std::get<int64_t>(value);
+      if (spec == integers[i]) after = std::get<int64_t>(value);
+    moved.push_back({integers[i], RankIndex::Key{before, wasUpdated, rid}, {after, updatedAt, rid}});
     if (after == before) continue;
-    Count(*db, cls, *counted[i], before, -1);
-    Count(*db, cls, *counted[i], after, +1);
+    Count(*db, cls, *integers[i], before, -1);
+    Count(*db, cls, *integers[i], after, +1);
   }
-  t.Commit();
+  CommitIndexed([&t] { t.Commit(); }, cls, Saved(*db, cls), moved);
   return UpdateOutcome::Updated;
 }
 
@@ -262,12 +334,43 @@ std::optional<std::pair<int64_t, int64_t>> SqlStore::OwnerAndValue(const ClassSp
   return std::make_pair(std::stoll(rows[0][0]), std::stoll(rows[0][1]));
 }
 
+// From the index when it is as of the database's number of saves, read in the same statement as
+// the object's place.
 std::optional<int64_t> SqlStore::Rank(const ClassSpec& cls, const std::string& objectId, const FieldSpec& by) {
   const std::string table = Quoted(TableName(cls));
   const std::string column = Quoted(ColumnName(by));
-  const std::string counts = Quoted(CountsName(cls, by));
+  const std::string name = IndexName(cls, by);
   Lease db(*this);
-  const auto rows = db->Exec(
+  const auto place = db->Exec("SELECT r." + column + ", r.\"updatedAt\", r.\"rid\", (SELECT \"n\" FROM " +
+                                  Quoted(kSavesTable) + " WHERE \"class\" = ?) FROM " + table +
+                                  " AS r WHERE r.\"objectId\" = ?",
+                              {cls.name, objectId});
+  if (place.empty()) return std::nullopt;
+  const RankIndex::Key key{std::stoll(place[0][0]), std::stoll(place[0][1]), std::stoll(place[0][2])};
+  const int64_t version = std::stoll(place[0][3]);
+  bool remake = false;
+  {
+    // A save holding the lock is committing: its index is not to be read until it is through.
+    // Ranks share the lock among themselves.
+    std::shared_lock<std::shared_mutex> lock(rankMutex_, std::try_to_lock);
+    if (lock.owns_lock()) {
+      const RankIndex& index = ranks_.at(name);  // made with the tables
+      if (index.Matches(version)) return index.Rank(key);
+      remake = index.Behind(version) && std::chrono::steady_clock::now() - rebuiltAt_.at(name) > kRebuildEvery;
+    }
+  }
+  if (remake) Rebuild(*db, cls, by);
+  return CountedRank(*db, cls, objectId, by);
+}
+
+// The objects ahead of this one: those of a higher value (from the counts), and those of the
+// same value updated earlier (or in the same microsecond, in an earlier row).
+std::optional<int64_t> SqlStore::CountedRank(SqlConnection& db, const ClassSpec& cls, const std::string& objectId,
+                              const FieldSpec& by) {
+  const std::string table = Quoted(TableName(cls));
+  const std::string column = Quoted(ColumnName(by));
+  const std::string counts = Quoted(CountsName(cls, by));
+  const auto rows = db.Exec(
       "SELECT 1 + COALESCE((SELECT SUM(\"n\") FROM " + counts + " WHERE \"value\" > r." + column +
           "), 0) + (SELECT COUNT(*) FROM " +
           table + " WHERE " + column + " = r." + column + " AND (\"updatedAt\", \"rid\") < (r.\"updatedAt\", r.\"rid\"))" +

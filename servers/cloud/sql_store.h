@@ -1,14 +1,18 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "cloud_config.h"
+#include "rank_index.h"
 #include "request_decoder.h"
 #include "sql_connection.h"
 
@@ -28,8 +32,12 @@ struct StoredObject {
 // earlier update, then the earlier row) and a table of how many objects hold each value,
 // kept in the same transaction as every save. A rank is then the sum of the counts above the
 // object's value plus the objects of the same value ahead of it along the index, so its cost
-// grows with the number of distinct values and of ties, not with the board. Safe to call from
-// many threads: each call leases a connection of its own.
+// grows with the number of distinct values and of ties, not with the board. A table counts
+// each class's saves; the store keeps each order in a RankIndex as of that count, made at the
+// start and carried along by every save through it, and answers a rank from it whenever the
+// database's count, read in the same statement as the object, is the index's own (else from
+// the counts, and the index is made again at most every few seconds). Safe to call from many
+// threads: each call leases a connection of its own.
 class SqlStore {
  public:
   using Opener = std::function<std::unique_ptr<SqlConnection>()>;
@@ -56,6 +64,8 @@ class SqlStore {
   static std::string TableName(const ClassSpec& cls) { return "cls_" + cls.name; }
   static std::string ColumnName(const FieldSpec& f) { return "f_" + f.name; }
   static std::string CountsName(const ClassSpec& cls, const FieldSpec& f) { return "cnt_" + cls.name + "_" + f.name; }
+  // The table of how many saves each class has had.
+  static constexpr const char* kSavesTable = "saves";
 
  private:
   class Lease;
@@ -63,12 +73,30 @@ class SqlStore {
   void ReconcileCounts(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f);
   void Count(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f, int64_t value, int delta);
   int64_t Stamp();
+  // One more save of the class in the transaction under way; the new number of saves.
+  int64_t Saved(SqlConnection& db, const ClassSpec& cls);
+  // An object moved in the order of `field` (or joined it, with no `before`).
+  struct Moved {
+    const FieldSpec* field;
+    std::optional<RankIndex::Key> before;
+    RankIndex::Key after;
+  };
+  // Commits and carries the save into the class's indexes, so that no rank is read from them
+  // between the two.
+  void CommitIndexed(const std::function<void()>& commit, const ClassSpec& cls, int64_t version,
+                     const std::vector<Moved>& moved);
+  void Rebuild(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f);
+  std::optional<int64_t> CountedRank(SqlConnection& db, const ClassSpec& cls, const std::string& objectId, const FieldSpec& by);
+  static std::string IndexName(const ClassSpec& cls, const FieldSpec& f) { return cls.name + " " + f.name; }
 
   const CloudConfig& config_;
   Opener open_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
   std::atomic<int64_t> lastStamp_{0};
+  std::shared_mutex rankMutex_;
+  std::map<std::string, RankIndex> ranks_;  // by IndexName
+  std::map<std::string, std::chrono::steady_clock::time_point> rebuiltAt_;
 };
 
 }  // namespace sky::cloud

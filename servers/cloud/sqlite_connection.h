@@ -22,6 +22,8 @@ class SqliteConnection : public SqlConnection {
   // The write lock is taken at the start, so the rows read in the transaction stay as read.
   const char* BeginWrite() const override { return "BEGIN IMMEDIATE"; }
   const char* ForUpdate() const override { return ""; }
+  // A read transaction keeps the snapshot its first statement took.
+  const char* BeginRead() const override { return "BEGIN"; }
 
  private:
   sqlite3_stmt* Prepared(const std::string& sql);

@@ -42,9 +42,12 @@ class BackendTest : public testing::TestWithParam<std::string> {
     if (pg_) return std::make_unique<cloud::PostgresConnection>(Database());
     return std::make_unique<cloud::SqliteConnection>(Database());
   }
+  // What a server on the test's database and classes is started with.
+  std::vector<std::string> ServerArgs() const {
+    return {"--db", Database(), "--classes", classes_.string(), "--settings", (dir_.Path() / "none.json").string()};
+  }
   void StartServer(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"--db", Database(), "--classes", classes_.string(), "--settings",
-                                  (dir_.Path() / "none.json").string()};
+    std::vector<std::string> args = ServerArgs();
     args.insert(args.end(), extra.begin(), extra.end());
     server_.Start(args);
     client_ = std::make_unique<CloudClient>(server_.Port());

@@ -121,6 +121,14 @@ class CloudClient {
     if (token_.empty()) token_ = Register();
     return Call(method, target, body, {{"X-Skyhop-Application-Key", kTestKey}, {"X-Skyhop-Installation-Token", token_}});
   }
+  // A GET with the key and token whose answer is kept as sent, undecoded: the benchmark times
+  // the server's answer, not this client's JSON reader.
+  std::pair<int, std::string> Fetch(const std::string& target) {
+    if (token_.empty()) token_ = Register();
+    httplib::Result r = http_.Get(target.c_str(), {{"X-Skyhop-Application-Key", kTestKey}, {"X-Skyhop-Installation-Token", token_}});
+    if (!r) return {0, ""};
+    return {r->status, r->body};
+  }
   std::string Register() {
     const Answer a = Call("POST", "/1/installations", "{}", {{"X-Skyhop-Application-Key", kTestKey}});
     return a.status == 201 ? a.body.value("token", "") : "";

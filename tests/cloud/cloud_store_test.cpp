@@ -57,6 +57,32 @@ TEST_P(CloudStore, RankOfAnyRecordOnABoardOfAMillionMatchesAnIndependentCount) {
   }
 }
 
+// Each server keeps the board's order in memory; one must never answer from it once another
+// server on the same database has saved, nor after its own saves that follow such a save.
+TEST_P(CloudStore, RanksFollowSavesMadeThroughAnotherServerOnTheSameDatabase) {
+  StartServer();
+  CloudProcess other;
+  other.Start(ServerArgs());
+  CloudClient there(other.Port());
+  std::vector<std::string> ids;  // in the order of the board
+  for (int s : {5, 3, 1}) ids.push_back(Client().Create("TAScore", {{"Score", s}}));
+  auto ranks = [&](CloudClient& c) {
+    std::vector<int64_t> got;
+    for (const std::string& id : ids)
+      got.push_back(c.As("GET", "/1/classes/TAScore/" + id + "/rank?by=Score").body.value("rank", int64_t{0}));
+    return got;
+  };
+  ASSERT_EQ(ranks(Client()), (std::vector<int64_t>{1, 2, 3}));
+  ids.insert(ids.begin(), there.Create("TAScore", {{"Score", 9}}));
+  EXPECT_EQ(ranks(Client()), (std::vector<int64_t>{1, 2, 3, 4})) << "a creation through the other server";
+  const std::string last = ids.back();
+  ASSERT_EQ(Client().As("PUT", "/1/classes/TAScore/" + last, R"({"Score": 7})").status, 200);
+  ids.pop_back();
+  ids.insert(ids.begin() + 1, last);
+  EXPECT_EQ(ranks(Client()), (std::vector<int64_t>{1, 2, 3, 4})) << "an own update after the other server's save";
+  EXPECT_EQ(ranks(there), (std::vector<int64_t>{1, 2, 3, 4})) << "the other server after this one's update";
+}
+
 TEST_P(CloudStore, AKillInTheMiddleOfAStreamOfSavesLosesNoneThatWasAcknowledged) {
   WriteClasses({{"pageSize", 1000}, {"maxLimit", 1000}});
   StartServer();
