@@ -36,10 +36,11 @@ class RoomServerEnetTest : public ::testing::Test {
     devices.push_back(std::make_unique<Device>(server.Port(), std::move(version)));
     return *devices.back();
   }
-  // Services every device until `done` holds, for at most five seconds.
+  // Services every device until `done` holds, for at most ten seconds (the whole suite runs
+  // at once beside this server).
   bool Until(const std::function<bool()>& done) {
     const auto start = Clock::now();
-    while (Clock::now() - start < std::chrono::seconds(5)) {
+    while (Clock::now() - start < std::chrono::seconds(10)) {
       const double now = std::chrono::duration<double>(Clock::now() - start).count();
       for (auto& d : devices) {
         d->service.Service(now);
@@ -157,6 +158,7 @@ TEST_F(RoomServerEnetTest, AMalformedMessageClosesOnlyItsSender) {
   EXPECT_TRUE(Until([&] { return bad.GetState() == RoomLink::State::Closed; }));
   EXPECT_TRUE(Until([&] { return server.Said("closed: malformed message"); }));
   a.service.SetOpen(false);
+  Settle();  // the server has the room closed before another peer looks for one
   Device& b = Ready();
   b.service.JoinRandomRoom();
   ASSERT_TRUE(Until([&] { return Heard(b, "failed 1"); }));
