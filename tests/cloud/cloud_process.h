@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/server_process.h"
+
 namespace sky::test {
 
 inline constexpr const char* kTestKey = "test-application-key";
@@ -28,23 +30,11 @@ class CloudProcess {
 
   // Starts the server on 127.0.0.1 and a free port and waits for its first line.
   void Start(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<std::string> all{SKYHOP_CLOUD, "--host", "127.0.0.1", "--port", "0", "--app-key", kTestKey};
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (std::string& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    output_ = fdopen(out[0], "r");
+    std::vector<std::string> all{SKYHOP_CLOUD, "--host", "127.0.0.1", "--port", "0", "--app-key", kTestKey};
+    all.insert(all.end(), args.begin(), args.end());
+    const SpawnedServer child = SpawnServer(std::move(all));
+    pid_ = child.pid;
+    output_ = fdopen(child.output, "r");
     char line[512];
     if (!output_ || !std::fgets(line, sizeof line, output_)) throw std::runtime_error("skyhop-cloud did not start");
     firstLine_ = line;

@@ -12,28 +12,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/server_process.h"
+
 namespace sky::test {
 
 class RoomServerProcess {
  public:
   explicit RoomServerProcess(std::vector<std::string> extra = {}) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<std::string> args{SKYHOP_ROOMS, "--host", "127.0.0.1", "--port", "0"};
-      args.insert(args.end(), extra.begin(), extra.end());
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    reader_ = std::thread([this, fd = out[0]] {
+    std::vector<std::string> args{SKYHOP_ROOMS, "--host", "127.0.0.1", "--port", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const SpawnedServer child = SpawnServer(std::move(args));
+    pid_ = child.pid;
+    reader_ = std::thread([this, fd = child.output] {
       FILE* in = fdopen(fd, "r");
       char buffer[512];
       while (fgets(buffer, sizeof buffer, in)) {
