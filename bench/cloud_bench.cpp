@@ -20,8 +20,8 @@
 
 #include "../tests/cloud/cloud_process.h"
 #include "../tests/cloud/pg_cluster.h"
-#include "postgres_connection.h"
-#include "sqlite_connection.h"
+#include "servers/cloud/postgres_connection.h"
+#include "servers/cloud/sqlite_connection.h"
 
 namespace {
 

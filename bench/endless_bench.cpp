@@ -14,7 +14,7 @@
 
 #include "app/simulator.h"
 #include "climb/enemy_generator.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/physics/physics_world.h"
 #include "ratio_reporter.h"
 

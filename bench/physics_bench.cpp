@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/simulator.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/physics/physics_world.h"
 #include "ratio_reporter.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/replay_verifier.h"
 #include "app/simulator.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/replay/replay_codec.h"
 #include "ratio_reporter.h"
 

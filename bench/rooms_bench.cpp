@@ -23,7 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/net/room_codec.h"
+#include "protocol/room_codec.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core/utf8_text.h"
+#include "platform/base/utf8_text.h"
 #include "platform/sdl/font_finder.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/software_canvas.h"

@@ -7,8 +7,8 @@
 #include "climb/eagle_controller.h"
 #include "climb/ta_camera_controller.h"
 #include "climb/ta_player_controller.h"
-#include "platform/core/engine.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
 #include "shell/names.h"
 
 namespace sky::playtest {

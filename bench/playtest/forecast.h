@@ -9,7 +9,7 @@
 
 #include "gesture.h"
 #include "step_clock.h"
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 
 namespace sky {
 class Engine;

@@ -1,6 +1,6 @@
 #include "player.h"
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 
 namespace sky::playtest {
 

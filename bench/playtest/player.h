@@ -2,7 +2,7 @@
 // A player of the play-test: asked once a frame, while its climber stands and takes gestures,
 // which gesture (if any) to make.
 #include "gesture.h"
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 #include "step_clock.h"
 
 namespace sky {

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's time owed to physics, kept frame by frame by the engine's own rule: a frame adds
 // its time, and each whole fixed step owed (at most 25 a frame) is one physics step.
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 
 namespace sky::playtest {
 

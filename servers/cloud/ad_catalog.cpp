@@ -1,11 +1,11 @@
-#include "ad_catalog.h"
+#include "servers/cloud/ad_catalog.h"
 
 #include <regex>
 #include <stdexcept>
 
-#include "json_file.h"
+#include "servers/cloud/json_file.h"
 #include "platform/ads/ad_creative.h"
-#include "request_decoder.h"
+#include "servers/cloud/request_decoder.h"
 
 namespace sky::cloud {
 

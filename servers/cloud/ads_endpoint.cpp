@@ -1,8 +1,8 @@
-#include "ads_endpoint.h"
+#include "servers/cloud/ads_endpoint.h"
 
 #include <algorithm>
 
-#include "api_error.h"
+#include "servers/cloud/api_error.h"
 
 namespace sky::cloud {
 

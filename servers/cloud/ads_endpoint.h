@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ad_catalog.h"
-#include "request_decoder.h"
+#include "servers/cloud/ad_catalog.h"
+#include "servers/cloud/request_decoder.h"
 
 namespace sky::cloud {
 

@@ -1,4 +1,4 @@
-#include "cloud_config.h"
+#include "servers/cloud/cloud_config.h"
 
 #include <fstream>
 #include <regex>

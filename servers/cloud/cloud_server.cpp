@@ -1,4 +1,4 @@
-#include "cloud_server.h"
+#include "servers/cloud/cloud_server.h"
 
 #include <algorithm>
 #include <chrono>

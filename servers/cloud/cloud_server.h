@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "cloud_service.h"
+#include "servers/cloud/cloud_service.h"
 
 namespace httplib {
 class Server;

@@ -1,10 +1,10 @@
-#include "cloud_service.h"
+#include "servers/cloud/cloud_service.h"
 
 #include <ctime>
 
 #include "platform/replay/build_id.h"
 #include "platform/replay/replay_codec.h"
-#include "secrets.h"
+#include "servers/cloud/secrets.h"
 
 namespace sky::cloud {
 

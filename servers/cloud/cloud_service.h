@@ -7,14 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ads_endpoint.h"
-#include "cloud_config.h"
-#include "platform/core/random.h"
-#include "page_cache.h"
-#include "rate_limiter.h"
-#include "replay_pool.h"
-#include "request_decoder.h"
-#include "sql_store.h"
+#include "servers/cloud/ads_endpoint.h"
+#include "servers/cloud/cloud_config.h"
+#include "platform/base/random.h"
+#include "servers/cloud/page_cache.h"
+#include "servers/cloud/rate_limiter.h"
+#include "servers/cloud/replay_pool.h"
+#include "servers/cloud/request_decoder.h"
+#include "servers/cloud/sql_store.h"
 
 namespace sky::cloud {
 

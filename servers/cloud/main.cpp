@@ -10,9 +10,9 @@
 #include <CLI/CLI.hpp>
 
 #include "app/replay_verifier.h"
-#include "cloud_server.h"
+#include "servers/cloud/cloud_server.h"
 #include "platform/replay/build_id.h"
-#include "platform/core/settings.h"
+#include "platform/base/settings.h"
 #include "platform/prefs/prefs.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "page_cache.h"
+#include "servers/cloud/page_cache.h"
 
 namespace sky::cloud {
 

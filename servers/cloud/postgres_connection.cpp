@@ -1,4 +1,4 @@
-#include "postgres_connection.h"
+#include "servers/cloud/postgres_connection.h"
 
 #include <memory>
 #include <stdexcept>

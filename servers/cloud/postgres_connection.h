@@ -2,7 +2,7 @@
 #include <map>
 #include <string>
 
-#include "sql_connection.h"
+#include "servers/cloud/sql_connection.h"
 
 struct pg_conn;
 

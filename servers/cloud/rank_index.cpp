@@ -1,4 +1,4 @@
-#include "rank_index.h"
+#include "servers/cloud/rank_index.h"
 
 namespace sky::cloud {
 

@@ -1,4 +1,4 @@
-#include "rate_limiter.h"
+#include "servers/cloud/rate_limiter.h"
 
 #include <algorithm>
 

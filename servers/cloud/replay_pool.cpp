@@ -1,4 +1,4 @@
-#include "replay_pool.h"
+#include "servers/cloud/replay_pool.h"
 
 #include <exception>
 

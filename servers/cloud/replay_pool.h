@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "replay_judge.h"
+#include "servers/cloud/replay_judge.h"
 
 namespace sky::cloud {
 

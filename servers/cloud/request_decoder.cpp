@@ -1,4 +1,4 @@
-#include "request_decoder.h"
+#include "servers/cloud/request_decoder.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "api_error.h"
-#include "cloud_config.h"
+#include "servers/cloud/api_error.h"
+#include "servers/cloud/cloud_config.h"
 
 namespace sky::cloud {
 

@@ -1,4 +1,4 @@
-#include "secrets.h"
+#include "servers/cloud/secrets.h"
 
 #include <stdexcept>
 #include <vector>

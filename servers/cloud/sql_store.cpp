@@ -1,9 +1,9 @@
-#include "sql_store.h"
+#include "servers/cloud/sql_store.h"
 
 #include <chrono>
 
-#include "postgres_connection.h"
-#include "sqlite_connection.h"
+#include "servers/cloud/postgres_connection.h"
+#include "servers/cloud/sqlite_connection.h"
 
 namespace sky::cloud {
 

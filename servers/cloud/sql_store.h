@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "cloud_config.h"
-#include "rank_index.h"
-#include "request_decoder.h"
-#include "sql_connection.h"
+#include "servers/cloud/cloud_config.h"
+#include "servers/cloud/rank_index.h"
+#include "servers/cloud/request_decoder.h"
+#include "servers/cloud/sql_connection.h"
 
 namespace sky::cloud {
 

@@ -1,4 +1,4 @@
-#include "sqlite_connection.h"
+#include "servers/cloud/sqlite_connection.h"
 
 #include <stdexcept>
 

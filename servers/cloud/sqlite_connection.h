@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "sql_connection.h"
+#include "servers/cloud/sql_connection.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -7,8 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "platform/core/settings.h"
-#include "platform/net/enet_room_host.h"
+#include "platform/base/settings.h"
+#include "servers/rooms/enet_room_host.h"
 #include "platform/net/room_address.h"
 
 namespace {

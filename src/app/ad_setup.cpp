@@ -4,10 +4,10 @@
 
 #include "app/cloud_setup.h"
 #include "app/simulator.h"
-#include "cloud_service.h"
+#include "servers/cloud/cloud_service.h"
 #include "platform/ads/house_ad_provider.h"
 #include "platform/cloud/offline_transport.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 
 namespace sky {
 

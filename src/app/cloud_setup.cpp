@@ -5,12 +5,12 @@
 #include "app/local_cloud_transport.h"
 #include "app/replay_verifier.h"
 #include "app/simulator.h"
-#include "cloud_server.h"
+#include "servers/cloud/cloud_server.h"
 #include "platform/cloud/data_store.h"
 #include "platform/cloud/http_transport.h"
 #include "platform/cloud/offline_transport.h"
-#include "platform/core/engine.h"
-#include "secrets.h"
+#include "platform/scene/engine.h"
+#include "servers/cloud/secrets.h"
 
 namespace sky {
 

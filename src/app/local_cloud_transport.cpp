@@ -2,7 +2,7 @@
 
 #include <httplib.h>
 
-#include "cloud_service.h"
+#include "servers/cloud/cloud_service.h"
 
 namespace sky {
 

@@ -7,9 +7,9 @@
 #include "app/device_pair_runner.h"
 #include "platform/replay/replay_files.h"
 #include "app/simulator.h"
-#include "platform/core/file_text.h"
+#include "platform/base/file_text.h"
 #include "app/world_dump.h"
-#include "platform/core/load_error.h"
+#include "platform/base/load_error.h"
 
 int main(int argc, char** argv) {
   using namespace sky;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 
 namespace sky {
 

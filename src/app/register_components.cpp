@@ -35,7 +35,7 @@
 #include "climb/ta_timer.h"
 #include "climb/tutorial_player.h"
 #include "climb/tutorial_scaffold.h"
-#include "platform/core/component_registry.h"
+#include "platform/scene/component_registry.h"
 #include "services/anti_cheat_controller.h"
 #include "services/ad_controller.h"
 #include "services/name_controller.h"

@@ -1,7 +1,7 @@
 #include "app/replay_run.h"
 
 #include "platform/replay/replay_files.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/replay/build_id.h"

@@ -2,7 +2,7 @@
 
 #include "app/replay_run.h"
 #include "app/simulator.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 
 namespace sky {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "replay_judge.h"
+#include "servers/cloud/replay_judge.h"
 
 namespace sky {
 

@@ -7,7 +7,7 @@
 
 #include "app/input_script.h"
 #include "app/sim_options.h"
-#include "platform/core/fields.h"
+#include "platform/scene/fields.h"
 #include "platform/replay/replay.h"
 
 namespace sky {

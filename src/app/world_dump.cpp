@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "platform/audio/audio_recorder.h"
-#include "platform/core/component.h"
-#include "platform/core/engine.h"
-#include "platform/core/utf8_text.h"
+#include "platform/scene/component.h"
+#include "platform/scene/engine.h"
+#include "platform/base/utf8_text.h"
 #include "platform/gfx/animator.h"
 #include "platform/gfx/sprite.h"
 #include "platform/physics/body.h"

@@ -1,6 +1,6 @@
 #include "battle/mu_button.h"
 
-#include "platform/core/settings.h"
+#include "platform/base/settings.h"
 #include "platform/net/room_service.h"
 #include "platform/system/system_services.h"
 #include "shell/names.h"

@@ -1,7 +1,7 @@
 #include "battle/mu_camera_controller.h"
 
 #include "battle/mu_game_controller.h"
-#include "platform/core/math_util.h"
+#include "platform/base/math_util.h"
 
 namespace sky {
 

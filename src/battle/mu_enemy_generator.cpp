@@ -1,6 +1,6 @@
 #include "battle/mu_enemy_generator.h"
 
-#include "platform/core/random.h"
+#include "platform/base/random.h"
 
 namespace sky {
 

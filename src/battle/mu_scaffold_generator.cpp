@@ -2,8 +2,8 @@
 
 #include "battle/network_spawner.h"
 #include "climb/lane_choice.h"
-#include "platform/core/math_util.h"
-#include "platform/core/random.h"
+#include "platform/base/math_util.h"
+#include "platform/base/random.h"
 #include "shell/names.h"
 
 namespace sky {

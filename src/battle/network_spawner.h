@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 #include "platform/net/room_listener.h"
 
 namespace sky {

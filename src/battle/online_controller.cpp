@@ -1,6 +1,6 @@
 #include "battle/online_controller.h"
 
-#include "platform/core/random.h"
+#include "platform/base/random.h"
 #include "platform/net/room_service.h"
 #include "platform/ui/input_field.h"
 #include "shell/menu_button.h"

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 #include "platform/net/room_listener.h"
-#include "platform/net/room_message.h"
+#include "protocol/room_message.h"
 
 namespace sky {
 

@@ -1,6 +1,6 @@
 #include "climb/column_wall.h"
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "platform/gfx/camera.h"
 #include "platform/physics/box.h"
 #include "shell/names.h"

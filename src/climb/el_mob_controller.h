@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 
 namespace sky {
 

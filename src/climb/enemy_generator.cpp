@@ -1,6 +1,6 @@
 #include "climb/enemy_generator.h"
 
-#include "platform/core/random.h"
+#include "platform/base/random.h"
 #include "platform/gfx/sprite.h"
 
 namespace sky {

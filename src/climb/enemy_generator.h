@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 
 namespace sky {
 

@@ -1,6 +1,6 @@
 #include "climb/keep_run_button.h"
 
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/replay/replay_files.h"
 #include "platform/ui/text.h"

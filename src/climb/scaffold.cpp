@@ -1,7 +1,7 @@
 #include "climb/scaffold.h"
 
 #include "climb/lane_choice.h"
-#include "platform/core/random.h"
+#include "platform/base/random.h"
 
 namespace sky {
 

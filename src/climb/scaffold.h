@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 
 namespace sky {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/text.h"
 #include "services/ranking_controller.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 
 namespace sky {
 

@@ -2,7 +2,7 @@
 
 #include "climb/score_controller.h"
 #include "climb/ta_button.h"
-#include "platform/core/math_util.h"
+#include "platform/base/math_util.h"
 #include "platform/gfx/sprite.h"
 #include "platform/input/input.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 #include "platform/guard/protected.h"
 
 namespace sky {

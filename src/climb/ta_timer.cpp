@@ -3,7 +3,7 @@
 #include <string>
 
 #include "climb/ta_player_controller.h"
-#include "platform/core/math_util.h"
+#include "platform/base/math_util.h"
 #include "platform/ui/text.h"
 #include "shell/charactor.h"
 #include "shell/menu_controller.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/core/component.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/component.h"
+#include "platform/scene/scene_object.h"
 #include "platform/guard/protected.h"
 
 namespace sky {

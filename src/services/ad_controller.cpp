@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/core/engine.h"
-#include "platform/core/random.h"
-#include "platform/core/settings.h"
+#include "platform/scene/engine.h"
+#include "platform/base/random.h"
+#include "platform/base/settings.h"
 #include "platform/prefs/prefs.h"
 #include "shell/names.h"
 #include "shell/pref_keys.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/core/component.h"
-#include "platform/core/subscription.h"
+#include "platform/scene/component.h"
+#include "platform/base/subscription.h"
 
 namespace sky {
 

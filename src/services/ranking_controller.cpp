@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/cloud/data_store.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/replay/replay_codec.h"
 #include "platform/ui/text.h"

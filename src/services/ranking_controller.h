@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 
 namespace sky {
 

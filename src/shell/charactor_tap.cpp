@@ -1,6 +1,6 @@
 #include "shell/charactor_tap.h"
 
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/gfx/camera.h"
 #include "platform/ui/screen_rect.h"
 #include "shell/menu_controller.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/core/component.h"
-#include "platform/core/vector2.h"
+#include "platform/scene/component.h"
+#include "platform/base/vector2.h"
 
 namespace sky {
 

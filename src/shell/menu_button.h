@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 #include "shell/menu_battle_screen.h"
 #include "shell/menu_main_screen.h"
 #include "shell/menu_mode_screen.h"

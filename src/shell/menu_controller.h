@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/component.h"
-#include "platform/core/vector2.h"
+#include "platform/scene/component.h"
+#include "platform/base/vector2.h"
 #include "platform/guard/protected.h"
 #include "shell/menu_lobby.h"
 

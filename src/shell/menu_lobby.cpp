@@ -1,7 +1,7 @@
 #include "shell/menu_lobby.h"
 
-#include "platform/core/component.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/component.h"
+#include "platform/scene/scene_object.h"
 #include "platform/gfx/animator.h"
 #include "platform/physics/body.h"
 #include "platform/ui/text.h"

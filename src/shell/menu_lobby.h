@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/fields.h"
-#include "platform/core/sequence.h"
-#include "platform/core/vector2.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/sequence.h"
+#include "platform/base/vector2.h"
 
 namespace sky {
 

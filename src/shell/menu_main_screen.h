@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 
 namespace sky {
 

@@ -2,8 +2,8 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/core/component.h"
-#include "platform/core/vector2.h"
+#include "platform/scene/component.h"
+#include "platform/base/vector2.h"
 
 namespace sky {
 

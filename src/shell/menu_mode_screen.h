@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "shell/menu_main_screen.h"
 #include "platform/guard/protected.h"
 

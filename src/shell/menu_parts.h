@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "platform/gfx/animator.h"
 #include "platform/ui/text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "shell/menu_parts.h"
 
 namespace sky {

@@ -1,7 +1,7 @@
 #include "shell/store_page.h"
 
-#include "platform/core/component.h"
-#include "platform/core/settings.h"
+#include "platform/scene/component.h"
+#include "platform/base/settings.h"
 #include "platform/system/system_services.h"
 
 namespace sky {

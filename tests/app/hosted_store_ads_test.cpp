@@ -11,7 +11,7 @@
 #include "app/ad_setup.h"
 #include "app/cloud_setup.h"
 #include "platform/ads/ad_service.h"
-#include "platform/core/settings.h"
+#include "platform/base/settings.h"
 
 namespace sky::test {
 namespace {

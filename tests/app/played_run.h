@@ -9,7 +9,7 @@
 #include "app/input_script.h"
 #include "app/simulator.h"
 #include "climb/ta_player_controller.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 

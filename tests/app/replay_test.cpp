@@ -12,7 +12,7 @@
 #include "played_run.h"
 #include "platform/replay/replay_files.h"
 #include "app/simulator.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/replay/build_id.h"

@@ -14,8 +14,8 @@
 #include "../support/temp_dir.h"
 #include "app/replay_verifier.h"
 #include "app/simulator.h"
-#include "platform/core/settings.h"
-#include "cloud_server.h"
+#include "platform/base/settings.h"
+#include "servers/cloud/cloud_server.h"
 #include "platform/replay/replay_codec.h"
 #include "played_run.h"
 

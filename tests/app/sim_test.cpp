@@ -13,7 +13,7 @@
 #include "app/input_script.h"
 #include "app/sim_options.h"
 #include "app/simulator.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/ui/text.h"
 #include "shell/menu_controller.h"
 

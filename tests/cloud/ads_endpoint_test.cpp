@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "../support/temp_dir.h"
-#include "ad_catalog.h"
+#include "servers/cloud/ad_catalog.h"
 #include "cloud_process.h"
 
 namespace sky::test {

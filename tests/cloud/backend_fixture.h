@@ -11,8 +11,8 @@
 #include "../support/temp_dir.h"
 #include "cloud_process.h"
 #include "pg_cluster.h"
-#include "postgres_connection.h"
-#include "sqlite_connection.h"
+#include "servers/cloud/postgres_connection.h"
+#include "servers/cloud/sqlite_connection.h"
 
 namespace sky::test {
 

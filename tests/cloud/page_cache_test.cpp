@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "page_cache.h"
+#include "servers/cloud/page_cache.h"
 
 namespace sky::test {
 namespace {

@@ -13,7 +13,7 @@
 #include "climb/big_eagle_controller.h"
 #include "platform/ads/ad_overlay.h"
 #include "platform/audio/audio_recorder.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/system/system_recorder.h"

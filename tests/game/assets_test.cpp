@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/audio/synth.h"
-#include "platform/core/load_error.h"
+#include "platform/base/load_error.h"
 #include "platform/gfx/animator.h"
 #include "platform/gfx/animator_controller.h"
 #include "platform/gfx/pixel_art.h"

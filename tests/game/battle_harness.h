@@ -15,9 +15,9 @@
 #include "battle/mu_camera_controller.h"
 #include "battle/mu_player1_controller.h"
 #include "battle/mu_player2_controller.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/input/input.h"
-#include "platform/net/local_room_network.h"
+#include "servers/rooms/local_room_network.h"
 #include "platform/net/room_service.h"
 #include "platform/ui/input_field.h"
 

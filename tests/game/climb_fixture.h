@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game_harness.h"
-#include "platform/core/settings.h"
+#include "platform/base/settings.h"
 #include "shell/menu_controller.h"
 
 namespace sky::test {

@@ -15,7 +15,7 @@
 #include "climb/ta_camera_controller.h"
 #include "climb/ta_player_controller.h"
 #include "game_harness.h"
-#include "platform/core/math_util.h"
+#include "platform/base/math_util.h"
 #include "platform/gfx/animator.h"
 #include "platform/gfx/sprite.h"
 #include "platform/physics/body.h"

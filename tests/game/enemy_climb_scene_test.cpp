@@ -9,7 +9,7 @@
 #include "app/simulator.h"
 #include "climb/big_eagle_controller.h"
 #include "climb/ta_player_controller.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/physics/body.h"
 #include "platform/physics/box.h"
 #include "platform/prefs/prefs.h"

@@ -7,7 +7,7 @@
 
 #include "../support/scene_lookup.h"
 #include "app/simulator.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "shell/menu_controller.h"
 
 namespace sky::test {

@@ -12,16 +12,16 @@
 #include "../support/scene_lookup.h"
 #include "../support/temp_dir.h"
 #include "app/simulator.h"
-#include "cloud_config.h"
+#include "servers/cloud/cloud_config.h"
 #include "platform/cloud/data_store.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
 #include "services/ranking_controller.h"
 #include "shell/pref_keys.h"
-#include "sql_store.h"
-#include "sqlite_connection.h"
+#include "servers/cloud/sql_store.h"
+#include "servers/cloud/sqlite_connection.h"
 
 namespace sky::test {
 namespace {

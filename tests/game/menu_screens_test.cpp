@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menu_sim_harness.h"
-#include "platform/core/settings.h"
+#include "platform/base/settings.h"
 #include "platform/gfx/animator.h"
 #include "platform/prefs/prefs.h"
 #include "platform/system/system_recorder.h"

@@ -10,8 +10,8 @@
 #include "app/simulator.h"
 #include "climb/score_controller.h"
 #include "climb/ta_player_controller.h"
-#include "platform/core/engine.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
 #include "platform/input/input.h"
 #include "shell/names.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/net/room_codec.h"
+#include "protocol/room_codec.h"
 
 namespace sky::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/net/enet_room_link.h"
-#include "platform/net/room_codec.h"
+#include "protocol/room_codec.h"
 #include "platform/net/room_service.h"
 #include "room_recorder.h"
 #include "room_server_process.h"

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/net/local_room_link.h"
-#include "platform/net/local_room_network.h"
+#include "servers/rooms/local_room_link.h"
+#include "servers/rooms/local_room_network.h"
 #include "platform/net/room_service.h"
 #include "room_recorder.h"
 

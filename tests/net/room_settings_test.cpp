@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "../support/temp_dir.h"
-#include "platform/core/load_error.h"
-#include "platform/core/settings.h"
+#include "platform/base/load_error.h"
+#include "platform/base/settings.h"
 #include "platform/net/room_address.h"
-#include "platform/net/room_logic/room_limits.h"
+#include "servers/rooms/room_limits.h"
 
 namespace sky::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/net/local_room_network.h"
-#include "platform/net/room_codec.h"
+#include "servers/rooms/local_room_network.h"
+#include "protocol/room_codec.h"
 
 namespace sky::test {
 

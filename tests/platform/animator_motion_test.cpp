@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/core/load_error.h"
-#include "platform/core/scene_object.h"
+#include "platform/base/load_error.h"
+#include "platform/scene/scene_object.h"
 #include "platform/gfx/animator.h"
 #include "platform/gfx/animator_controller.h"
 

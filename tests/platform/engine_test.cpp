@@ -9,8 +9,8 @@
 
 #include "../support/case_name.h"
 #include "../support/engine_harness.h"
-#include "platform/core/component.h"
-#include "platform/core/load_error.h"
+#include "platform/scene/component.h"
+#include "platform/base/load_error.h"
 #include "platform/gfx/animator.h"
 #include "platform/gfx/sprite.h"
 #include "platform/ui/button.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../support/engine_harness.h"
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 #include "platform/physics/body.h"
 #include "platform/physics/contact.h"
 #include "platform/physics/physics_world.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/case_name.h"
-#include "platform/core/load_error.h"
+#include "platform/base/load_error.h"
 #include "platform/physics/body.h"
 #include "platform/physics/box.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../support/case_name.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "platform/physics/body.h"
 #include "platform/physics/box.h"
 

@@ -1,7 +1,7 @@
 // Canvas layout: anchors against the parent's rectangle, and scales that carry down to children.
 #include <gtest/gtest.h>
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "platform/ui/screen_rect.h"
 
 namespace sky {

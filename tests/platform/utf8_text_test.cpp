@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../support/case_name.h"
-#include "platform/core/utf8_text.h"
+#include "platform/base/utf8_text.h"
 #include "platform/ui/input_field.h"
 
 namespace sky {

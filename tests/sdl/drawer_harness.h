@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/audio/audio_recorder.h"
-#include "platform/core/component_registry.h"
-#include "platform/core/engine.h"
+#include "platform/scene/component_registry.h"
+#include "platform/scene/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/sdl/scene_drawer.h"
 #include "platform/sdl/screen_notice.h"

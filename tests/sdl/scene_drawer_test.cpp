@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "drawer_harness.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "platform/gfx/sprite.h"
 #include "platform/input/input.h"
 #include "platform/ui/input_field.h"

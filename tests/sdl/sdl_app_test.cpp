@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "drawer_harness.h"
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 #include "platform/input/input.h"
 #include "platform/sdl/field_editor.h"
 #include "platform/sdl/sdl_app.h"

@@ -2,7 +2,7 @@
 // lines wrap inside their box, and rendered lines do not pile up in memory.
 #include <gtest/gtest.h>
 
-#include "platform/core/utf8_text.h"
+#include "platform/base/utf8_text.h"
 #include "platform/sdl/font_finder.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/software_canvas.h"

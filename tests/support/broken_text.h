@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/core/load_error.h"
+#include "platform/base/load_error.h"
 
 namespace sky::test {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/audio/audio_recorder.h"
-#include "platform/core/component_registry.h"
-#include "platform/core/engine.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/component_registry.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/system/system_recorder.h"

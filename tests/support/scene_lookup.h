@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/core/engine.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
 
 namespace sky::test {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/component_registry.h"
-#include "platform/core/engine.h"
+#include "platform/scene/component_registry.h"
+#include "platform/scene/engine.h"
 #include "platform/system/system_services.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"

@@ -4,7 +4,7 @@
 
 #include "platform/ads/ad_creative.h"
 #include "platform/ads/ad_service.h"
-#include "platform/core/component.h"
+#include "platform/scene/component.h"
 
 namespace sky {
 

@@ -1,7 +1,7 @@
 #include "platform/ads/house_ad.h"
 
 #include "platform/ads/house_ad_provider.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 
 namespace sky {
 

@@ -2,7 +2,7 @@
 
 #include "platform/ads/house_ad.h"
 #include "platform/cloud/cloud_transport.h"
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 
 namespace sky {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/core/fields.h"
+#include "platform/scene/fields.h"
 
 namespace sky {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/audio/audio_out.h"
-#include "platform/core/json_reader.h"
+#include "platform/base/json_reader.h"
 
 namespace sky {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/fields.h"
+#include "platform/scene/fields.h"
 
 namespace sky {
 

@@ -1,4 +1,4 @@
-#include "platform/core/text_lines.h"
+#include "platform/base/text_lines.h"
 #include "platform/audio/sound_parser.h"
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/core/load_error.h"
+#include "platform/base/load_error.h"
 
 namespace sky {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "platform/audio/oscillator.h"
 #include "platform/audio/sound_parser.h"
-#include "platform/core/file_text.h"
-#include "platform/core/load_error.h"
+#include "platform/base/file_text.h"
+#include "platform/base/load_error.h"
 
 namespace sky {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 
 namespace sky {
 

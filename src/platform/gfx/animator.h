@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 #include "platform/gfx/animator_controller.h"
 
 namespace sky {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/core/file_text.h"
-#include "platform/core/json_reader.h"
-#include "platform/core/load_error.h"
+#include "platform/base/file_text.h"
+#include "platform/base/json_reader.h"
+#include "platform/base/load_error.h"
 
 namespace sky {
 

@@ -1,6 +1,6 @@
 #include "platform/gfx/camera.h"
 
-#include "platform/core/json_reader.h"
+#include "platform/base/json_reader.h"
 
 namespace sky {
 

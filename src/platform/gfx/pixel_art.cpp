@@ -9,9 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/core/file_text.h"
-#include "platform/core/load_error.h"
-#include "platform/core/text_lines.h"
+#include "platform/base/file_text.h"
+#include "platform/base/load_error.h"
+#include "platform/base/text_lines.h"
 
 namespace sky {
 namespace {

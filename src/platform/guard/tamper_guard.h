@@ -2,8 +2,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/core/listeners.h"
-#include "platform/core/subscription.h"
+#include "platform/base/listeners.h"
+#include "platform/base/subscription.h"
 
 namespace sky {
 

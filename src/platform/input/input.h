@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 #include "platform/replay/replay.h"
 
 namespace sky {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 
 namespace sky {
 

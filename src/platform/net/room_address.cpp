@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/core/settings.h"
+#include "platform/base/settings.h"
 
 namespace sky {
 

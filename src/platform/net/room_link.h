@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/room_message.h"
+#include "protocol/room_message.h"
 
 namespace sky {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/net/room_message.h"
+#include "protocol/room_message.h"
 
 namespace sky {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/core/engine.h"
-#include "platform/net/room_codec.h"
+#include "platform/scene/engine.h"
+#include "protocol/room_codec.h"
 
 namespace sky {
 namespace {

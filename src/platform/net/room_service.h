@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 #include "platform/net/network_view.h"
 #include "platform/net/room_link.h"
 #include "platform/net/room_listener.h"
-#include "platform/net/room_message.h"
+#include "protocol/room_message.h"
 
 namespace sky {
 

@@ -4,7 +4,7 @@
 
 #include <box2d/box2d.h>
 
-#include "platform/core/json_reader.h"
+#include "platform/base/json_reader.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/solver_data.h"
 

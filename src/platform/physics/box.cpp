@@ -6,8 +6,8 @@
 
 #include <box2d/box2d.h>
 
-#include "platform/core/json_reader.h"
-#include "platform/core/scene_object.h"
+#include "platform/base/json_reader.h"
+#include "platform/scene/scene_object.h"
 #include "platform/physics/body.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/solver_data.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 
 namespace sky {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/core/scene_object.h"
-#include "platform/core/vector2.h"
+#include "platform/scene/scene_object.h"
+#include "platform/base/vector2.h"
 
 namespace sky {
 

@@ -4,7 +4,7 @@
 
 #include <box2d/box2d.h>
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "platform/physics/body.h"
 #include "platform/physics/box.h"
 #include "platform/physics/contact_tracker.h"

@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 #include "platform/physics/contact.h"
 
 class b2Body;

@@ -1,6 +1,6 @@
 #include "platform/physics/solver_data.h"
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "platform/physics/box.h"
 
 namespace sky {

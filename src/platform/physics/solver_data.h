@@ -1,7 +1,7 @@
 #pragma once
 #include <box2d/box2d.h>
 
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 
 namespace sky {
 

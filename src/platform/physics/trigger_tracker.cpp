@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "platform/physics/box.h"
 #include "platform/physics/solver_data.h"
 

@@ -1,6 +1,6 @@
 #include "platform/prefs/durable_file.h"
 
-#include "platform/core/file_text.h"
+#include "platform/base/file_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/core/utf8_text.h"
+#include "platform/base/utf8_text.h"
 #include "platform/prefs/durable_file.h"
 
 namespace sky {

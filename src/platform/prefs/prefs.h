@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/subscription.h"
+#include "platform/base/subscription.h"
 #include "platform/prefs/prefs_signer.h"
 #include "platform/prefs/prefs_value.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "platform/sdl/text_painter.h"
 #include "platform/sdl/texture_cache.h"
 #include "platform/ui/button.h"

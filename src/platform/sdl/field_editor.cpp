@@ -1,7 +1,7 @@
 #include "platform/sdl/field_editor.h"
 
-#include "platform/core/engine.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
 #include "platform/sdl/pointer_mapper.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/screen_rect.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/sdl/scene_drawer.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/software_canvas.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/core/engine.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
 #include "platform/gfx/camera.h"
 #include "platform/gfx/sprite.h"
 #include "platform/sdl/canvas_painter.h"

@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 #include "platform/sdl/letterbox.h"
 
 namespace sky {

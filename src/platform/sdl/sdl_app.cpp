@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/core/engine.h"
+#include "platform/scene/engine.h"
 #include "platform/input/input.h"
 #include "platform/sdl/frame_feed.h"
 #include "platform/sdl/field_editor.h"

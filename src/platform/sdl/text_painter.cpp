@@ -6,7 +6,7 @@
 
 #include <SDL_ttf.h>
 
-#include "platform/core/utf8_text.h"
+#include "platform/base/utf8_text.h"
 
 namespace sky {
 

@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-#include "platform/core/vector2.h"
+#include "platform/base/vector2.h"
 #include "platform/ui/text.h"
 
 typedef struct _TTF_Font TTF_Font;

@@ -1,8 +1,8 @@
 #include "platform/ui/binding.h"
 
-#include "platform/core/component.h"
-#include "platform/core/json_reader.h"
-#include "platform/core/scene_object.h"
+#include "platform/scene/component.h"
+#include "platform/base/json_reader.h"
+#include "platform/scene/scene_object.h"
 
 namespace sky {
 

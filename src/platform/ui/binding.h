@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/fields.h"
+#include "platform/scene/fields.h"
 
 namespace sky {
 

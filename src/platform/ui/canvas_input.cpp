@@ -1,6 +1,6 @@
 #include "platform/ui/canvas_input.h"
 
-#include "platform/core/scene_object.h"
+#include "platform/scene/scene_object.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"

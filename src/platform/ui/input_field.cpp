@@ -1,7 +1,7 @@
 #include "platform/ui/input_field.h"
 
-#include "platform/core/json_reader.h"
-#include "platform/core/utf8_text.h"
+#include "platform/base/json_reader.h"
+#include "platform/base/utf8_text.h"
 
 namespace sky {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/json_reader.h"
-#include "platform/core/scene_object.h"
+#include "platform/base/json_reader.h"
+#include "platform/scene/scene_object.h"
 
 namespace sky {
 

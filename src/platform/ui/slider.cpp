@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/json_reader.h"
+#include "platform/base/json_reader.h"
 
 namespace sky {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "request_decoder.h"
+#include "servers/cloud/request_decoder.h"
 
 using namespace sky::cloud;
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <variant>
 
-#include "platform/net/room_codec.h"
-#include "platform/net/room_logic/room_logic.h"
+#include "protocol/room_codec.h"
+#include "servers/rooms/room_logic.h"
 
 namespace {
 

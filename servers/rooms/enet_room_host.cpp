@@ -1,0 +1,119 @@
+#include "servers/rooms/enet_room_host.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <enet/enet.h>
+
+#include "platform/net/enet_init.h"
+
+namespace sky {
+namespace {
+
+// ENet reassembles a packet before anyone sees it; past this size it drops it unread. Below it,
+// an oversized message reaches the logic, which closes its sender with a reason.
+constexpr size_t kLargestAssembledPacket = 64 * 1024;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+EnetRoomHost::EnetRoomHost(RoomLimits limits, RoomLogic::LogFn log)
+    : logic_(limits, *this, std::move(log)),
+      maxPeers_(
+          std::min<size_t>(static_cast<size_t>(limits.maxPeers), ENET_PROTOCOL_MAXIMUM_PEER_ID)),
+      start_(SteadySeconds()) {
+  EnsureEnetStarted();
+}
+
+EnetRoomHost::~EnetRoomHost() {
+  Stop();
+  if (host_) enet_host_destroy(host_);
+}
+
+double EnetRoomHost::Now() const { return SteadySeconds() - start_; }
+
+bool EnetRoomHost::Listen(const std::string& host, uint16_t port, std::string* error) {
+  ENetAddress address{};
+  if (enet_address_set_host(&address, host.c_str()) != 0) {
+    if (error) *error = "unknown host " + host;
+    return false;
+  }
+  address.port = port;
+  host_ = enet_host_create(&address, maxPeers_, kRoomChannelCount, 0, 0);
+  if (!host_) {
+    if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
+    return false;
+  }
+  host_->maximumPacketSize = kLargestAssembledPacket;
+  port_ = host_->address.port;
+  return true;
+}
+
+void EnetRoomHost::Service(int timeoutMs) {
+  ENetEvent event;
+  int got = enet_host_service(host_, &event, static_cast<enet_uint32>(timeoutMs));
+  while (got > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        const PeerId id = nextPeer_++;
+        event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+        peers_[id] = event.peer;
+        logic_.Connected(id, Now());
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        const auto id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(event.peer->data));
+        const auto channel = event.channelID == 1 ? RoomChannel::Stream : RoomChannel::Reliable;
+        if (id != kNoPeer)
+          logic_.Received(id, channel, event.packet->data, event.packet->dataLength, Now());
+        enet_packet_destroy(event.packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        const auto id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(event.peer->data));
+        event.peer->data = nullptr;
+        if (peers_.erase(id)) logic_.Disconnected(id);
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+    got = enet_host_check_events(host_, &event);
+  }
+  logic_.Tick(Now());
+  // What the handlers queued goes out at the start of the next pass, which comes at once.
+}
+
+void EnetRoomHost::Send(PeerId peer, RoomChannel channel, const std::vector<uint8_t>& bytes) {
+  auto it = peers_.find(peer);
+  if (it == peers_.end()) return;
+  const bool reliable = channel == RoomChannel::Reliable;
+  ENetPacket* packet =
+      enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(it->second, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
+}
+
+void EnetRoomHost::Close(PeerId peer) {
+  auto it = peers_.find(peer);
+  if (it == peers_.end()) return;
+  it->second->data = nullptr;  // its disconnect event is not news to the logic
+  enet_peer_disconnect_later(it->second, 0);
+  peers_.erase(it);
+}
+
+void EnetRoomHost::StartThread() {
+  running_ = true;
+  thread_ = std::thread([this] {
+    while (running_) Service(5);
+  });
+}
+
+void EnetRoomHost::Stop() {
+  running_ = false;
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace sky

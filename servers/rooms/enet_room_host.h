@@ -1,0 +1,55 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "servers/rooms/room_logic.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace sky {
+
+// The room logic served over ENet: channel 0 reliable and ordered (room operations, object
+// creation, remote calls), channel 1 unreliable and sequenced (state streams). Either the
+// caller services it (the standalone server) or it runs on a thread of its own (the game hosting
+// its own room server).
+class EnetRoomHost : public RoomOutbox {
+ public:
+  EnetRoomHost(RoomLimits limits, RoomLogic::LogFn log = {});
+  ~EnetRoomHost() override;
+
+  // Binds host:port (port 0: a free one); false with a reason when it cannot.
+  bool Listen(const std::string& host, uint16_t port, std::string* error = nullptr);
+  uint16_t Port() const { return port_; }
+  // One pass: waits up to `timeoutMs` for traffic, handles everything that came, sends.
+  void Service(int timeoutMs);
+  void StartThread();
+  void Stop();
+
+  // Read from the servicing thread only.
+  RoomLogic& Logic() { return logic_; }
+
+  // RoomOutbox
+  void Send(PeerId peer, RoomChannel channel, const std::vector<uint8_t>& bytes) override;
+  void Close(PeerId peer) override;
+
+ private:
+  double Now() const;
+
+  RoomLogic logic_;
+  size_t maxPeers_;
+  ENetHost* host_ = nullptr;
+  uint16_t port_ = 0;
+  PeerId nextPeer_ = 1;
+  std::map<PeerId, ENetPeer*> peers_;
+  double start_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+}  // namespace sky

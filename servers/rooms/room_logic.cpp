@@ -1,0 +1,309 @@
+#include "servers/rooms/room_logic.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sky {
+namespace {
+
+bool IsValidUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    uint32_t code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      code = c & 0x07;
+    } else
+      return false;
+    if (i + extra >= s.size()) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      code = (code << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past the last code point are not UTF-8.
+    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+}  // namespace
+
+RoomLogic::RoomLogic(RoomLimits limits, RoomOutbox& outbox, LogFn log)
+    : limits_(std::move(limits)), outbox_(outbox), log_(std::move(log)) {
+  codecLimits_.maxBytes = limits_.maxMessageBytes;
+  codecLimits_.maxString = limits_.maxMessageBytes;  // names get their own check and reason
+  codecLimits_.maxArray = static_cast<size_t>(std::max(limits_.maxPlayersPerRoom, 64));
+}
+
+RoomLogic::~RoomLogic() = default;
+
+void RoomLogic::Log(const std::string& line) const {
+  if (log_) log_(line);
+}
+
+void RoomLogic::Connected(PeerId id, double now) {
+  peers_[id] = Peer{.lastHeard = now};
+  Log("peer " + std::to_string(id) + " connected");
+}
+
+void RoomLogic::Disconnected(PeerId id) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;  // already closed by us
+  Leave(id, it->second, true, false);
+  peers_.erase(it);
+  Log("peer " + std::to_string(id) + " disconnected");
+}
+
+void RoomLogic::Close(PeerId id, const std::string& reason) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  Leave(id, it->second, true, false);
+  Send(id, ClosedMsg{reason});
+  peers_.erase(it);
+  outbox_.Close(id);
+  Log("peer " + std::to_string(id) + " closed: " + reason);
+}
+
+void RoomLogic::Tick(double now) {
+  // Idle peers are looked for once a second, not on every pass of a busy server.
+  if (now < nextIdleCheck_) return;
+  nextIdleCheck_ = now + kIdleCheckSeconds;
+  std::vector<PeerId> idle;
+  for (const auto& [id, peer] : peers_)
+    if (now - peer.lastHeard > limits_.idleSeconds) idle.push_back(id);
+  for (PeerId id : idle) Close(id, "idle time-out");
+}
+
+RoomLogic::Figures RoomLogic::GetFigures() const {
+  return {rooms_.size(), peers_.size(), messages_, dropped_};
+}
+
+void RoomLogic::Received(PeerId id, RoomChannel channel, const uint8_t* data, size_t size,
+                         double now) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  Peer& peer = it->second;
+  peer.lastHeard = now;
+  const auto second = static_cast<int64_t>(std::floor(now));
+  if (second != peer.second) {
+    peer.second = second;
+    peer.countInSecond = 0;
+  }
+  if (++peer.countInSecond > limits_.maxMessagesPerSecond) return Close(id, "too many messages");
+  if (size > limits_.maxMessageBytes) return Close(id, "message too large");
+  DecodeResult decoded = DecodeRoomMessage(data, size, codecLimits_);
+  if (auto* error = std::get_if<DecodeError>(&decoded))
+    return Close(id, "malformed message: " + error->reason);
+  RoomMessage& message = std::get<RoomMessage>(decoded);
+  const bool isStream = std::holds_alternative<StreamMsg>(message);
+  if (isStream != (channel == RoomChannel::Stream))
+    return Close(id, "malformed message: wrong channel");
+  if (!peer.greeted && !std::holds_alternative<HelloMsg>(message))
+    return Close(id, "hello expected first");
+  ++messages_;
+  if (isStream) {
+    // A checked stream goes on to the others as it came.
+    const auto& m = std::get<StreamMsg>(message);
+    if (Owns(peer, m.id))
+      SendToOthers(*peer.room, id, std::vector<uint8_t>(data, data + size), RoomChannel::Stream);
+    return;
+  }
+  Handle(id, peer, message, now);
+}
+
+void RoomLogic::Handle(PeerId id, Peer& peer, RoomMessage& message, double now) {
+  std::visit(
+      [&](auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, HelloMsg>)
+          Hello(id, peer, m);
+        else if constexpr (std::is_same_v<M, JoinRandomMsg>)
+          JoinRandom(id, peer);
+        else if constexpr (std::is_same_v<M, CreateRoomMsg>)
+          Create(id, peer, m.name, m.options, RoomOp::Create);
+        else if constexpr (std::is_same_v<M, JoinOrCreateMsg>)
+          JoinOrCreate(id, peer, m);
+        else if constexpr (std::is_same_v<M, LeaveMsg>)
+          Leave(id, peer, m.becomeInactive, true);
+        else if constexpr (std::is_same_v<M, SetOpenMsg>)
+          SetOpen(peer, m.open);
+        else if constexpr (std::is_same_v<M, InstantiateMsg>)
+          Instantiate(id, peer, m);
+        else if constexpr (std::is_same_v<M, CallMsg>) {
+          if (!CheckName(id, m.method, true)) return;
+          if (Owns(peer, m.id)) SendToOthers(*peer.room, id, CalledMsg{m.id, m.method, peer.actor});
+        } else if constexpr (std::is_same_v<M, PingMsg>) {
+        } else
+          Close(id, "malformed message: not a client message");
+      },
+      message);
+}
+
+void RoomLogic::Hello(PeerId id, Peer& peer, const HelloMsg& m) {
+  if (peer.greeted) return Close(id, "hello sent twice");
+  if (m.appId != limits_.appId) return Close(id, "unknown application");
+  if (m.version != limits_.protocolVersion)
+    return Close(id, "protocol version " + m.version + " not served (server speaks " +
+                         limits_.protocolVersion + ")");
+  peer.greeted = true;
+  Send(id, WelcomeMsg{});
+}
+
+bool RoomLogic::CheckName(PeerId id, const std::string& name, bool required) {
+  if (name.size() > limits_.maxNameBytes) {
+    Close(id, "name too long");
+    return false;
+  }
+  if (!IsValidUtf8(name)) {
+    Close(id, "name not UTF-8");
+    return false;
+  }
+  if (required && name.empty()) {
+    Close(id, "name required");
+    return false;
+  }
+  return true;
+}
+
+bool RoomLogic::CheckOptions(PeerId id, const RoomOptions& options) {
+  if (options.maxPlayers < 1 || options.maxPlayers > limits_.maxPlayersPerRoom) {
+    Close(id, "players per room over the limit");
+    return false;
+  }
+  return true;
+}
+
+void RoomLogic::Fail(PeerId id, RoomOp op, RoomFailure code, const std::string& message) {
+  Send(id, OpFailedMsg{op, code, message});
+}
+
+Room* RoomLogic::FindRoom(const std::string& name) const {
+  auto it = roomsByName_.find(name);
+  return it == roomsByName_.end() ? nullptr : it->second;
+}
+
+void RoomLogic::JoinRandom(PeerId id, Peer& peer) {
+  if (peer.room) return Fail(id, RoomOp::JoinRandom, kAlreadyInRoom, "already in a room");
+  for (const auto& room : rooms_)  // oldest first
+    if (room->Options().visible && room->CanJoin()) return Join(id, peer, *room);
+  Fail(id, RoomOp::JoinRandom, kNoMatch, "no match found");
+}
+
+void RoomLogic::Create(PeerId id, Peer& peer, const std::string& name, const RoomOptions& options,
+                       RoomOp op) {
+  if (!CheckName(id, name, false) || !CheckOptions(id, options)) return;
+  if (peer.room) return Fail(id, op, kAlreadyInRoom, "already in a room");
+  if (name.empty()) return Fail(id, op, kNameRequired, "a room name is required");
+  if (FindRoom(name)) return Fail(id, op, kNameInUse, "room name in use");
+  if (static_cast<int>(rooms_.size()) >= limits_.maxRooms)
+    return Fail(id, op, kServerFull, "no more rooms on this server");
+  rooms_.push_back(std::make_unique<Room>(name, options));
+  Room& room = *rooms_.back();
+  roomsByName_[name] = &room;
+  Log("room " + Quoted(name) + " created");
+  Join(id, peer, room);
+}
+
+void RoomLogic::JoinOrCreate(PeerId id, Peer& peer, const JoinOrCreateMsg& m) {
+  if (!CheckName(id, m.name, false) || !CheckOptions(id, m.options)) return;
+  Room* room = FindRoom(m.name);
+  if (!room || peer.room) return Create(id, peer, m.name, m.options, RoomOp::JoinOrCreate);
+  if (!room->CanJoin()) return Fail(id, RoomOp::JoinOrCreate, kRoomFull, "room full or closed");
+  Join(id, peer, *room);
+}
+
+void RoomLogic::Join(PeerId id, Peer& peer, Room& room) {
+  peer.room = &room;
+  peer.actor = room.Add(id);
+  Send(id, JoinedMsg{room.Name(), room.Options(), peer.actor, room.Master(), room.Actors()});
+  for (const Room::Object& o : room.Objects())
+    Send(id, ObjectCreatedMsg{o.id, o.name, o.owner, o.x, o.y});
+  SendToOthers(room, id, PlayerEnteredMsg{peer.actor});
+  Log("peer " + std::to_string(id) + " joined room " + Quoted(room.Name()) + " as actor " +
+      std::to_string(peer.actor) + " (" + std::to_string(room.PlayerCount()) + "/" +
+      std::to_string(room.Options().maxPlayers) + ")");
+}
+
+void RoomLogic::Leave(PeerId id, Peer& peer, bool becomeInactive, bool tellPeer) {
+  Room* room = peer.room;
+  if (!room) return;
+  const int actor = peer.actor;
+  peer.room = nullptr;
+  peer.actor = 0;
+  room->Remove(actor);
+  if (tellPeer) Send(id, LeftMsg{});
+  Log("peer " + std::to_string(id) + " left room " + Quoted(room->Name()));
+  if (!becomeInactive)
+    for (int64_t objectId : room->RemoveObjectsOf(actor))
+      SendToOthers(*room, id, ObjectRemovedMsg{objectId});
+  if (room->PlayerCount() == 0) return RemoveRoom(room);
+  SendToOthers(*room, id, PlayerLeftMsg{actor, room->Master()});
+}
+
+void RoomLogic::RemoveRoom(Room* room) {
+  Log("room " + Quoted(room->Name()) + " removed");
+  roomsByName_.erase(room->Name());
+  std::erase_if(rooms_, [&](const std::unique_ptr<Room>& r) { return r.get() == room; });
+}
+
+void RoomLogic::SetOpen(Peer& peer, bool open) {
+  if (!peer.room) return;
+  peer.room->SetOpen(open);
+  SendToOthers(*peer.room, kNoPeer, RoomOpenMsg{open});  // the setter hears it too
+}
+
+void RoomLogic::Instantiate(PeerId id, Peer& peer, const InstantiateMsg& m) {
+  if (!CheckName(id, m.name, true)) return;
+  Room* room = peer.room;
+  const bool ownRange =
+      m.id > peer.actor * kObjectIdsPerActor && m.id < (peer.actor + 1) * kObjectIdsPerActor;
+  if (!room || !ownRange || room->FindObject(m.id)) {
+    ++dropped_;
+    return;
+  }
+  if (static_cast<int>(room->Objects().size()) >= limits_.maxObjectsPerRoom)
+    return Close(id, "objects per room over the limit");
+  room->AddObject({m.id, m.name, peer.actor, m.x, m.y});
+  SendToOthers(*room, id, ObjectCreatedMsg{m.id, m.name, peer.actor, m.x, m.y});
+}
+
+bool RoomLogic::Owns(const Peer& peer, int64_t objectId) {
+  const Room::Object* object = peer.room ? peer.room->FindObject(objectId) : nullptr;
+  if (object && object->owner == peer.actor) return true;
+  ++dropped_;
+  return false;
+}
+
+void RoomLogic::Send(PeerId id, const RoomMessage& message, RoomChannel channel) {
+  outbox_.Send(id, channel, EncodeRoomMessage(message));
+}
+
+void RoomLogic::SendToOthers(const Room& room, PeerId except, const RoomMessage& message,
+                             RoomChannel channel) {
+  SendToOthers(room, except, EncodeRoomMessage(message), channel);
+}
+
+void RoomLogic::SendToOthers(const Room& room, PeerId except, const std::vector<uint8_t>& bytes,
+                             RoomChannel channel) {
+  for (const Room::Member& m : room.Members())
+    if (m.peer != except) outbox_.Send(m.peer, channel, bytes);
+}
+
+}  // namespace sky

@@ -1,0 +1,123 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/vector2.h"
+
+namespace sky {
+
+class Component;
+class Engine;
+class Body;
+class Box;
+class Sprite;
+class Animator;
+class Text;
+class Image;
+class Button;
+class Slider;
+class InputField;
+class AudioSource;
+class Camera;
+class ScreenRect;
+
+// A placed or copied object of a scene: name, tag, active flag, transform and optional parts.
+// The owning Scene keeps it alive; everything else holds plain pointers.
+class SceneObject {
+ public:
+  SceneObject(int id, std::string name);
+  ~SceneObject();
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  int Id() const { return id_; }
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name);
+  const std::string& Tag() const { return tag_; }
+  void SetTag(std::string tag);
+  bool CompareTag(const std::string& tag) const { return tag_ == tag; }
+  // "Parent/Child/Grandchild", the names from the root down.
+  std::string Path() const;
+  // Path() == path, without building the path.
+  bool HasPath(std::string_view path) const;
+
+  // Active flag of this object alone, and whether it and all its parents are active.
+  bool ActiveSelf() const { return activeSelf_; }
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+
+  // Templates are copied, never run or drawn themselves.
+  bool IsTemplate() const { return isTemplate_; }
+  void SetTemplate(bool isTemplate) { isTemplate_ = isTemplate; }
+
+  // Transform. World values are derived from the parent chain: position = parent position +
+  // parent scale * local position; scale = parent scale * local scale.
+  Vector2 Position() const;
+  void SetPosition(Vector2 world);
+  Vector2 LocalPosition() const { return localPosition_; }
+  void SetLocalPosition(Vector2 local);
+  Vector2 Scale() const;
+  Vector2 LocalScale() const { return localScale_; }
+  void SetLocalScale(Vector2 scale);
+  SceneObject* Parent() const { return parent_; }
+  const std::vector<SceneObject*>& Children() const { return children_; }
+  // Re-parents; the world position is kept unless keepWorldPosition is false. nullptr detaches.
+  void SetParent(SceneObject* parent, bool keepWorldPosition = true);
+  // A direct or deeper child by name, or by "A/B" path below this object.
+  SceneObject* FindChild(const std::string& nameOrPath) const;
+  // This object and everything below it, parents before children, children in order.
+  std::vector<SceneObject*> Subtree();
+
+  // Components, in the order they were added.
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  Component* GetComponent(const std::string& className) const;
+  Component& AddComponent(std::unique_ptr<Component> component);
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+  // Optional parts; null when absent.
+  std::unique_ptr<Sprite> sprite;
+  std::unique_ptr<Body> body;
+  std::unique_ptr<Box> box;
+  std::unique_ptr<Animator> animator;
+  std::unique_ptr<Text> text;
+  std::unique_ptr<Image> image;
+  std::unique_ptr<Button> button;
+  std::unique_ptr<Slider> slider;
+  std::unique_ptr<InputField> inputField;
+  std::unique_ptr<AudioSource> audio;
+  std::unique_ptr<Camera> camera;
+  std::unique_ptr<ScreenRect> rect;  // present on screen-space (canvas) objects
+
+  // The engine running this object; null for objects not (yet) placed in a running scene.
+  Engine* GetEngine() const { return engine_; }
+  void SetEngine(Engine* engine) { engine_ = engine; }
+
+ private:
+  void NotifyMoved();
+  // Keeps the cached hierarchy flag of this subtree true to its parents' flags.
+  void RefreshActive();
+  // Hierarchies may be deep: every walk over parents or children is a loop, not a recursion.
+  static SceneObject* FindBelow(const SceneObject& top, std::string_view name);
+
+  int id_;
+  std::string name_;
+  std::string tag_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // cached: per-frame loops read it for every object
+  bool isTemplate_ = false;
+  Vector2 localPosition_;
+  Vector2 localScale_{1.0f, 1.0f};
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Engine* engine_ = nullptr;
+};
+
+}  // namespace sky
