@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/enemy_generator.h"
 #include "platform/scene/engine.h"
@@ -34,7 +35,7 @@ std::unique_ptr<sky::Simulator> StartEndless() {
   options.scene = "EndLess";
   options.character = 1;
   options.seconds = 11 * 60;
-  auto sim = std::make_unique<sky::Simulator>(options);
+  auto sim = std::make_unique<sky::Simulator>(options, sky::SimProgramParts());
   sim->Begin();
   // The Endless camera leaves the view where it is until the climber lands higher up, which a
   // climber standing on the ground never does.

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "platform/scene/engine.h"
 #include "platform/physics/physics_world.h"
@@ -43,7 +44,7 @@ void EngineFrame(benchmark::State& state) {
   sky::SimOptions options;
   options.scenesDir = (dir / "scenes").string();
   options.scene = "Bench";
-  sky::Simulator sim(options);
+  sky::Simulator sim(options, sky::SimProgramParts());
   sim.Begin();
   sky::Engine& engine = sim.GetEngine();
   const sky::SceneObject* crate = nullptr;

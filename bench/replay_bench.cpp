@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/replay_verifier.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "platform/scene/engine.h"
 #include "platform/replay/replay_codec.h"
@@ -25,7 +26,7 @@ sky::Replay RecordedRun(const char* scene, uint64_t seed) {
   o.seed = seed;
   o.character = 1;
   o.keepReplays = false;
-  sky::Simulator sim(o);
+  sky::Simulator sim(o, sky::SimProgramParts());
   sim.Begin();
   sky::Engine& e = sim.GetEngine();
   while (!e.Replays().Finished() && e.Time() < 3600.0) sim.PlayFrame(1.0f / 60.0f);

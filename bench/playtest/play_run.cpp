@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/sim_options.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/score_controller.h"
 #include "climb/ta_player_controller.h"
@@ -48,7 +49,7 @@ RunResult PlayRun::Play(Player& player) {
   options.seed = seed_;
   options.character = 1;
   options.offline = true;
-  Simulator sim(options);
+  Simulator sim(options, sky::SimProgramParts());
   sim.Begin();
   Engine& engine = sim.GetEngine();
   const auto dt = static_cast<float>(options.dt);

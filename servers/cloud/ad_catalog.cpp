@@ -71,8 +71,4 @@ AdCatalog AdCatalog::Parse(const nlohmann::json& j) {
 
 AdCatalog AdCatalog::Load(const std::filesystem::path& file) { return LoadJsonFile(file, &AdCatalog::Parse); }
 
-std::filesystem::path AdCatalog::DefaultFile(const std::filesystem::path& projectDir) {
-  return projectDir / "servers" / "cloud" / "ads.json";
-}
-
 }  // namespace sky::cloud

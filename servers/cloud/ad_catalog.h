@@ -22,8 +22,6 @@ struct AdCatalog {
   // Throws std::runtime_error naming what is wrong.
   static AdCatalog Parse(const nlohmann::json& j);
   static AdCatalog Load(const std::filesystem::path& file);
-  // servers/cloud/ads.json in the project.
-  static std::filesystem::path DefaultFile(const std::filesystem::path& projectDir);
 };
 
 }  // namespace sky::cloud

@@ -104,8 +104,4 @@ CloudConfig CloudConfig::Load(const std::filesystem::path& file) {
   }
 }
 
-std::filesystem::path CloudConfig::DefaultFile(const std::filesystem::path& projectDir) {
-  return projectDir / "servers" / "cloud" / "classes.json";
-}
-
 }  // namespace sky::cloud

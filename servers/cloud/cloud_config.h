@@ -64,8 +64,6 @@ struct CloudConfig {
   // Throws std::runtime_error naming what is wrong.
   static CloudConfig Parse(const nlohmann::json& j);
   static CloudConfig Load(const std::filesystem::path& file);
-  // servers/cloud/classes.json in the project.
-  static std::filesystem::path DefaultFile(const std::filesystem::path& projectDir);
 };
 
 }  // namespace sky::cloud

@@ -12,6 +12,7 @@
 #include "app/replay_verifier.h"
 #include "servers/cloud/cloud_server.h"
 #include "platform/replay/build_id.h"
+#include "platform/base/data_dir.h"
 #include "platform/base/settings.h"
 #include "platform/prefs/prefs.h"
 
@@ -35,23 +36,40 @@ int main(int argc, char** argv) {
   std::string host = "127.0.0.1";
   std::string database;
   std::string appKey;
-  std::string classes = CloudConfig::DefaultFile(SKYHOP_SOURCE_DIR).string();
-  std::string ads = AdCatalog::DefaultFile(SKYHOP_SOURCE_DIR).string();
-  std::string settingsFile = Settings::DefaultFile(SKYHOP_SOURCE_DIR).string();
+  std::string classes;
+  std::string ads;
+  std::string settingsFile;
   double rate = -1;
   bool unverified = false;
+  bool printBuildId = false;
   app.add_option("--port", port, "port to listen on (0: a free one)")->check(CLI::Range(0, 65535));
   app.add_option("--host", host, "address to listen on")->capture_default_str();
   app.add_option("--db", database, "SQLite file, or a postgresql:// address (default: cloud.sqlite in the data folder)");
-  app.add_option("--app-key", appKey, "the application key clients send (default: the settings' cloud.applicationKey)");
-  app.add_option("--classes", classes, "the classes and their fields")->capture_default_str();
-  app.add_option("--ads", ads, "the house ads and their units")->capture_default_str();
-  app.add_option("--settings", settingsFile, "the settings file")->capture_default_str();
+  app.add_option("--app-key", appKey,
+                 "the application key clients send (default: $SKYHOP_CLOUD_APP_KEY, else the settings' "
+                 "cloud.applicationKey)");
+  app.add_option("--classes", classes, "the classes and their fields (default: classes.json of the data folder)");
+  app.add_option("--ads", ads, "the house ads and their units (default: ads.json of the data folder)");
+  app.add_option("--settings", settingsFile, "the settings file (default: settings.json of the data folder)");
   app.add_option("--rate", rate, "requests per second allowed one caller (0: no limit)")->check(CLI::NonNegativeNumber);
   app.add_flag("--unverified", unverified, "rank posted scores as they come, without playing their replays");
+  app.add_flag("--build-id", printBuildId,
+               "print the build id of the runs this server verifies (its code and its data folder's scenes and "
+               "assets) and stop");
   CLI11_PARSE(app, argc, argv);
 
   try {
+    if (printBuildId) {
+      std::printf("%s\n", BuildId().c_str());
+      return 0;
+    }
+    // The data folder is looked for only when a file is not named.
+    if (classes.empty()) classes = DataDir::Find().Classes().string();
+    if (ads.empty()) ads = DataDir::Find().Ads().string();
+    if (settingsFile.empty()) settingsFile = Settings::DefaultFile(DataDir::Find().Root()).string();
+    // A game that starts this server hands the key over in the environment, never on the command line.
+    if (appKey.empty())
+      if (const char* key = std::getenv("SKYHOP_CLOUD_APP_KEY")) appKey = key;
     CloudConfig config = CloudConfig::Load(classes);
     const Settings settings = Settings::Load(settingsFile);
     config.applicationKey = appKey.empty() ? settings.GetOr(Settings::kCloudApplicationKey) : appKey;

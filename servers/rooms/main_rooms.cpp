@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/base/data_dir.h"
 #include "platform/base/settings.h"
 #include "servers/rooms/enet_room_host.h"
 #include "platform/net/room_address.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
     const Settings settings =
-        Settings::Load(settingsFile.empty() ? Settings::DefaultFile(SKYHOP_SOURCE_DIR)
+        Settings::Load(settingsFile.empty() ? Settings::DefaultFile(DataDir::Find().Root())
                                             : std::filesystem::path(settingsFile));
     const RoomLimits limits = RoomLimits::FromSettings(settings);
     if (port < 0) port = RoomAddress::FromSettings(settings).port;

@@ -3,8 +3,6 @@
 #include <stdexcept>
 
 #include "app/cloud_setup.h"
-#include "app/simulator.h"
-#include "servers/cloud/cloud_service.h"
 #include "platform/ads/house_ad_provider.h"
 #include "platform/cloud/offline_transport.h"
 #include "platform/scene/engine.h"
@@ -12,19 +10,11 @@
 namespace sky {
 
 AdSetup::AdSetup(Engine& engine, CloudSetup& cloud, Fill fill) : engine_(engine) {
-  if (fill == Fill::Empty && !cloud.Service())
+  if (fill == Fill::Empty && !cloud.Local())
     throw std::invalid_argument("--ads empty needs the data store of this process (not --cloud or --offline)");
   // The store of this process already serves the project's creatives; an empty fill serves
   // none of them.
-  if (fill == Fill::Empty) {
-    try {
-      cloud::AdCatalog catalog = cloud::AdCatalog::Load(cloud::AdCatalog::DefaultFile(Simulator::ProjectDir()));
-      catalog.creatives.clear();
-      cloud.Service()->SetAds(std::move(catalog));
-    } catch (const std::runtime_error& e) {
-      engine.GetLog().Log(std::string("ads: ") + e.what());
-    }
-  }
+  if (fill == Fill::Empty) cloud.Local()->ServeNoAds();
   CloudTransport* transport = &cloud.Transport();
   if (fill == Fill::Fail) {
     failing_ = std::make_unique<OfflineTransport>([&engine](std::function<void()> work) { engine.Post(std::move(work)); });

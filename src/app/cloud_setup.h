@@ -1,7 +1,10 @@
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "app/local_store.h"
 
 namespace sky {
 
@@ -9,27 +12,25 @@ class CloudTransport;
 class HttpTransport;
 class DataStore;
 class Engine;
-class ReplayVerifier;
-namespace cloud {
-class CloudServer;
-class CloudService;
-}  // namespace cloud
+class StoreProcess;
 
 // Where one run's leaderboards live, and the parts that reach them; set on the engine for
 // the run's length (destroy it before the engine).
 class CloudSetup {
  public:
   enum class Where {
-    Address,  // the settings' address; this process hosts the store when the address is on
-              // this machine and nothing answers there (the game)
+    Address,  // the settings' address; when it is on this machine and nothing answers there,
+              // this process starts a skyhop-cloud of its own there (the game)
     Remote,   // a server at a given address, never hosted (the simulator's --cloud)
-    InProcess,  // a store of this process, answers a fixed number of frames later (simulator)
+    InProcess,  // the LocalStore of this process, made by `local` (the simulator)
     Offline,    // none: every call fails as an unreachable server's would
   };
 
   // `address` is used by Address (empty: the settings' address) and Remote; the data folder
-  // holds the store's SQLite file where this process keeps one.
-  CloudSetup(Engine& engine, Where where, const std::filesystem::path& dataDir, std::string address = "");
+  // holds the store's SQLite file where this process keeps or starts one. InProcess without
+  // a `local` factory throws std::invalid_argument.
+  CloudSetup(Engine& engine, Where where, const std::filesystem::path& dataDir, std::string address = "",
+             const LocalStoreFactory& local = {});
   ~CloudSetup();
   CloudSetup(const CloudSetup&) = delete;
   CloudSetup& operator=(const CloudSetup&) = delete;
@@ -37,24 +38,23 @@ class CloudSetup {
   // Headless runs: waits (within the transport's timeout) until every call sent to a real
   // server has its answer posted, so each answer reaches the next frame.
   void Settle();
-  // True when this process serves the store at the address to others too.
-  bool Hosting() const { return server_ != nullptr; }
+  // True when this process started the store at the address, for others too.
+  bool Hosting() const { return hosting_; }
   // What the ads reach the same store through: the transport, the key, and this process's
   // store where there is one.
-  CloudTransport& Transport() { return *transport_; }
+  CloudTransport& Transport();
   const std::string& ApplicationKey() const { return key_; }
-  cloud::CloudService* Service() { return service_.get(); }
+  LocalStore* Local() { return local_.get(); }
 
  private:
   void Host(const std::filesystem::path& dataDir, const std::string& address, const std::string& key);
-  void StartService(const std::filesystem::path& dataDir, const std::string& key, bool verify);
   void Log(const std::string& line);
 
   Engine& engine_;
   std::string key_;
-  std::unique_ptr<ReplayVerifier> verifier_;  // outlives the service's workers
-  std::unique_ptr<cloud::CloudService> service_;
-  std::unique_ptr<cloud::CloudServer> server_;
+  std::unique_ptr<LocalStore> local_;
+  std::unique_ptr<StoreProcess> hosted_;  // set on the transport's worker
+  std::atomic<bool> hosting_ = false;
   std::unique_ptr<CloudTransport> transport_;
   HttpTransport* http_ = nullptr;  // transport_, when it is one
   std::unique_ptr<DataStore> store_;

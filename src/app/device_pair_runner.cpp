@@ -157,12 +157,12 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
   return o;
 }
 
-DevicePairRunner::DevicePairRunner(Options options) : options_(std::move(options)) {
+DevicePairRunner::DevicePairRunner(Options options, const SimParts& parts) : options_(std::move(options)) {
   const ClassWide initial = ClassWide::AtLaunch();
   for (const SimOptions& o : options_.perDevice) {
     initial.Restore();
     auto run = std::make_unique<DeviceRun>();
-    run->sim = std::make_unique<Simulator>(o);
+    run->sim = std::make_unique<Simulator>(o, parts);
     if (!o.inputFile.empty()) {
       std::ifstream in(o.inputFile);
       if (!in) throw std::runtime_error("cannot read input file " + o.inputFile);
@@ -264,9 +264,9 @@ nlohmann::ordered_json DevicePairRunner::Dump() const {
   return out;
 }
 
-int DevicePairRunner::Main(const std::vector<std::string>& args) {
+int DevicePairRunner::Main(const std::vector<std::string>& args, const SimParts& parts) {
   const Options options = Parse(args);
-  DevicePairRunner runner(options);
+  DevicePairRunner runner(options, parts);
   runner.Run();
   if (!options.dumpFile.empty()) WorldDump::Write(runner.Dump(), options.dumpFile);
   return 0;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/sim_options.h"
+#include "app/sim_parts.h"
 #include "platform/net/room_address.h"
 
 namespace sky {
@@ -40,9 +41,10 @@ class DevicePairRunner {
   static Options Parse(const std::vector<std::string>& args);
   static const char* Usage();
   // The whole of skyhop-sim --devices N: run, write the dump; the exit status.
-  static int Main(const std::vector<std::string>& args);
+  static int Main(const std::vector<std::string>& args, const SimParts& parts);
 
-  explicit DevicePairRunner(Options options);
+  // Every device's run gets `parts`.
+  DevicePairRunner(Options options, const SimParts& parts);
   ~DevicePairRunner();
 
   void Begin();

@@ -15,9 +15,9 @@
 #include "app/register_components.h"
 #include "platform/replay/replay_files.h"
 #include "app/replay_run.h"
-#include "app/simulator.h"
 #include "platform/scene/component_registry.h"
 #include "platform/scene/engine.h"
+#include "platform/base/data_dir.h"
 #include "platform/base/load_error.h"
 #include "app/app_room_service.h"
 #include "platform/prefs/prefs.h"
@@ -43,7 +43,7 @@ struct Where {
 // no scenes in the project the test fixture stands in, and the player is told so. A folder
 // named by --scenes without scenes is an error.
 Where ChooseScene(const GameOptions& o) {
-  const fs::path project = Simulator::ProjectDir();
+  const fs::path project = DataDir::Find().Root();
   Where w{o.scenesDir.empty() ? project / "scenes" : fs::path(o.scenesDir),
           o.assetsDir.empty() ? project / "assets" : fs::path(o.assetsDir), o.scene};
   if (!w.scene.empty()) return w;
@@ -90,7 +90,7 @@ int Play(const GameOptions& o) {
   config.assetsDir = where.assets;
   config.seed = o.seed ? *o.seed : ClockSeed();
   config.screen = o.screen;
-  config.settings = Settings::Load(Settings::DefaultFile(Simulator::ProjectDir()));
+  config.settings = Settings::Load(Settings::DefaultFile(DataDir::Find().Root()));
   AppRoomService rooms(config.settings);
   Engine engine(config, registry, prefs, audio, system);
   running = &engine;
@@ -139,10 +139,11 @@ int ShowReplay(const GameOptions& o) {
   config.assetsDir = where.assets;
   config.seed = replay.seed;
   config.screen = o.screen;
-  config.settings = Settings::Load(Settings::DefaultFile(Simulator::ProjectDir()));
+  config.settings = Settings::Load(Settings::DefaultFile(DataDir::Find().Root()));
   Engine engine(config, registry, prefs, audio, system);
   running = &engine;
   CloudSetup cloud(engine, CloudSetup::Where::Offline, scratch);
+  AdSetup ads(engine, cloud);
   ReplayRun::Record(engine, false);
   SdlApp app(engine, window, &system.Notice(), {0.0, o.windowShotFrame, o.windowShotFile});
   engine.SetRenderer(&app);
@@ -156,7 +157,7 @@ int ShowReplay(const GameOptions& o) {
 }
 
 int ShowGallery(const GameOptions& o) {
-  const fs::path assets = o.assetsDir.empty() ? Simulator::ProjectDir() / "assets" : fs::path(o.assetsDir);
+  const fs::path assets = o.assetsDir.empty() ? DataDir::Find().Assets() : fs::path(o.assetsDir);
   Gallery gallery(assets);
   for (const std::string& e : gallery.Errors()) std::fprintf(stderr, "skyhop gallery: %s\n", e.c_str());
   if (!o.shotFile.empty()) {

@@ -6,7 +6,9 @@
 
 #include "app/device_pair_runner.h"
 #include "platform/replay/replay_files.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
+#include "platform/replay/build_id.h"
 #include "platform/base/file_text.h"
 #include "app/world_dump.h"
 #include "platform/base/load_error.h"
@@ -15,11 +17,16 @@ int main(int argc, char** argv) {
   using namespace sky;
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (DevicePairRunner::Wanted(args)) return DevicePairRunner::Main(args);
+    const SimParts parts = SimProgramParts();
+    if (DevicePairRunner::Wanted(args)) return DevicePairRunner::Main(args, parts);
     const SimOptions options = SimOptions::Parse(args);
     if (options.help) {
       std::fputs(SimOptions::Usage().c_str(), stdout);
       std::fputs(DevicePairRunner::Usage(), stdout);
+      return 0;
+    }
+    if (options.buildId) {
+      std::printf("%s\n", BuildId().c_str());
       return 0;
     }
     if (!options.replayFile.empty()) {
@@ -28,12 +35,12 @@ int main(int argc, char** argv) {
       SimOptions played = options;
       played.scene = replay.scene;
       played.seed = replay.seed;
-      Simulator sim(played);
+      Simulator sim(played, parts);
       sim.PlayReplay(replay);
       if (!options.dumpFile.empty()) WorldDump::Write(sim.Dump(), options.dumpFile);
       return 0;
     }
-    Simulator sim(options);
+    Simulator sim(options, parts);
     if (options.inputFile == "-") {
       sim.SetScript(InputScript::Parse(std::cin, options.dt));
     } else if (!options.inputFile.empty()) {

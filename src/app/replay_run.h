@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/replay/replay.h"
-#include "platform/sdl/frame_feed.h"
+#include "platform/replay/frame_feed.h"
 
 namespace sky {
 

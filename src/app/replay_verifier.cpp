@@ -17,7 +17,7 @@ cloud::ReplayVerdict ReplayVerifier::Judge(const Replay& replay, std::chrono::st
   o.seed = replay.seed;
   o.offline = true;
   o.keepReplays = false;
-  Simulator sim(o);
+  Simulator sim(o, SimParts{});  // offline, no pictures
   ReplayRun run(sim.GetEngine(), replay);
   const std::string claimed = std::to_string(replay.score);
   while (!run.Done()) {

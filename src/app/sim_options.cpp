@@ -57,6 +57,8 @@ void Describe(CommandLine& line, SimOptions& o) {
                 });
   line.Text("--dump", "FILE|-", "write the world's state as JSON at the end (- for stdout)", o.dumpFile);
   line.Flag("--offline", "no service is reachable", o.offline);
+  line.Flag("--build-id", "print the build id (the code and the data folder's scenes and assets) and stop",
+            o.buildId);
   line.Text("--cloud", "URL", "a data store server (default: one in this process)", o.cloudUrl);
   line.Value("--ads", "fill|empty|fail", "what ad loads get (default fill)", [&o](const std::string& t) {
     if (t != "fill" && t != "empty" && t != "fail") throw std::invalid_argument("--ads: fill, empty or fail");

@@ -43,6 +43,7 @@ struct SimOptions {
   std::string scenesDir;  // default: the project's scenes/
   std::string assetsDir;  // default: the project's assets/
   bool help = false;      // --help: print Usage() and stop
+  bool buildId = false;   // --build-id: print BuildId() and stop
 
   // Throws std::invalid_argument with a message for the user.
   static SimOptions Parse(const std::vector<std::string>& args);

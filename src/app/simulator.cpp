@@ -13,12 +13,12 @@
 #include "app/replay_run.h"
 #include "app/world_dump.h"
 #include "platform/audio/audio_recorder.h"
+#include "platform/base/data_dir.h"
 #include "platform/scene/component_registry.h"
 #include "platform/scene/engine.h"
 #include "platform/gfx/renderer.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
-#include "platform/sdl/frame_shot.h"
 #include "platform/system/system_recorder.h"
 #include "platform/ui/button.h"
 #include "platform/ui/input_field.h"
@@ -46,12 +46,10 @@ void WritePref(Prefs& prefs, const SimOptions::Pref& p) {
 
 }  // namespace
 
-fs::path Simulator::ProjectDir() {
-  if (const char* dir = std::getenv("SKYHOP_DIR")) return dir;
-  return SKYHOP_SOURCE_DIR;
-}
+fs::path Simulator::ProjectDir() { return DataDir::Find().Root(); }
 
-Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
+Simulator::Simulator(SimOptions options, const SimParts& parts) : options_(std::move(options)) {
+  if (!options_.shots.empty() && !parts.shots) throw std::invalid_argument("--shot: this program draws no pictures");
   fs::path data = options_.dataDir;
   if (data.empty()) data = tempData_ = MakeTempDir();
   registry_ = std::make_unique<ComponentRegistry>();
@@ -72,15 +70,13 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
                                         options_.offline ? CloudSetup::Where::Offline
                                         : options_.cloudUrl.empty() ? CloudSetup::Where::InProcess
                                                                     : CloudSetup::Where::Remote,
-                                        data, options_.cloudUrl);
+                                        data, options_.cloudUrl, parts.localStore);
   ads_ = std::make_unique<AdSetup>(*engine_, *cloud_,
                                    options_.ads == "empty"  ? AdSetup::Fill::Empty
                                    : options_.ads == "fail" ? AdSetup::Fill::Fail
                                                             : AdSetup::Fill::Fill);
   if (!options_.shots.empty()) {
-    std::vector<FrameShot::Request> requests;
-    for (const auto& shot : options_.shots) requests.push_back({shot.time, shot.file});
-    shots_ = std::make_unique<FrameShot>(std::move(requests), options_.screen, config.assetsDir);
+    shots_ = parts.shots(options_.shots, options_.screen, config.assetsDir);
     engine_->SetRenderer(shots_.get());
   }
   if (options_.character != 0) MenuController::charactorNum = options_.character;

@@ -7,6 +7,7 @@
 
 #include "app/input_script.h"
 #include "app/sim_options.h"
+#include "app/sim_parts.h"
 #include "platform/scene/fields.h"
 #include "platform/replay/replay.h"
 
@@ -26,7 +27,7 @@ class SystemRecorder;
 // follows scene loads until the time is up. Scene tests and benchmarks drive it directly.
 class Simulator {
  public:
-  explicit Simulator(SimOptions options);
+  Simulator(SimOptions options, const SimParts& parts);
   ~Simulator();
 
   // Loads the first scene (throws LoadError for a broken one).
@@ -48,7 +49,7 @@ class Simulator {
   const SimOptions& Options() const { return options_; }
   void SetScript(InputScript script) { script_ = std::move(script); }
 
-  // Where the project's scenes and assets are when no option names them.
+  // Where the game's data (scenes, assets, settings) is when no option names it (DataDir).
   static std::filesystem::path ProjectDir();
   // A `call` line's argument as operation `name` takes it: nothing, a finite number (the whole
   // text), or the text itself. Throws std::runtime_error for anything else.

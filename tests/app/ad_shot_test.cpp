@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 
 #include "../support/temp_dir.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 
 namespace sky {
@@ -35,7 +36,7 @@ TEST(AdShot, TheShownAdCoversTheMenuAndItsCanvas) {
   o.seconds = 3.0;
   o.prefs = {{"ruleEL", "bool", "true"}, {"ruleRW", "bool", "true"}};
   o.shots = {{1.9, (dir.Path() / "menu.png").string()}, {2.9, (dir.Path() / "ad.png").string()}};
-  Simulator sim(o);
+  Simulator sim(o, SimProgramParts());
   std::istringstream script("0.5 click Endless Button\n2.0 click Chest Tap\n");
   sim.SetScript(InputScript::Parse(script, o.dt));
   sim.Run();

@@ -1,8 +1,9 @@
-// The game's own set-up: the first window on a machine hosts the data store on first use, and
-// that store serves the project's ads as the simulator's does.
+// The game's own set-up: the first window on a machine hosts the data store on first use (a
+// skyhop-cloud of its own), and that store serves the project's ads as the simulator's does.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -17,6 +18,7 @@ namespace sky::test {
 namespace {
 
 TEST(HostedStoreAds, AGameThatHostsTheStoreLoadsItsAds) {
+  setenv("SKYHOP_CLOUD_PROGRAM", SKYHOP_CLOUD, 1);  // the test program has no skyhop-cloud beside it
   EngineHarness h("hostedads");
   h.WriteScene("Empty", R"({"objects": []})");
   const std::filesystem::path settings = h.Dir() / "settings.json";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/input_script.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/ta_player_controller.h"
 #include "platform/scene/engine.h"
@@ -55,7 +56,7 @@ inline Played PlayRun(const RunPlan& plan) {
     o.prefs.push_back({"tutorial", "bool", "true"});
     o.prefs.push_back({"ruleTA", "bool", "true"});
   }
-  Simulator sim(o);
+  Simulator sim(o, SimProgramParts());
   sim.Begin();
   Engine& e = sim.GetEngine();
   if (plan.fromMenu) {

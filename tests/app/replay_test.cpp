@@ -11,6 +11,7 @@
 #include "platform/ui/text.h"
 #include "played_run.h"
 #include "platform/replay/replay_files.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "platform/scene/engine.h"
 #include "platform/input/input.h"
@@ -29,7 +30,7 @@ std::string Replayed(const Replay& replay) {
   SimOptions o;
   o.scene = replay.scene;
   o.seed = replay.seed;
-  Simulator sim(o);
+  Simulator sim(o, SimProgramParts());
   sim.PlayReplay(replay);
   return sim.Dump().dump(1);
 }
@@ -123,7 +124,7 @@ TEST(ReplayFiles, TheResultPanelKeepsTheRunJustPlayed) {
   o.scene = "TimeAttack";
   o.dataDir = dir.Path().string();
   o.seconds = 40;
-  Simulator sim(o);
+  Simulator sim(o, SimProgramParts());
   std::istringstream script("39.5 click Keep Button\n");
   sim.SetScript(InputScript::Parse(script, o.dt));
   sim.Run();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/base/data_dir.h"
 #include "../cloud/cloud_process.h"
 #include "../support/case_name.h"
 #include "../support/temp_dir.h"
@@ -38,7 +39,7 @@ class VerifyingServer {
  public:
   explicit VerifyingServer(std::function<void(CloudConfig&)> tune = {}, cloud::ReplayJudge* judge = nullptr)
       : dir_("verify") {
-    CloudConfig config = CloudConfig::Load(CloudConfig::DefaultFile(Simulator::ProjectDir()));
+    CloudConfig config = CloudConfig::Load(DataDir::Find().Classes());
     config.applicationKey = kTestKey;
     config.ratePerSecond = 0;
     if (tune) tune(config);

@@ -9,6 +9,7 @@
 
 #include <SDL_image.h>
 
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 
 namespace sky {
@@ -47,8 +48,8 @@ class SimShotTest : public ::testing::Test {
 };
 
 TEST_F(SimShotTest, ShootsTheFrameEndingAtOrAfterEachTime) {
-  Simulator(Options(0.6, {{0.11, "a.png"}, {0.5, "b.png"}, {0.5, "c.png"}})).Run();
-  Simulator(Options(0.12, {{0.12, "exact.png"}})).Run();
+  Simulator(Options(0.6, {{0.11, "a.png"}, {0.5, "b.png"}, {0.5, "c.png"}}), SimProgramParts()).Run();
+  Simulator(Options(0.12, {{0.12, "exact.png"}}), SimProgramParts()).Run();
   for (const char* f : {"a.png", "b.png", "c.png"}) {
     SDL_Surface* s = IMG_Load((dir_ / f).string().c_str());
     ASSERT_NE(s, nullptr) << f;
@@ -62,7 +63,7 @@ TEST_F(SimShotTest, ShootsTheFrameEndingAtOrAfterEachTime) {
 }
 
 TEST_F(SimShotTest, AShotAfterTheEndIsAnErrorBeforeTheRun) {
-  Simulator sim(Options(0.2, {{0.1, "early.png"}, {3.0, "late.png"}}));
+  Simulator sim(Options(0.2, {{0.1, "early.png"}, {3.0, "late.png"}}), SimProgramParts());
   try {
     sim.Run();
     FAIL() << "no error";

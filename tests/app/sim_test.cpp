@@ -12,6 +12,7 @@
 #include "app/game_options.h"
 #include "app/input_script.h"
 #include "app/sim_options.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/text.h"
@@ -179,7 +180,7 @@ TEST(Simulator, ClickRunsTheControlAndPrefsReachTheDump) {
   MenuController::charactorNum = 1;
   SimOptions o = FixtureOptions();
   o.prefs = {{"TABestScore", "int", "12"}, {"seVolume", "float", "0.9"}, {"myName", "string", "うさ"}};
-  Simulator sim(o);
+  Simulator sim(o, SimProgramParts());
   std::istringstream script("0.5 click Squirrel Button\n");
   sim.SetScript(InputScript::Parse(script, o.dt));
   sim.Run();
@@ -195,7 +196,7 @@ TEST(Simulator, ClickRunsTheControlAndPrefsReachTheDump) {
 TEST(Simulator, EventsThatNameNothingAreErrorsWithTheirLine) {
   for (const char* bad : {"0.1 click Nobody", "0.1 click Ground", "0.1 call Nothing.Run",
                           "0.1 call MenuController.Fly"}) {
-    Simulator sim(FixtureOptions());
+    Simulator sim(FixtureOptions(), SimProgramParts());
     std::istringstream script(std::string("# first\n") + bad + "\n");
     sim.SetScript(InputScript::Parse(script, 1.0 / 60));
     try {
@@ -208,7 +209,7 @@ TEST(Simulator, EventsThatNameNothingAreErrorsWithTheirLine) {
 }
 
 TEST(Simulator, TheDumpAndTheLogCarryBytesThatAreNoUtf8) {
-  Simulator sim(FixtureOptions());
+  Simulator sim(FixtureOptions(), SimProgramParts());
   sim.Begin();
   sim.GetEngine().GetLog().Log("sprite sheet line 3: '\xFF\xFE' is no colour");
   sim.GetEngine().Find("Label")->text->SetValue("\xE3\x83");  // a character cut in half

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/base/data_dir.h"
 #include "../support/temp_dir.h"
 #include "servers/cloud/ad_catalog.h"
 #include "cloud_process.h"
@@ -128,7 +129,7 @@ TEST(AdCatalog, RefusesWhatIsNotAPlainCreativeNamingIt) {
   badUnit = Catalog();
   badUnit["units"]["x"] = "banner";
   EXPECT_THROW(cloud::AdCatalog::Parse(badUnit), std::runtime_error);
-  EXPECT_NO_THROW(cloud::AdCatalog::Load(cloud::AdCatalog::DefaultFile(SKYHOP_SOURCE_DIR))) << "the project's own";
+  EXPECT_NO_THROW(cloud::AdCatalog::Load(DataDir(SKYHOP_SOURCE_DIR).Ads())) << "the project's own";
 }
 
 }  // namespace

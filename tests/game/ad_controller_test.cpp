@@ -9,6 +9,7 @@
 
 #include "../support/scene_lookup.h"
 #include "../support/temp_dir.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/big_eagle_controller.h"
 #include "platform/ads/ad_overlay.h"
@@ -56,7 +57,7 @@ class AdRun {
     if (r.data) o.dataDir = r.data->string();
     o.prefs = {Bool(keys::kTutorial, true), Bool(keys::kRuleTA, true), Bool(keys::kRuleEL, true)};
     o.prefs.insert(o.prefs.end(), r.prefs.begin(), r.prefs.end());
-    sim_ = std::make_unique<Simulator>(o);
+    sim_ = std::make_unique<Simulator>(o, SimProgramParts());
     sim_->Begin();
     For(0.1);  // the first loads have been answered
   }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "../support/temp_dir.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "game_harness.h"
 #include "platform/guard/protected.h"
@@ -87,7 +88,7 @@ TEST(AntiCheatMenu, TheWarningStandsInTheTitleAfterEitherKindOfTampering) {
   {
     SimOptions o = MenuRun((dir.Path() / "tampered").string());
     o.tampers = {1.0, 1.5};
-    Simulator sim(o);
+    Simulator sim(o, SimProgramParts());
     sim.Run();
     EXPECT_TRUE(ActiveIn(sim, "Cheat Warning"));
     EXPECT_FALSE(ActiveIn(sim, "Title/Title Text"));
@@ -97,7 +98,7 @@ TEST(AntiCheatMenu, TheWarningStandsInTheTitleAfterEitherKindOfTampering) {
   {
     SimOptions o = MenuRun(data);
     o.prefs = {{"TABestScore", "int", "12"}};
-    Simulator sim(o);
+    Simulator sim(o, SimProgramParts());
     sim.Run();
     EXPECT_FALSE(ActiveIn(sim, "Cheat Warning"));
     EXPECT_TRUE(ActiveIn(sim, "Title/Title Text"));
@@ -113,7 +114,7 @@ TEST(AntiCheatMenu, TheWarningStandsInTheTitleAfterEitherKindOfTampering) {
   text.replace(at, 2, "99");
   std::ofstream(store) << text;
   ::testing::internal::CaptureStderr();
-  Simulator sim(MenuRun(data));
+  Simulator sim(MenuRun(data), SimProgramParts());
   sim.Run();
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(ActiveIn(sim, "Cheat Warning"));

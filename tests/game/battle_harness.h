@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/scene_lookup.h"
+#include "app/sim_program_parts.h"
 #include "app/device_pair_runner.h"
 #include "app/simulator.h"
 #include "battle/mu_camera_controller.h"
@@ -30,7 +31,7 @@ class BattleHarness {
   explicit BattleHarness(std::vector<std::string> extra = {}) {
     std::vector<std::string> args{"--devices", "2", "--seconds", "600"};
     args.insert(args.end(), extra.begin(), extra.end());
-    run = std::make_unique<DevicePairRunner>(DevicePairRunner::Parse(args));
+    run = std::make_unique<DevicePairRunner>(DevicePairRunner::Parse(args), SimProgramParts());
     run->Begin();
     For(0.5);
   }

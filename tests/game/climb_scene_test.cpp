@@ -13,6 +13,7 @@
 
 #include "../support/case_name.h"
 #include "app/input_script.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/score_controller.h"
 #include "climb/ta_button.h"
@@ -50,7 +51,7 @@ class ClimbRun {
     o.scene = scene;
     o.character = character;
     o.prefs = std::move(prefs);
-    sim_ = std::make_unique<Simulator>(o);
+    sim_ = std::make_unique<Simulator>(o, SimProgramParts());
     if (!script.empty()) {
       std::ifstream in(script);
       if (!in) throw std::runtime_error("cannot read " + script);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/big_eagle_controller.h"
 #include "climb/ta_player_controller.h"
@@ -26,7 +27,7 @@ class ClimbRun {
     o.character = 1;
     o.seconds = 60.0;
     if (hasCarrot) o.prefs.push_back({keys::kHasCarrot, "bool", "true"});
-    sim_ = std::make_unique<Simulator>(o);
+    sim_ = std::make_unique<Simulator>(o, SimProgramParts());
     sim_->Begin();
     E().Find("EnemyGenerator")->SetActive(false);
     sim_->RunUntil(4.0);  // the countdown is over

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/big_eagle_controller.h"
 #include "climb/eagle_controller.h"
@@ -90,7 +91,7 @@ Standing ClimbAmongTheEnemies(const std::string& scene, uint64_t seed, double se
   o.scene = scene;
   o.seed = seed;
   o.character = 1;
-  Simulator sim(o);
+  Simulator sim(o, SimProgramParts());
   sim.Begin();
   Engine& e = sim.GetEngine();
   SceneObject& climber = *e.Find("Rabbit");

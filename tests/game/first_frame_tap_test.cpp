@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../support/scene_lookup.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "platform/scene/engine.h"
 #include "shell/menu_controller.h"
@@ -41,7 +42,7 @@ TEST(FirstFrameTap, ReachesStartedComponents) {
     options.scene = c.scene;
     options.offline = true;
     options.seconds = 1.0;
-    Simulator sim(options);
+    Simulator sim(options, SimProgramParts());
     std::istringstream script(c.script);
     sim.SetScript(InputScript::Parse(script, options.dt));
     sim.Run();

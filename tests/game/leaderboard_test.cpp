@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/data_dir.h"
 #include "../cloud/cloud_process.h"
 #include "../support/scene_lookup.h"
 #include "../support/temp_dir.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "servers/cloud/cloud_config.h"
 #include "platform/cloud/data_store.h"
@@ -45,7 +47,7 @@ class GameRun {
     o.prefs.push_back({keys::kTutorial, "bool", "true"});
     o.prefs.push_back({keys::kRuleTA, "bool", "true"});
     o.prefs.push_back({keys::kRuleEL, "bool", "true"});
-    sim_ = std::make_unique<Simulator>(o);
+    sim_ = std::make_unique<Simulator>(o, SimProgramParts());
     if (!script.empty()) {
       std::istringstream in(script);
       sim_->SetScript(InputScript::Parse(in, o.dt));
@@ -89,7 +91,7 @@ class Leaderboard : public testing::Test {
   // `others` records of other players with scores from `others` + 1 down to 2, and this
   // installation's own record "mine" with score 1, made straight in the store's file.
   std::vector<SimOptions::Pref> BoardWithOwnRecordLast(const std::string& cls, int others) {
-    const cloud::CloudConfig config = cloud::CloudConfig::Load(cloud::CloudConfig::DefaultFile(Simulator::ProjectDir()));
+    const cloud::CloudConfig config = cloud::CloudConfig::Load(sky::DataDir::Find().Classes());
     fs::create_directories(Data());
     cloud::SqlStore::Open((Data() / "cloud.sqlite").string(), config);  // makes the tables
     cloud::SqliteConnection db(Data() / "cloud.sqlite");

@@ -6,6 +6,7 @@
 
 #include "../net/room_recorder.h"
 #include "../support/scene_lookup.h"
+#include "app/sim_program_parts.h"
 #include "app/device_pair_runner.h"
 #include "app/simulator.h"
 #include "platform/scene/engine.h"
@@ -22,7 +23,7 @@ class LobbyTest : public ::testing::Test {
   void Start(int devices = 2, std::vector<std::string> extra = {}) {
     std::vector<std::string> args{"--devices", std::to_string(devices), "--seconds", "30"};
     args.insert(args.end(), extra.begin(), extra.end());
-    run = std::make_unique<DevicePairRunner>(DevicePairRunner::Parse(args));
+    run = std::make_unique<DevicePairRunner>(DevicePairRunner::Parse(args), SimProgramParts());
     run->Begin();
     For(0.5);
   }
@@ -204,7 +205,7 @@ TEST_F(LobbyTest, MessagesHeldBackInTheLobbyReachTheBattleInOrder) {
 TEST(DevicePairRunTest, TheSameSeedAndScriptsGiveTheSameRunByteForByte) {
   auto once = [](const std::string& loss) {
     DevicePairRunner run(
-        DevicePairRunner::Parse({"--devices", "2", "--seconds", "8", "--loss", loss}));
+        DevicePairRunner::Parse({"--devices", "2", "--seconds", "8", "--loss", loss}), SimProgramParts());
     run.Begin();
     run.RunUntil(1);
     for (int d = 0; d < 2; ++d) {

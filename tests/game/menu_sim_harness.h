@@ -11,6 +11,7 @@
 
 #include "../support/scene_lookup.h"
 #include "../support/temp_dir.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
@@ -37,7 +38,7 @@ class MenuSim {
     options.dt = kDt;
     options.prefs = std::move(prefs);
     options.screen = screen;
-    sim_ = std::make_unique<Simulator>(options);
+    sim_ = std::make_unique<Simulator>(options, SimProgramParts());
     sim_->Begin();
     Frames(1);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/input_script.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/score_controller.h"
 #include "climb/ta_player_controller.h"
@@ -28,7 +29,7 @@ class RealClimb {
     o.seed = seed;
     o.dt = dt;
     o.character = 1;
-    sim_ = std::make_unique<Simulator>(o);
+    sim_ = std::make_unique<Simulator>(o, SimProgramParts());
     std::istringstream in(script);
     sim_->SetScript(InputScript::Parse(in, dt));
     sim_->Begin();

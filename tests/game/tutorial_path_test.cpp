@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../support/case_name.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/tutorial_player.h"
 #include "platform/scene/engine.h"
@@ -43,7 +44,7 @@ class FirstRun {
   FirstRun() {
     SimOptions o;
     o.scene = "Menu";
-    sim_ = std::make_unique<Simulator>(o);
+    sim_ = std::make_unique<Simulator>(o, SimProgramParts());
     sim_->Begin();
     Frames(30);
   }

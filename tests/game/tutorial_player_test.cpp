@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "../support/case_name.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/ta_camera_controller.h"
 #include "climb/tutorial_player.h"
@@ -74,7 +75,7 @@ class Tutorial {
     o.scene = "Tutorial";
     o.prefs = {{"tutorialName", "string", next}};
     o.scenesDir = scenesDir;
-    sim_ = std::make_unique<Simulator>(o);
+    sim_ = std::make_unique<Simulator>(o, SimProgramParts());
     sim_->Begin();
     Frames(10);
   }

@@ -13,6 +13,7 @@
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/system/system_recorder.h"
+#include "offline_services.h"
 #include "scene_lookup.h"
 #include "temp_dir.h"
 
@@ -49,12 +50,15 @@ class EngineHarness {
   }
   Engine& Start(const std::string& scene, uint64_t seed = 1) { return Start(Config(seed), scene); }
   Engine& Start(const EngineConfig& config, const std::string& scene) {
+    services_.reset();
     engine_ = std::make_unique<Engine>(config, registry_, *prefs_, audio_, system_);
+    services_ = std::make_unique<OfflineServices>(*engine_);
     engine_->LoadSceneNow(scene);
     return *engine_;
   }
   // Ends the run before the store it writes to goes away.
   void Stop() {
+    services_.reset();
     engine_.reset();
     prefs_.reset();
   }
@@ -95,6 +99,7 @@ class EngineHarness {
   SystemRecorder system_;
   std::unique_ptr<Prefs> prefs_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<OfflineServices> services_;  // set on engine_
 };
 
 }  // namespace sky::test

@@ -4,10 +4,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "platform/ads/house_ad_provider.h"
 #include "platform/audio/audio_source.h"
-#include "platform/cloud/data_store.h"
-#include "platform/cloud/offline_transport.h"
 #include "platform/scene/component.h"
 #include "platform/scene/component_registry.h"
 #include "platform/base/load_error.h"
@@ -390,21 +387,13 @@ void Engine::Frame(float dt) {
 }
 
 DataStore& Engine::GetCloud() {
-  if (cloud_) return *cloud_;
-  if (!offlineCloud_) {
-    offlineTransport_ = std::make_unique<OfflineTransport>([this](std::function<void()> work) { Post(std::move(work)); });
-    offlineCloud_ = std::make_unique<DataStore>(prefs_, *offlineTransport_, "");
-  }
-  return *offlineCloud_;
+  if (!cloud_) throw std::logic_error("the program set no data store on the engine (Engine::SetCloud)");
+  return *cloud_;
 }
 
 AdService& Engine::GetAds() {
-  if (ads_) return *ads_;
-  if (!offlineAds_) {
-    offlineAdTransport_ = std::make_unique<OfflineTransport>([this](std::function<void()> work) { Post(std::move(work)); });
-    offlineAds_ = std::make_unique<HouseAdProvider>(*this, *offlineAdTransport_, "");
-  }
-  return *offlineAds_;
+  if (!ads_) throw std::logic_error("the program set no ad service on the engine (Engine::SetAds)");
+  return *ads_;
 }
 
 SceneObject& Engine::AddOverlayObject(const std::string& name, SceneObject* parent) {

@@ -24,7 +24,6 @@ namespace sky {
 class AdService;
 class AudioOut;
 class CanvasInput;
-class CloudTransport;
 class DataStore;
 class SceneLoader;
 class Component;
@@ -131,7 +130,9 @@ class Engine {
   TamperGuard& GetGuard() { return guard_; }
   const EngineConfig& Config() const { return config_; }
   const Settings& GetSettings() const { return config_.settings; }
-  // The leaderboards' data store; until one is set, a store that is never reachable.
+  // The leaderboards' data store and the ad service are the program's to set (an offline
+  // store and ads whose loads fail where it has none); reaching one that is not set throws
+  // std::logic_error.
   DataStore& GetCloud();
   void SetCloud(DataStore* cloud) { cloud_ = cloud; }
   void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
@@ -139,7 +140,6 @@ class Engine {
   RoomService* GetRooms() const { return rooms_; }
   void SetRooms(RoomService* rooms) { rooms_ = rooms; }
 
-  // The ad service; until one is set, one whose loads always fail.
   AdService& GetAds();
   void SetAds(AdService* ads) { ads_ = ads; }
 
@@ -222,11 +222,7 @@ class Engine {
   Renderer* renderer_ = nullptr;
   RoomService* rooms_ = nullptr;
   DataStore* cloud_ = nullptr;
-  std::unique_ptr<CloudTransport> offlineTransport_;
-  std::unique_ptr<DataStore> offlineCloud_;
   AdService* ads_ = nullptr;
-  std::unique_ptr<CloudTransport> offlineAdTransport_;
-  std::unique_ptr<AdService> offlineAds_;
 
   std::unique_ptr<Scene> kept_;   // objects kept alive across loads
   std::unique_ptr<Scene> scene_;  // the active scene

@@ -5,7 +5,7 @@
 
 #include "platform/scene/engine.h"
 #include "platform/input/input.h"
-#include "platform/sdl/frame_feed.h"
+#include "platform/replay/frame_feed.h"
 #include "platform/sdl/field_editor.h"
 #include "platform/sdl/pointer_mapper.h"
 #include "platform/sdl/scene_drawer.h"
