@@ -13,6 +13,7 @@
 #include "app/cloud_setup.h"
 #include "platform/ads/ad_service.h"
 #include "platform/base/settings.h"
+#include "platform/cloud/http_transport.h"
 
 namespace sky::test {
 namespace {
@@ -26,9 +27,9 @@ TEST(HostedStoreAds, AGameThatHostsTheStoreLoadsItsAds) {
   EngineConfig config = h.Config();
   config.settings = Settings::Load(settings);
   Engine& engine = h.Start(config, "Empty");
+  const std::string address = "http://127.0.0.1:" + std::to_string(FreePort());
   {
-    CloudSetup cloud(engine, CloudSetup::Where::Address, h.Dir() / "store",
-                     "http://127.0.0.1:" + std::to_string(FreePort()));
+    CloudSetup cloud(engine, CloudSetup::Where::Address, h.Dir() / "store", address);
     AdSetup ads(engine, cloud);
     for (const auto& [unit, kind] : {std::pair{"skyhop-rewarded-dev", AdKind::Rewarded},
                                      std::pair{"skyhop-interstitial-dev", AdKind::Interstitial}}) {
@@ -43,6 +44,8 @@ TEST(HostedStoreAds, AGameThatHostsTheStoreLoadsItsAds) {
     }
     EXPECT_TRUE(cloud.Hosting());
   }
+  // The store the game started goes with it.
+  EXPECT_FALSE(HttpTransport::Answers(address, 500));
 }
 
 }  // namespace
