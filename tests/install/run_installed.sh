@@ -20,6 +20,10 @@ cmp -s sim.json expected.json || fail "the installed simulator's dump differs fr
 [ "$(timeout 60 "$bin/skyhop-sim" --build-id)" = "$(cat expected_id)" ] || fail "the installed build id differs"
 [ "$(timeout 60 "$bin/skyhop-cloud" --build-id)" = "$(cat expected_id)" ] || fail "the installed server's build id differs"
 
+# The game reads its installed assets: the sprite sheet, drawn without a window.
+timeout 120 "$bin/skyhop" gallery --shot gallery.png > gallery.txt || fail "skyhop gallery from the prefix"
+[ -s gallery.png ] || fail "skyhop gallery wrote no picture"
+
 for program in skyhop skyhop-sim skyhop-cloud skyhop-rooms; do
   timeout 60 "$bin/$program" --help > help.txt || fail "$program --help"
   grep -q . help.txt || fail "$program --help printed nothing"
