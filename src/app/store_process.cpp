@@ -58,7 +58,8 @@ StoreProcess::StoreProcess(const Launch& launch) : log_(launch.log) {
     throw std::runtime_error("cannot start " + program.string());
   }
   if (pid_ == 0) {
-    // Only async-signal-safe calls from here to exec.
+    // Only async-signal-safe calls from here to exec. The signal follows the thread that forks
+    // (the transport's worker), which lives as long as the set-up that owns this.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(1);
     dup2(out, STDOUT_FILENO);
