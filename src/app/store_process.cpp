@@ -28,7 +28,11 @@ constexpr auto kStopLimit = std::chrono::seconds(5);
 
 fs::path StoreProcess::Program() {
   if (const char* program = std::getenv("SKYHOP_CLOUD_PROGRAM")) return program;
-  return ProgramDir::Executable().parent_path() / "skyhop-cloud";
+  const fs::path here = ProgramDir::Executable().parent_path();
+  // Installed, the game lies in games/ and the server in bin/ beside it.
+  const fs::path beside = here / "skyhop-cloud";
+  const fs::path installed = here.parent_path() / "bin" / "skyhop-cloud";
+  return access(beside.c_str(), X_OK) != 0 && access(installed.c_str(), X_OK) == 0 ? installed : beside;
 }
 
 StoreProcess::StoreProcess(const Launch& launch) : log_(launch.log) {

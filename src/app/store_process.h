@@ -19,7 +19,8 @@ class StoreProcess {
     std::string applicationKey;      // handed over in its environment, never on its command line
   };
 
-  // The program: $SKYHOP_CLOUD_PROGRAM, else skyhop-cloud beside the running program.
+  // The program: $SKYHOP_CLOUD_PROGRAM, else skyhop-cloud beside the running program, else the
+  // installed one in the bin/ beside the game's games/.
   static std::filesystem::path Program();
 
   // Starts it; throws std::runtime_error when it cannot.

@@ -5,6 +5,7 @@
 set -euo pipefail
 work=$1
 bin=$work/prefix/bin
+games=$work/prefix/games  # the game and the simulator
 cd "$work"
 unset SKYHOP_DIR SKYHOP_SETTINGS SKYHOP_CLOUD_PROGRAM
 if [ "$2" = hidden ] && [ -e "$3/CMakeLists.txt" ]; then
@@ -15,17 +16,17 @@ fi
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 # The simulator plays the installed scenes as the checkout's, byte for byte, under the same id.
-timeout 120 "$bin/skyhop-sim" --scene TimeAttack --seconds 2 --dump - > sim.json || fail "skyhop-sim from the prefix"
+timeout 120 "$games/skyhop-sim" --scene TimeAttack --seconds 2 --dump - > sim.json || fail "skyhop-sim from the prefix"
 cmp -s sim.json expected.json || fail "the installed simulator's dump differs from the build tree's"
-[ "$(timeout 60 "$bin/skyhop-sim" --build-id)" = "$(cat expected_id)" ] || fail "the installed build id differs"
+[ "$(timeout 60 "$games/skyhop-sim" --build-id)" = "$(cat expected_id)" ] || fail "the installed build id differs"
 [ "$(timeout 60 "$bin/skyhop-cloud" --build-id)" = "$(cat expected_id)" ] || fail "the installed server's build id differs"
 
 # The game reads its installed assets: the sprite sheet, drawn without a window.
-timeout 120 "$bin/skyhop" gallery --shot gallery.png > gallery.txt || fail "skyhop gallery from the prefix"
+timeout 120 "$games/skyhop" gallery --shot gallery.png > gallery.txt || fail "skyhop gallery from the prefix"
 [ -s gallery.png ] || fail "skyhop gallery wrote no picture"
 
-for program in skyhop skyhop-sim skyhop-cloud skyhop-rooms; do
-  timeout 60 "$bin/$program" --help > help.txt || fail "$program --help"
+for program in games/skyhop games/skyhop-sim bin/skyhop-cloud bin/skyhop-rooms; do
+  timeout 60 "$work/prefix/$program" --help > help.txt || fail "$program --help"
   grep -q . help.txt || fail "$program --help printed nothing"
 done
 
