@@ -1,110 +1,130 @@
-// Frame cost and memory of a ten-minute Endless run at the shortest steady spawn interval: the
-// view is lifted to a height where every big eagle sets the interval to one second, so that an
-// enemy pair is made every second (thousands of copies by minute ten). The frames of minute 1
-// and of minute 10 are timed side by side, the heap the run holds at the end of each minute is
-// measured, and both ratios are printed: they should stay near 1.
-#include <benchmark/benchmark.h>
+// Frame cost and heap of a real Endless climb at minutes 1, 10 and 30: a program climbs as fast
+// as it can (bench/support/climbing_run.h) while the enemies fly; nothing ends the run. Each
+// minute is measured in a process of its own, so each carries the same one-time allocations.
+// Prints each minute's mean engine frame and heap in use at its end, the ratios against minute
+// 1 and whether they meet the goal (at most 1.2).
+//   endless_bench            the three minutes, side by side
+//   endless_bench --smoke    a short climb whose answers are checked, not its speed
+//   endless_bench --minute N one minute (what the processes run)
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdio>
-#include <map>
-#include <memory>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/sim_program_parts.h"
-#include "app/simulator.h"
-#include "climb/enemy_generator.h"
-#include "platform/scene/engine.h"
+#include "support/climbing_run.h"
 #include "platform/physics/physics_world.h"
-#include "ratio_reporter.h"
+#include "platform/scene/engine.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFramesPerMinute = 3600;
-// The generator rides 1.55 below the view's centre: at 268.45 it is in the band [250, 300), where a
-// big eagle sets the interval to 1 s and a big dragon leaves it.
-constexpr float kViewHeight = 270.0f;
+constexpr double kGoal = 1.2;
 
-// Bytes handed out by the allocator and not yet freed.
-double HeapInUse() { return static_cast<double>(mallinfo2().uordblks); }
-
-std::unique_ptr<sky::Simulator> StartEndless() {
-  sky::SimOptions options;
-  options.scene = "EndLess";
-  options.character = 1;
-  options.seconds = 11 * 60;
-  auto sim = std::make_unique<sky::Simulator>(options, sky::SimProgramParts());
-  sim->Begin();
-  // The Endless camera leaves the view where it is until the climber lands higher up, which a
-  // climber standing on the ground never does.
-  sim->GetEngine().Find("Main Camera")->SetPosition({0.0f, kViewHeight});
-  return sim;
-}
-
-void EndlessMinute(benchmark::State& state) {
-  const int minute = static_cast<int>(state.range(0));
-  const double heapBefore = HeapInUse();
-  auto sim = StartEndless();
-  sky::Engine& engine = sim->GetEngine();
-  const size_t placed = engine.AllObjects().size();
-  for (int i = 0; i < (minute - 1) * kFramesPerMinute; ++i) engine.Frame(kFrame);
-  for (auto _ : state) engine.Frame(kFrame);
-  state.counters["heapKB"] = (HeapInUse() - heapBefore) / 1024.0;
-
-  int inactive = 0;
-  const auto all = engine.AllObjects();
-  for (size_t i = placed; i < all.size(); ++i)
-    if (!all[i]->ActiveInHierarchy()) ++inactive;
-  state.counters["copies"] = static_cast<double>(all.size() - placed);
-  state.counters["inactive"] = inactive;
-  state.counters["bodies"] = engine.Physics().BodyCount();
-  state.counters["span"] =
-      engine.Find("Main Camera/EnemyGenerator")->GetComponent<sky::EnemyGenerator>()->Span();
-}
-
-BENCHMARK(EndlessMinute)
-    ->Arg(1)
-    ->Arg(10)
-    ->Iterations(kFramesPerMinute)
-    ->Unit(benchmark::kMicrosecond);
-
-const double* Find(const std::map<std::string, double>& values, const std::string& prefix) {
-  for (const auto& [name, value] : values)
-    if (name.rfind(prefix, 0) == 0) return &value;
-  return nullptr;
-}
-
-// Remembers each run's heap beside its time.
-class HeapReporter : public sky::bench::RatioReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    RatioReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("heapKB");
-      if (it != r.counters.end()) heapKB[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> heapKB;
+struct Minute {
+  int minute = 0;
+  double frameUs = 0.0;
+  double heapKiB = 0.0;
+  int landings = 0;
+  int bodies = 0;
+  int objects = 0;
+  double height = 0.0;
 };
 
-void PrintRatio(const char* what, const std::map<std::string, double>& values, const char* unit) {
-  const double* first = Find(values, "EndlessMinute/1/");
-  const double* tenth = Find(values, "EndlessMinute/10/");
-  if (first && tenth && *first > 0)
-    std::printf("%s minute 10 / minute 1: %.2f (%.1f %s vs %.1f %s)\n", what, *tenth / *first,
-                *tenth, unit, *first, unit);
+// Plays up to the start of `minute`, then times its frames.
+Minute Play(int minute, int measuredFrames) {
+  sky::bench::ClimbingRun run({});
+  for (long i = 0; i < static_cast<long>(minute - 1) * kFramesPerMinute; ++i) run.Frame();
+  double seconds = 0.0;
+  for (int i = 0; i < measuredFrames; ++i) seconds += run.Frame();
+  if (run.Ended()) throw std::runtime_error("the run ended, though nothing may end it");
+  Minute m;
+  m.minute = minute;
+  m.frameUs = seconds / measuredFrames * 1e6;
+  m.heapKiB = static_cast<double>(mallinfo2().uordblks) / 1024.0;
+  m.landings = run.Landings();
+  m.bodies = static_cast<int>(run.GetEngine().Physics().BodyCount());
+  m.objects = static_cast<int>(run.GetEngine().AllObjects().size());
+  m.height = run.Height();
+  return m;
+}
+
+void Print(const Minute& m) {
+  std::printf("minute %d: %d %.3f %.1f %d %d %d %.1f\n", m.minute, 0, m.frameUs, m.heapKiB,
+              m.landings, m.bodies, m.objects, m.height);
+}
+
+// Runs `self --minute N` and reads its line.
+Minute InProcessOfItsOwn(const char* self, int minute) {
+  const std::string command = std::string(self) + " --minute " + std::to_string(minute);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot start " + command);
+  Minute m;
+  char line[512];
+  bool read = false;
+  while (std::fgets(line, sizeof line, pipe)) {
+    int zero = 0;
+    if (std::sscanf(line, "minute %d: %d %lf %lf %d %d %d %lf", &m.minute, &zero, &m.frameUs,
+                    &m.heapKiB, &m.landings, &m.bodies, &m.objects, &m.height) == 8)
+      read = true;
+    else
+      std::fputs(line, stderr);
+  }
+  const int status = pclose(pipe);
+  if (!read || status != 0) throw std::runtime_error(command + " failed");
+  return m;
+}
+
+int Smoke() {
+  // About 20 seconds of climbing: the program must have climbed, the run must go on.
+  const Minute m = Play(1, 20 * 60);
+  std::printf("smoke: %d landings, height %.1f, %d bodies, %.1f us per frame\n", m.landings,
+              m.height, m.bodies, m.frameUs);
+  if (m.landings < 8 || m.height < 15.0) {
+    std::fprintf(stderr, "endless_bench: the climbing program did not climb (%d landings)\n", m.landings);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  HeapReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatio("frame cost", reporter.times, "us per frame");
-  PrintRatio("heap held", reporter.heapKB, "KiB");
-  benchmark::Shutdown();
-  return 0;
+  try {
+    if (argc == 2 && std::strcmp(argv[1], "--smoke") == 0) return Smoke();
+    if (argc == 3 && std::strcmp(argv[1], "--minute") == 0) {
+      Print(Play(std::atoi(argv[2]), kFramesPerMinute));
+      return 0;
+    }
+    std::vector<Minute> minutes;
+    for (int minute : {1, 10, 30}) {
+      minutes.push_back(InProcessOfItsOwn(argv[0], minute));
+      const Minute& m = minutes.back();
+      std::printf("minute %2d: %7.1f us per frame, heap %8.1f KiB, %5d landings, height %7.1f, "
+                  "%5d bodies, %6d objects\n",
+                  m.minute, m.frameUs, m.heapKiB, m.landings, m.height, m.bodies, m.objects);
+      std::fflush(stdout);
+    }
+    const Minute& first = minutes[0];
+    if (first.landings < 10) throw std::runtime_error("minute 1 climbed too little to measure a climb");
+    for (size_t i = 1; i < minutes.size(); ++i) {
+      const Minute& m = minutes[i];
+      const double frame = m.frameUs / first.frameUs;
+      const double heap = m.heapKiB / first.heapKiB;
+      std::printf("frame cost minute %d / minute 1: %.2f (goal <= %.1f: %s)\n", m.minute, frame,
+                  kGoal, frame <= kGoal ? "met" : "not met");
+      std::printf("heap held minute %d / minute 1: %.2f (goal <= %.1f: %s)\n", m.minute, heap,
+                  kGoal, heap <= kGoal ? "met" : "not met");
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "endless_bench: %s\n", e.what());
+    return 1;
+  }
 }
