@@ -35,6 +35,7 @@ struct Minute {
   int bodies = 0;
   int objects = 0;
   double height = 0.0;
+  double active = 0.0;  // objects active in the scene, on average over the minute
 };
 
 // Plays up to the start of `minute`, then times its frames.
@@ -42,7 +43,11 @@ Minute Play(int minute, int measuredFrames) {
   sky::bench::ClimbingRun run({});
   for (long i = 0; i < static_cast<long>(minute - 1) * kFramesPerMinute; ++i) run.Frame();
   double seconds = 0.0;
-  for (int i = 0; i < measuredFrames; ++i) seconds += run.Frame();
+  long active = 0;
+  for (int i = 0; i < measuredFrames; ++i) {
+    seconds += run.Frame();
+    if (i % 60 == 0) active += run.ActiveObjects();
+  }
   if (run.Ended()) throw std::runtime_error("the run ended, though nothing may end it");
   Minute m;
   m.minute = minute;
@@ -52,11 +57,12 @@ Minute Play(int minute, int measuredFrames) {
   m.bodies = static_cast<int>(run.GetEngine().Physics().BodyCount());
   m.objects = static_cast<int>(run.GetEngine().AllObjects().size());
   m.height = run.Height();
+  m.active = static_cast<double>(active) / ((measuredFrames + 59) / 60);
   return m;
 }
 
 void Print(const Minute& m) {
-  std::printf("minute %d: %d %.3f %.1f %d %d %d %.1f\n", m.minute, 0, m.frameUs, m.heapKiB,
+  std::printf("minute %d: %.1f %.3f %.1f %d %d %d %.1f\n", m.minute, m.active, m.frameUs, m.heapKiB,
               m.landings, m.bodies, m.objects, m.height);
 }
 
@@ -69,8 +75,7 @@ Minute InProcessOfItsOwn(const char* self, int minute) {
   char line[512];
   bool read = false;
   while (std::fgets(line, sizeof line, pipe)) {
-    int zero = 0;
-    if (std::sscanf(line, "minute %d: %d %lf %lf %d %d %d %lf", &m.minute, &zero, &m.frameUs,
+    if (std::sscanf(line, "minute %d: %lf %lf %lf %d %d %d %lf", &m.minute, &m.active, &m.frameUs,
                     &m.heapKiB, &m.landings, &m.bodies, &m.objects, &m.height) == 8)
       read = true;
     else
@@ -107,8 +112,8 @@ int main(int argc, char** argv) {
       minutes.push_back(InProcessOfItsOwn(argv[0], minute));
       const Minute& m = minutes.back();
       std::printf("minute %2d: %7.1f us per frame, heap %8.1f KiB, %5d landings, height %7.1f, "
-                  "%5d bodies, %6d objects\n",
-                  m.minute, m.frameUs, m.heapKiB, m.landings, m.height, m.bodies, m.objects);
+                  "%5d bodies, %6d objects (%.0f active)\n",
+                  m.minute, m.frameUs, m.heapKiB, m.landings, m.height, m.bodies, m.objects, m.active);
       std::fflush(stdout);
     }
     const Minute& first = minutes[0];

@@ -1,6 +1,7 @@
 #include "support/climbing_run.h"
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 
 #include "app/sim_program_parts.h"
@@ -60,14 +61,24 @@ Engine& ClimbingRun::GetEngine() { return sim_->GetEngine(); }
 
 float ClimbingRun::Height() const { return climber_->Position().y; }
 
+int ClimbingRun::ActiveObjects() {
+  int active = 0;
+  for (const SceneObject* o : GetEngine().AllObjects()) active += o->ActiveInHierarchy() && !o->IsTemplate();
+  return active;
+}
+
 bool ClimbingRun::Ended() const { return controller_->IsGameOver(); }
 
 double ClimbingRun::Frame() {
   if (options_.untouchable) KeepUntouchable();
   Decide();
-  const auto start = std::chrono::steady_clock::now();
+  // The thread's own processor time: what other programs on the machine do counts less.
+  timespec start{}, end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
   sim_->PlayFrame(kFrame);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  const double took = static_cast<double>(end.tv_sec - start.tv_sec) +
+                      static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
   clock_.Advance(kFrame);
   if (controller_->IsGrounded() && climber_->Position().y > record_ + 0.5f) {
     record_ = climber_->Position().y;

@@ -36,7 +36,7 @@ class ClimbingRun {
   ~ClimbingRun();
 
   // One frame of the run: the player's gesture (if it makes one), then the engine's frame.
-  // Returns the seconds the engine's frame itself took.
+  // Returns the processor seconds the engine's frame itself took.
   double Frame();
   Engine& GetEngine();
   Simulator& GetSimulator() { return *sim_; }
@@ -44,6 +44,8 @@ class ClimbingRun {
   // Landings higher than any before.
   int Landings() const { return landings_; }
   float Height() const;
+  // Objects active in the scene now: what a frame has to run, step and draw.
+  int ActiveObjects();
   bool Ended() const;
 
   static constexpr float kFrame = 1.0f / 60.0f;

@@ -51,6 +51,8 @@ class MUCameraController : public TACameraController {
  protected:
   // The battle's buttons are not a climb's; nothing of the finish that needs them runs here.
   TAButton* LookUpButton() override { return nullptr; }
+  // The platforms of a battle are network objects of both devices.
+  bool ShelvesPlatforms() const override { return false; }
 
  private:
   // One climber's report: its final height goes to `height`.

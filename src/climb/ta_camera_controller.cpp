@@ -49,6 +49,7 @@ void TACameraController::Update() {
   FollowDown();
   Sweep();
   SwitchSpeed();
+  ShelvePlatforms();
 }
 
 void TACameraController::ChangeCameraPos(Vector2 position) {
@@ -97,6 +98,12 @@ void TACameraController::FollowDown() {
   PlaceView(cameraPos + kViewOffset);
 }
 
+// Until the finish, platforms far below the view are put away (and come back as it comes down).
+void TACameraController::ShelvePlatforms() {
+  if (isReady || !ShelvesPlatforms()) return;
+  shelf_.Follow(GetEngine(), ViewY() - kViewHalfHeight);
+}
+
 void TACameraController::Sweep() {
   if (isFinished && time < playerPos) {
     time += DeltaTime() * cameraSpeed;
@@ -127,6 +134,8 @@ Sequence TACameraController::Camera(Vector2 position) {
 }
 
 void TACameraController::DropToSweepStart(Vector2 position) {
+  // The sweep counts every platform of the column.
+  shelf_.BringBackAll(GetEngine());
   playerPos = position.y + kEndOffset;
   isReady = true;
   PlaceView(time);

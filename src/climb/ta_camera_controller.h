@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/scene/component.h"
+#include "climb/platform_shelf.h"
 #include "platform/guard/protected.h"
 
 namespace sky {
@@ -56,6 +57,7 @@ class TACameraController : public Component {
   static constexpr float kSweepStart = 3.0f;    // the bottom of the column
   static constexpr float kFastSweepSpeed = 50.0f;
   static constexpr float kMountainStartY = 4.0f;
+  static constexpr float kViewHalfHeight = 5.0f;  // the view is 10 units high
 
   TACameraController();
 
@@ -90,6 +92,8 @@ class TACameraController : public Component {
   virtual void LookUpNightStages();
   // The finish hides the time display; Endless has none.
   virtual void HideTimeDisplay();
+  // Single-player climbs put away the platforms far below the view; the battle's are shared.
+  virtual bool ShelvesPlatforms() const { return true; }
 
   // A night sprite fading in by its stage; every stage is faded and reset alike.
   void AddNightStage(Sprite* sprite, float& alpha, NightStage stage);
@@ -103,6 +107,7 @@ class TACameraController : public Component {
   void FollowDown();
   void Sweep();
   void SwitchSpeed();
+  void ShelvePlatforms();
 
   // The finish, in order.
   Sequence Camera(Vector2 position);
@@ -145,6 +150,7 @@ class TACameraController : public Component {
 
   Tuning tuning_;
   std::vector<NightSky> nights_;
+  PlatformShelf shelf_;
 };
 
 }  // namespace sky

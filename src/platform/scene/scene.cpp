@@ -23,10 +23,19 @@ std::vector<std::unique_ptr<SceneObject>> Scene::Take(SceneObject& root) {
 
 void Scene::Remove(SceneObject& root) {
   if (root.Parent()) root.SetParent(nullptr, false);
-  const nlohmann::json* own = Source(root);
   std::vector<std::unique_ptr<SceneObject>> freed = Take(root);
   for (const auto& o : freed) sources_.erase(o.get());
-  std::erase_if(documents_, [&](const auto& d) { return d.get() == own; });
+}
+
+const nlohmann::json& Scene::LiveCopy(const nlohmann::json& source) {
+  auto it = liveCopies_.find(&source);
+  if (it != liveCopies_.end()) return *it->second;
+  auto live = std::make_shared<nlohmann::json>(source);
+  live->erase("template");
+  std::shared_ptr<const nlohmann::json> shared = std::move(live);
+  liveCopies_.emplace(&source, shared);
+  liveCopies_.emplace(shared.get(), shared);
+  return *shared;
 }
 
 void Scene::KeepDocument(std::shared_ptr<const nlohmann::json> document) {
@@ -52,6 +61,7 @@ void Scene::MoveSubtree(SceneObject& root, Scene& into) {
     into.Add(std::move(o));
   }
   for (const auto& d : documents_) into.KeepDocument(d);
+  for (const auto& [source, live] : liveCopies_) into.liveCopies_.emplace(source, live);
 }
 
 }  // namespace sky

@@ -20,8 +20,7 @@ class Scene {
   SceneObject& Add(std::unique_ptr<SceneObject> object);
   // Removes and returns an object and its subtree (for objects kept alive across loads).
   std::vector<std::unique_ptr<SceneObject>> Take(SceneObject& root);
-  // Frees an object and its subtree with the descriptions kept for them; a description
-  // document that was the object's own (a copy's) goes with it.
+  // Frees an object and its subtree with the descriptions kept for them.
   void Remove(SceneObject& root);
   const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
 
@@ -30,6 +29,10 @@ class Scene {
   void KeepDocument(std::shared_ptr<const nlohmann::json> document);
   void SetSource(const SceneObject& object, const nlohmann::json& description);
   const nlohmann::json* Source(const SceneObject& object) const;
+  // The description a copy of `source` is made from: `source` without its template flag, made
+  // once and shared by every copy of it (and by copies of those copies) for the scene's life,
+  // so that a copy costs no document of its own.
+  const nlohmann::json& LiveCopy(const nlohmann::json& source);
   // Moves `root`'s subtree and the descriptions it was made from into `into`.
   void MoveSubtree(SceneObject& root, Scene& into);
 
@@ -38,6 +41,8 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<std::shared_ptr<const nlohmann::json>> documents_;
   std::unordered_map<const SceneObject*, const nlohmann::json*> sources_;
+  // By the description they were made from, and by themselves.
+  std::unordered_map<const nlohmann::json*, std::shared_ptr<const nlohmann::json>> liveCopies_;
 };
 
 }  // namespace sky

@@ -228,10 +228,8 @@ SceneObject& SceneLoader::Copy(Scene& scene, const SceneObject& original, int& n
     throw LoadError("scene '" + scene.Name() + "': '" + original.Path() + "' can't be copied");
   Build build{scene, nextId, {}, {}, nullptr, true};
   // A copy is live even when its original is a template (or a template's child).
-  auto live = std::make_shared<nlohmann::json>(*source);
-  live->erase("template");
-  scene.KeepDocument(live);
-  SceneObject& root = Create(build, *live, nullptr, false, "scene '" + scene.Name() + "'");
+  const nlohmann::json& live = scene.LiveCopy(*source);
+  SceneObject& root = Create(build, live, nullptr, false, "scene '" + scene.Name() + "'");
   Bind(build);
   return root;
 }
