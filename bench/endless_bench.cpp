@@ -127,6 +127,11 @@ int main(int argc, char** argv) {
       std::printf("heap held minute %d / minute 1: %.2f (goal <= %.1f: %s)\n", m.minute, heap,
                   kGoal, heap <= kGoal ? "met" : "not met");
     }
+    // Above 300 the enemy bands no longer change: minutes 10 and 30 meet the same enemies, while
+    // minute 1 meets fewer (the bands bring them more often as the climb rises).
+    std::printf("frame cost minute 30 / minute 10 (the same enemy bands): %.2f (goal <= %.1f: %s)\n",
+                minutes[2].frameUs / minutes[1].frameUs, kGoal,
+                minutes[2].frameUs / minutes[1].frameUs <= kGoal ? "met" : "not met");
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "endless_bench: %s\n", e.what());
