@@ -23,6 +23,13 @@ void PlatformShelf::BringBackAll(Engine& engine) {
   checkedAt_ = -1e30f;
 }
 
+std::vector<Vector2> PlatformShelf::AwayPlaces() const {
+  std::vector<Vector2> places;
+  if (model_) places.push_back(model_->Position());
+  for (const Place& p : away_) places.push_back(p.position);
+  return places;
+}
+
 // Platforms carry one of two tags: the sensor re-tags those the climber has passed.
 void PlatformShelf::PutAway(Engine& engine, float below) {
   std::vector<SceneObject*> low;

@@ -26,7 +26,8 @@ class PlatformShelf {
   // The view's lower edge is at `viewBottom`.
   void Follow(Engine& engine, float viewBottom);
   void BringBackAll(Engine& engine);
-  size_t Away() const { return away_.size() + (model_ ? 1 : 0); }
+  // Where the platforms put away stood, lowest first.
+  std::vector<Vector2> AwayPlaces() const;
 
  private:
   struct Place {

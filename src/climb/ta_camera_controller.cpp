@@ -57,6 +57,9 @@ void TACameraController::ChangeCameraPos(Vector2 position) {
 }
 
 void TACameraController::MoveClearCamera(Vector2 position) {
+  // The whole column is back for the finish, which counts every platform.
+  shelf_.BringBackAll(GetEngine());
+  runOver_ = true;
   HideTimeDisplay();
   StartSequence(Camera(position));
   taButton->GameOver();
@@ -98,9 +101,10 @@ void TACameraController::FollowDown() {
   PlaceView(cameraPos + kViewOffset);
 }
 
-// Until the finish, platforms far below the view are put away (and come back as it comes down).
+// Until the run is over, platforms far below the view are put away (and come back as it comes
+// down).
 void TACameraController::ShelvePlatforms() {
-  if (isReady || !ShelvesPlatforms()) return;
+  if (runOver_ || !ShelvesPlatforms()) return;
   shelf_.Follow(GetEngine(), ViewY() - kViewHalfHeight);
 }
 
@@ -134,8 +138,6 @@ Sequence TACameraController::Camera(Vector2 position) {
 }
 
 void TACameraController::DropToSweepStart(Vector2 position) {
-  // The sweep counts every platform of the column.
-  shelf_.BringBackAll(GetEngine());
   playerPos = position.y + kEndOffset;
   isReady = true;
   PlaceView(time);

@@ -81,6 +81,8 @@ class TACameraController : public Component {
   float CameraSpeed() const { return cameraSpeed; }
   float AlphaNight() const { return alpha_night; }
   float MountainPos() const { return mountainPos; }
+  // The platforms put away below the view, while the run goes on.
+  const PlatformShelf& Shelf() const { return shelf_; }
 
  protected:
   explicit TACameraController(const Tuning& tuning);
@@ -151,6 +153,7 @@ class TACameraController : public Component {
   Tuning tuning_;
   std::vector<NightSky> nights_;
   PlatformShelf shelf_;
+  bool runOver_ = false;
 };
 
 }  // namespace sky

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/case_name.h"
+#include "climb/ta_camera_controller.h"
 #include "app/input_script.h"
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
@@ -90,6 +91,16 @@ class ClimbRun {
     for (SceneObject* o : E().AllObjects())
       if (!o->IsTemplate() && (o->CompareTag("Scaffold") || o->CompareTag("Score"))) out.push_back(o);
     return out;
+  }
+  // The heights of every platform of the column: those in the scene and those the camera has
+  // put away far below the view.
+  std::vector<float> ColumnHeights() {
+    std::vector<float> heights;
+    for (SceneObject* p : Platforms())
+      if (p->ActiveInHierarchy()) heights.push_back(p->Position().y);
+    for (Vector2 at : Obj("Main Camera").GetComponent<TACameraController>()->Shelf().AwayPlaces())
+      heights.push_back(at.y);
+    return heights;
   }
   int Plays(const std::string& clip) {
     int n = 0;
@@ -233,7 +244,7 @@ TEST(TimeAttackScene, AClimbEndsAtTheTimeLimitAndTheSweepCountsEveryPlatform) {
   auto& climber = *run.Obj("Rabbit").GetComponent<TAPlayerController>();
 
   Climb(run, "Rabbit", 20.0);
-  EXPECT_GT(run.Platforms().size(), 10u);
+  EXPECT_GT(run.ColumnHeights().size(), 10u);
   EXPECT_GT(run.Obj("Main Camera").Position().y, 20.0f);  // the view follows the landings
   EXPECT_EQ(run.TextOf("Time Left Face"), "13");
 
@@ -246,8 +257,8 @@ TEST(TimeAttackScene, AClimbEndsAtTheTimeLimitAndTheSweepCountsEveryPlatform) {
   // Every platform below the climber was landed on; one more waits above it.
   const float end = run.Obj("Rabbit").Position().y;
   int below = 0;
-  for (SceneObject* p : run.Platforms()) below += p->Position().y < end;
-  EXPECT_EQ(static_cast<int>(run.Platforms().size()), below + 1);
+  for (float y : run.ColumnHeights()) below += y < end;
+  EXPECT_EQ(static_cast<int>(run.ColumnHeights().size()), below + 1);
   EXPECT_GT(below, 30);
   EXPECT_EQ(run.Plays("jump"), below);
 
@@ -315,7 +326,7 @@ TEST(EndLessScene, NoTimeLimitAndTheEnemiesEndTheRun) {
   EXPECT_EQ(run.E().Find("Time Left"), nullptr);
   Climb(run, "Rabbit", 40.0);
   EXPECT_FALSE(climber.IsGameOver());
-  EXPECT_GT(run.Platforms().size(), 30u);
+  EXPECT_GT(run.ColumnHeights().size(), 30u);
 
   run.Obj("EnemyGenerator").SetActive(true);
   double over = 0;

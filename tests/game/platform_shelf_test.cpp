@@ -38,12 +38,15 @@ TEST(PlatformShelf, AClimbHoldsOnlyThePlatformsNearTheViewAndTheFinishCountsThem
   // The view is 10 high; what lies more than 15 below it is away, what is above it not made yet.
   EXPECT_LE(ActivePlatforms(run), 12);
   EXPECT_LE(static_cast<int>(run.Platforms().size()), 13) << "the platforms put away are freed";
+  const auto away = run.Obj("Main Camera").GetComponent<TACameraController>()->Shelf().AwayPlaces();
+  EXPECT_EQ(static_cast<int>(away.size()) + ActivePlatforms(run), kLandings + 1);
 
   run.Controller().MoveCamera();  // the run ends as a hit ends it
   run.Until(run.Now() + 20.0);
   EXPECT_TRUE(run.Obj("Result Panel").ActiveSelf());
   EXPECT_EQ(run.Score(), kLandings);
   EXPECT_EQ(ActivePlatforms(run), kLandings + 1) << "every platform is back for the sweep";
+  EXPECT_TRUE(run.Obj("Main Camera").GetComponent<TACameraController>()->Shelf().AwayPlaces().empty());
 }
 
 TEST(PlatformShelf, PlatformsComeBackAsTheClimberDropsDownTheColumn) {
