@@ -1,5 +1,7 @@
 #include "climb/ta_camera_controller.h"
 
+#include <algorithm>
+
 #include "climb/score_controller.h"
 #include "climb/ta_button.h"
 #include "platform/base/math_util.h"
@@ -42,6 +44,10 @@ void TACameraController::AddNightStage(Sprite* sprite, float& alpha, NightStage 
   nights_.push_back({sprite, &alpha, stage});
 }
 
+// Runs before the physics step that takes the view's last placement, so the step's trigger
+// events (the counter's last platforms) arrive before the next Update ends the sweep.
+void TACameraController::FixedUpdate() { sweepCounted = isFinished && !(time < playerPos); }
+
 void TACameraController::Update() {
   SlideMountain();
   FadeNight();
@@ -56,6 +62,8 @@ void TACameraController::ChangeCameraPos(Vector2 position) {
 }
 
 void TACameraController::MoveClearCamera(Vector2 position) {
+  if (finishStarted) return;
+  finishStarted = true;
   HideTimeDisplay();
   StartSequence(Camera(position));
   taButton->GameOver();
@@ -97,11 +105,13 @@ void TACameraController::FollowDown() {
   PlaceView(cameraPos + kViewOffset);
 }
 
+// The last step stops at the end height itself, so the counter's way, and with it the score,
+// is the same at every frame rate; the result waits for the physics step that has seen it.
 void TACameraController::Sweep() {
   if (isFinished && time < playerPos) {
-    time += DeltaTime() * cameraSpeed;
+    time = std::min(time + DeltaTime() * cameraSpeed, static_cast<float>(playerPos));
     PlaceView(time);
-  } else if (isFinished) {
+  } else if (isFinished && sweepCounted) {
     EndSweep();
   }
 }

@@ -34,6 +34,7 @@ void TAPlayerController::Start() {
   LookUpScaffoldGenerator();
   scaffoldGenerator->GenerateScaffold();
   SetStartLevel();
+  standPos = Position();
 }
 
 void TAPlayerController::Update() {
@@ -62,7 +63,9 @@ void TAPlayerController::OnCollisionEnter(const Contact&) {
 }
 
 void TAPlayerController::OnTriggerEnter(SceneObject& other) {
-  if (!other.CompareTag(names::kMobTag) || touchedMob) return;
+  // Once the run is over no enemy touches the climber: the finish moves the view, and the
+  // enemies riding it, through the climber, and a hit then would end the run again.
+  if (!other.CompareTag(names::kMobTag) || touchedMob || isGameOver) return;
   TakeHit();
   MoveCamera();
   AfterEnemyHit();
@@ -83,6 +86,10 @@ void TAPlayerController::CanReady() {
 void TAPlayerController::PauseGame() { StartSequence(Pause()); }
 
 void TAPlayerController::MoveCamera() {
+  if (!EndOnce()) {
+    HidePauseControls();  // a pause opened since is closed again; the run has its one finish
+    return;
+  }
   StopRun();
   HidePauseControls();
   FinishRun();
@@ -109,7 +116,13 @@ void TAPlayerController::FinishRun() { StartSequence(FinishGame()); }
 
 // ---- steps the variants' hooks share ----
 
-void TAPlayerController::ClearCameraNow() { cameraController->MoveClearCamera(Position()); }
+void TAPlayerController::ClearCameraNow() { cameraController->MoveClearCamera(standPos); }
+
+bool TAPlayerController::EndOnce() {
+  if (runEnded) return false;
+  runEnded = true;
+  return true;
+}
 
 void TAPlayerController::AimCamera() { cameraController->ChangeCameraPos(Position()); }
 
@@ -223,6 +236,9 @@ void TAPlayerController::Land() {
   swipeLength_x = 0.0f;
   isGrounded = true;
   animator->SetBool("Grounded", true);
+  // A hit climber's fall climbs nothing; a climber in the air when the time ran out still
+  // scores the platform it comes down on.
+  if (!touchedMob) standPos = Position();
   AimCamera();
 }
 
@@ -262,9 +278,11 @@ Sequence TAPlayerController::Pause() {
   isPaused = !isPaused;
 }
 
+// The second lets a climber in the air when the time ran out come down; the score is the
+// height it stands at then (a captured climber's is where it was caught).
 Sequence TAPlayerController::FinishGame() {
   co_await Wait(kFinishDelay);
-  cameraController->MoveClearCamera(Position());
+  cameraController->MoveClearCamera(standPos);
 }
 
 Vector2 TAPlayerController::Position() const { return Object().Position(); }

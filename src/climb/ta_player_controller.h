@@ -44,8 +44,8 @@ class TAPlayerController : public Component {
   virtual void CanReady();
   // Pause and resume both: toggles the climber between playing and paused.
   void PauseGame();
-  // Ends the run and hands over to the camera. Deliberately unguarded: a second call (the time
-  // limit after an enemy hit) runs the end steps again.
+  // Ends the run and hands over to the camera, once: a later call (the time limit after an
+  // enemy hit) changes nothing, so the run has one result.
   virtual void MoveCamera();
   // Capture by an enemy that carries the climber off.
   void CatchPlayer();
@@ -60,6 +60,9 @@ class TAPlayerController : public Component {
   Vector2 StartPos() const { return startPos; }
   float SwipeLengthX() const { return swipeLength_x; }
   float SwipeLengthY() const { return swipeLength_y; }
+  // Where the climber last stood (its start, or its last landing before any hit): the height
+  // the run scores, also when it ends in the air or in an eagle's claws.
+  Vector2 StandPos() const { return standPos; }
 
  protected:
   // Hooks for the variants. The fields of this kind of climber, after the ones every climber
@@ -80,8 +83,10 @@ class TAPlayerController : public Component {
   virtual void AfterMove(Move /*move*/) {}
 
   // Steps that several variants' hooks share.
-  // The camera's finish at once, from where the climber is now.
+  // The camera's finish at once, from where the climber last stood.
   void ClearCameraNow();
+  // The first call of a run's end is true; every later one false.
+  bool EndOnce();
   // The camera aims at where the climber is now: every landing, and after a hit where the
   // camera still follows. A battle climber aims only its own device's view.
   virtual void AimCamera();
@@ -156,6 +161,8 @@ class TAPlayerController : public Component {
   bool isPaused = false;
   ProtectedBool isGameOver = false;
   ProtectedBool touchedMob = false;
+  Vector2 standPos;
+  bool runEnded = false;
 };
 
 }  // namespace sky

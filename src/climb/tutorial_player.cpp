@@ -55,6 +55,7 @@ void TutorialPlayer::CanReady() { isReady = true; }
 
 // No pause controls to hide and no waiting: the camera's finish starts at once.
 void TutorialPlayer::MoveCamera() {
+  if (!EndOnce()) return;
   StopRun();
   ClearCameraNow();
 }
