@@ -32,7 +32,8 @@ void TutorialPlayer::Start() {
 // After the climber's own steps of the frame; the pause flag they test stays clear, since the
 // tutorial has no pause operation.
 void TutorialPlayer::UseGestures() {
-  if (!TeachGestures()) return;
+  // Once the fade runs nothing is left to teach, and no gesture may stop it half-way.
+  if (!isFadeOut && !TeachGestures()) return;
   BlinkFinger();
   FadeOut();
 }
