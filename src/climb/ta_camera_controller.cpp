@@ -116,10 +116,13 @@ void TACameraController::Sweep() {
   }
 }
 
-// Any press counts, also one on a button, and also after the sweep (without visible effect).
+// Every press counts, also one on a button, and also after the sweep (without visible effect);
+// two taps in one frame switch twice.
 void TACameraController::SwitchSpeed() {
-  if (!GetInput().PointerPressed() || !isSkiped) return;
-  cameraSpeed = cameraSpeed != kFastSweepSpeed ? kFastSweepSpeed : tuning_.normalSweepSpeed;
+  if (!isSkiped) return;
+  for (const PointerEvent& e : GetInput().Events())
+    if (e.kind == PointerEvent::Kind::Press)
+      cameraSpeed = cameraSpeed != kFastSweepSpeed ? kFastSweepSpeed : tuning_.normalSweepSpeed;
 }
 
 // ---- the finish ----

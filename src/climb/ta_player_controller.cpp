@@ -37,20 +37,36 @@ void TAPlayerController::Start() {
   standPos = Position();
 }
 
+// The frame's pointer events in order, each press with its own start and each release with
+// its own end: a press and its release in one frame, or two taps, are each a gesture. The rules
+// run at every release and once more at the end of a frame without one (lengths kept from an
+// earlier release act as soon as the climber can), then the frame's own steps.
 void TAPlayerController::Update() {
   if (isGameOver || !HandlesGestures()) return;
-  RecordPress();
+  bool go = true;
+  bool released = false;
+  for (const PointerEvent& e : GetInput().Events()) {
+    if (e.kind == PointerEvent::Kind::Press) RecordPress(e.position);
+    if (e.kind != PointerEvent::Kind::Release || !AcceptsGestures()) continue;
+    MeasureRelease(e.position);
+    releasing = true;
+    go = UseGestures() && go;
+    releasing = false;
+    released = true;
+    if (isGameOver) return;
+  }
   if (!AcceptsGestures()) return;
-  MeasureRelease();
-  UseGestures();
+  if (!released) go = UseGestures();
+  if (go) AfterGestures();
 }
 
 // Each rule clears isGrounded, so the first that matches is the only one that acts.
-void TAPlayerController::UseGestures() {
+bool TAPlayerController::UseGestures() {
   if (WantsDropThrough()) DropThrough();
   if (WantsJumpRight()) JumpRight();
   if (WantsJumpLeft()) JumpLeft();
   if (WantsJumpUp()) JumpUp();
+  return true;
 }
 
 void TAPlayerController::FixedUpdate() { rb->AddForce({0.0f, gravity}); }
@@ -150,16 +166,12 @@ void TAPlayerController::SetStartLevel() { preLevel = Position().y + 1.0f; }
 
 // ---- gestures ----
 
-void TAPlayerController::RecordPress() {
-  // Recorded also during the countdown and while paused, so a release afterwards counts from it.
-  if (GetInput().PointerPressed()) startPos = GetInput().PointerPosition();
-}
+// Recorded also during the countdown and while paused, so a release afterwards counts from it.
+void TAPlayerController::RecordPress(Vector2 pointer) { startPos = pointer; }
 
 bool TAPlayerController::AcceptsGestures() const { return isReady && !isPaused; }
 
-void TAPlayerController::MeasureRelease() {
-  if (!GetInput().PointerReleased()) return;
-  const Vector2 pointer = GetInput().PointerPosition();
+void TAPlayerController::MeasureRelease(Vector2 pointer) {
   swipeLength_x = pointer.x - startPos.x;
   // A release in the air updates only the horizontal length.
   if (isGrounded) swipeLength_y = pointer.y - startPos.y;
@@ -201,7 +213,7 @@ void TAPlayerController::JumpLeft() {
 }
 
 bool TAPlayerController::WantsJumpUp() const {
-  return GetInput().PointerReleased() && swipeLength_x > -kSwipeX && swipeLength_x < kSwipeX &&
+  return releasing && swipeLength_x > -kSwipeX && swipeLength_x < kSwipeX &&
          swipeLength_y >= kSwipeDown && isGrounded;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/guard/protected.h"
+#include "platform/input/input.h"
 
 namespace sky {
 
@@ -99,12 +100,14 @@ class TAPlayerController : public Component {
   void LookUpScaffoldGenerator();
   void SetStartLevel();
 
-  // Gesture handling, in the order Update() calls them; UseGestures is what a measured gesture
-  // does (the tutorial accepts only the one it teaches).
-  void RecordPress();
+  // Gesture handling, in the order Update() calls them. UseGestures is what a measured gesture
+  // does (the tutorial accepts only the one it teaches); false stops the frame's remaining
+  // work, AfterGestures (the tutorial's tap hint and fade), which runs once a frame.
+  void RecordPress(Vector2 pointer);
   bool AcceptsGestures() const;
-  void MeasureRelease();
-  virtual void UseGestures();
+  void MeasureRelease(Vector2 pointer);
+  virtual bool UseGestures();
+  virtual void AfterGestures() {}
   bool WantsDropThrough() const;
   void DropThrough();
   bool WantsJumpRight() const;
@@ -163,6 +166,7 @@ class TAPlayerController : public Component {
   ProtectedBool touchedMob = false;
   Vector2 standPos;
   bool runEnded = false;
+  bool releasing = false;  // the rules run for a release now (the straight jump needs one)
 };
 
 }  // namespace sky

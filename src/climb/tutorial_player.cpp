@@ -31,9 +31,10 @@ void TutorialPlayer::Start() {
 
 // After the climber's own steps of the frame; the pause flag they test stays clear, since the
 // tutorial has no pause operation.
-void TutorialPlayer::UseGestures() {
-  // Once the fade runs nothing is left to teach, and no gesture may stop it half-way.
-  if (!isFadeOut && !TeachGestures()) return;
+// Once the fade runs nothing is left to teach, and no gesture may stop it half-way.
+bool TutorialPlayer::UseGestures() { return isFadeOut || TeachGestures(); }
+
+void TutorialPlayer::AfterGestures() {
   BlinkFinger();
   FadeOut();
 }
