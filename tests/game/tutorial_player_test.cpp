@@ -194,6 +194,18 @@ INSTANTIATE_TEST_SUITE_P(
         LessonCase{Gesture::Down, "Finger Down", {"Fade Out"}, {"Finger Down"}, "Scaffold 1"}),
     CaseName());
 
+// A lesson's gesture pressed and released in one frame (a quick flick, or a stalled frame) is
+// still that gesture: it once measured from the release point and became a straight jump.
+TEST(TutorialFlick, InOneFrameTeachesTheSwipe) {
+  Tutorial t;
+  t.E().GetInput().Press(kMiddle);
+  t.E().GetInput().Release(kMiddle + Stroke(Gesture::Right));
+  t.Frames(1);
+  EXPECT_FALSE(t.Climber().IsGrounded());
+  EXPECT_FALSE(t.Shown("Finger Right"));
+  EXPECT_EQ(t.Jumps(), 1);
+}
+
 // While the fade runs no gesture is taught, and none stops it: a swipe released on the frame
 // after the landing once kept the screen half black for ever.
 class WrongGesture : public testing::TestWithParam<Gesture> {};
