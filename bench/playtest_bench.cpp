@@ -3,12 +3,16 @@
 // one, who foresees every enemy's flight and its own path and waits until the path is clear.
 // It prints each player's median score and survival time, how often a climber was reached while
 // it stood (small enemies must never do that), and how many positions the careful player found
-// with no way through, then whether the climb meets its fairness goals.
+// with no way through, then whether the climb meets its fairness goals. Every run is played at
+// 30, 60 and 144 frames a second, and each is checked against its result: the shown score is
+// the platforms below where the climber last stood, it does not move after the result panel
+// appears, and the new best is stored once. The fairness figures are those at 60.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "climb/ta_timer.h"
@@ -41,6 +45,7 @@ struct Summary {
   int bigHitsStanding = 0;
   int noWayThrough = 0;
   int hitsAfterEnd = 0;
+  int disagree = 0;  // runs whose result is not the run's (RunResult::Agrees)
 };
 
 double Median(std::vector<double> v) {
@@ -50,27 +55,32 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-Summary Play(const Mode& mode, Player& player, int firstSeed, bool perRun) {
+Summary Play(const Mode& mode, Player& player, int firstSeed, bool perRun, double fps) {
   Summary s;
   std::vector<double> scores, climbed, survivals;
   for (int seed = firstSeed; seed < firstSeed + mode.seeds; ++seed) {
     const RunResult r =
-        PlayRun(mode.scene, static_cast<uint64_t>(seed), mode.length, mode.endsItself).Play(player);
+        PlayRun(mode.scene, static_cast<uint64_t>(seed), mode.length, mode.endsItself, fps).Play(player);
     ++s.runs;
     s.knockedOut += r.knockedOut;
     s.smallHitsStanding += r.smallHitStanding;
     s.bigHitsStanding += r.bigHitStanding;
     s.noWayThrough += r.noWayThrough;
     s.hitsAfterEnd += r.hitAfterEnd;
+    s.disagree += !r.Agrees();
     scores.push_back(r.score);
     climbed.push_back(r.climbed);
     survivals.push_back(r.survival);
     if (!perRun) continue;
-    std::printf("  %-10s %-8s seed %2d  score %3d  climbed %3d  survived %6.2f s%s%s%s%s\n",
-                mode.scene, player.Name(), seed, r.score, r.climbed, r.survival,
+    std::printf("  %-10s %-8s %3.0f fps seed %2d  score %3d  climbed %3d  survived %6.2f s%s%s%s%s",
+                mode.scene, player.Name(), fps, seed, r.score, r.climbed, r.survival,
                 r.knockedOut ? "  knocked out" : "", r.hitAfterEnd ? "  hit after the end" : "",
                 r.smallHitStanding ? "  SMALL ENEMY HIT A STANDING CLIMBER" : "",
                 r.noWayThrough ? "  no way through" : "");
+    if (!r.Agrees())
+      std::printf("  RESULT DISAGREES: stood on %d, score %d later, best stored %d times", r.stood,
+                  r.scoreLater, r.bestChanges);
+    std::printf("\n");
   }
   s.medianScore = Median(scores);
   s.medianClimbed = Median(climbed);
@@ -92,21 +102,49 @@ bool Goal(const char* what, bool met) {
   return met;
 }
 
-// Plays every run, prints the figures and the goals.
+constexpr double kFrameRates[] = {30.0, 60.0, 144.0};
+constexpr double kTunedFps = 60.0;
+
+// Plays every run at every frame rate, prints the figures at the tuned rate, the result check
+// at each, and the goals.
 int PlayAll(int firstSeed, bool perRun) {
   sky::playtest::BlindPlayer blind;
   sky::playtest::CarefulPlayer careful(perRun);
-  const Summary taBlind = Play(kTimeAttack, blind, firstSeed, perRun);
-  const Summary taCareful = Play(kTimeAttack, careful, firstSeed, perRun);
-  const Summary elBlind = Play(kEndLess, blind, firstSeed, perRun);
-  const Summary elCareful = Play(kEndLess, careful, firstSeed, perRun);
+  Summary taBlind, taCareful, elBlind, elCareful;
+  int disagreeing = 0;
+  std::vector<std::string> checks;
+  for (const double fps : kFrameRates) {
+    const Summary b = Play(kTimeAttack, blind, firstSeed, perRun, fps);
+    const Summary c = Play(kTimeAttack, careful, firstSeed, perRun, fps);
+    const Summary eb = Play(kEndLess, blind, firstSeed, perRun, fps);
+    const Summary ec = Play(kEndLess, careful, firstSeed, perRun, fps);
+    char line[160];
+    for (const auto& [mode, name, s] : {std::tuple{&kTimeAttack, blind.Name(), &b},
+                                        std::tuple{&kTimeAttack, careful.Name(), &c},
+                                        std::tuple{&kEndLess, blind.Name(), &eb},
+                                        std::tuple{&kEndLess, careful.Name(), &ec}}) {
+      std::snprintf(line, sizeof line, "result check %-10s %-8s %3.0f fps: %d of %d runs disagree",
+                    mode->scene, name, fps, s->disagree, s->runs);
+      checks.emplace_back(line);
+      disagreeing += s->disagree;
+    }
+    if (fps == kTunedFps) {
+      taBlind = b;
+      taCareful = c;
+      elBlind = eb;
+      elCareful = ec;
+    }
+  }
+  std::printf("at %.0f frames a second:\n", kTunedFps);
   Print(kTimeAttack, blind.Name(), taBlind);
   Print(kTimeAttack, careful.Name(), taCareful);
   Print(kEndLess, blind.Name(), elBlind);
   Print(kEndLess, careful.Name(), elCareful);
+  for (const std::string& line : checks) std::printf("%s\n", line.c_str());
 
   std::printf("goals:\n");
   bool all = true;
+  all &= Goal("every result is its run's, at 30, 60 and 144 fps", disagreeing == 0);
   all &= Goal("careful: median Time Attack score at least 20", taCareful.medianScore >= 20.0);
   all &= Goal("careful: median Endless survival at least 60 s", elCareful.medianSurvival >= 60.0);
   all &= Goal("blind: knocked out in at least 18 of 20 Time Attack runs", taBlind.knockedOut >= 18);

@@ -9,11 +9,14 @@
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/score_controller.h"
+#include "climb/ta_camera_controller.h"
 #include "climb/ta_player_controller.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
 #include "platform/input/input.h"
+#include "platform/prefs/prefs.h"
 #include "player.h"
+#include "shell/pref_keys.h"
 #include "step_clock.h"
 #include "shell/names.h"
 
@@ -40,8 +43,8 @@ bool IsPlatform(const SceneObject& o) {
 
 }  // namespace
 
-PlayRun::PlayRun(std::string scene, uint64_t seed, double length, bool endsItself)
-    : scene_(std::move(scene)), seed_(seed), length_(length), endsItself_(endsItself) {}
+PlayRun::PlayRun(std::string scene, uint64_t seed, double length, bool endsItself, double fps)
+    : scene_(std::move(scene)), seed_(seed), length_(length), endsItself_(endsItself), fps_(fps) {}
 
 RunResult PlayRun::Play(Player& player) {
   SimOptions options;
@@ -49,18 +52,33 @@ RunResult PlayRun::Play(Player& player) {
   options.seed = seed_;
   options.character = 1;
   options.offline = true;
+  options.dt = 1.0 / fps_;
   Simulator sim(options, sky::SimProgramParts());
   sim.Begin();
   Engine& engine = sim.GetEngine();
   const auto dt = static_cast<float>(options.dt);
-  StepClock clock;
-  auto frame = [&] {
-    engine.Frame(dt);
-    clock.Advance(dt);
-  };
-
   SceneObject& climber = *engine.Find("Rabbit");
   auto& controller = *climber.GetComponent<TAPlayerController>();
+  const char* bestKey = scene_ == names::kTimeAttackScene ? keys::kTABestScore : keys::kELBestScore;
+  int best = engine.GetPrefs().GetInt(bestKey, 0);
+  int bestChanges = 0;
+  // Where the climber last stood by its own two feet: it climbs nothing once hit or carried,
+  // and nothing once the finish has taken its height (Endless at the end of the run, Time
+  // Attack a second later, after the landing of a climber the clock caught in the air).
+  const auto& camera = *engine.Find("Main Camera")->GetComponent<TACameraController>();
+  const bool endless = scene_ == names::kEndLessScene;
+  float stoodAt = climber.Position().y;
+  StepClock clock;
+  auto frame = [&] {
+    const bool measured = endless ? controller.IsGameOver() : camera.IsReady();
+    engine.Frame(dt);
+    clock.Advance(dt);
+    if (!measured && controller.IsGrounded() && !controller.TouchedMob() && !climber.Parent())
+      stoodAt = climber.Position().y;
+    const int now = engine.GetPrefs().GetInt(bestKey, 0);
+    bestChanges += now != best;
+    best = now;
+  };
   player.Reset();
   RunResult result;
   std::optional<Vector2> release;
@@ -111,7 +129,12 @@ RunResult PlayRun::Play(Player& player) {
   while (!panel.ActiveSelf() && engine.Time() < end + kSweepLimit) frame();
   // The view's sweep down the column and back carries the small enemies with it.
   result.hitAfterEnd = controller.TouchedMob() && !result.knockedOut;
-  result.score = engine.Find("Score Counter")->GetComponent<ScoreController>()->Score();
+  const auto& counter = *engine.Find("Score Counter")->GetComponent<ScoreController>();
+  result.score = counter.Score();
+  for (const double shown = engine.Time(); engine.Time() < shown + kAfterResult;) frame();
+  result.scoreLater = counter.Score();
+  for (SceneObject* p : engine.AllObjects()) result.stood += IsPlatform(*p) && p->Position().y < stoodAt;
+  result.bestChanges = bestChanges;
   return result;
 }
 

@@ -17,6 +17,15 @@ struct RunResult {
   bool smallHitStanding = false;  // a small enemy reached the climber while it stood
   bool bigHitStanding = false;    // a big enemy grabbed it while it stood
   int noWayThrough = 0;
+  // The result against the run: the platforms below where the climber last stood (before any
+  // hit or grab), how often the mode's stored best changed, and the score a while after the
+  // result panel appeared.
+  int stood = 0;
+  int bestChanges = 0;
+  int scoreLater = 0;
+  // The shown score is the height stood at, did not move after the result, and a new best was
+  // stored exactly once (the run starts from a fresh store, so any score above 0 is one).
+  bool Agrees() const { return score == stood && scoreLater == score && bestChanges == (score > 0 ? 1 : 0); }
 };
 
 class PlayRun {
@@ -24,10 +33,11 @@ class PlayRun {
   static constexpr double kCountdown = 3.0;
   static constexpr double kSweepLimit = 120.0;  // the finish sweep is given at most this long
   static constexpr double kGrace = 2.0;  // a run that ends itself has ended this long after its length
+  static constexpr double kAfterResult = 2.0;  // the result is watched this long for changes
 
   // A run lasts `length` seconds of play: Time Attack's clock ends it there itself
   // (`endsItself`); an Endless run still going then is ended by the program.
-  PlayRun(std::string scene, uint64_t seed, double length, bool endsItself);
+  PlayRun(std::string scene, uint64_t seed, double length, bool endsItself, double fps);
   RunResult Play(Player& player);
 
  private:
@@ -35,6 +45,7 @@ class PlayRun {
   uint64_t seed_;
   double length_;
   bool endsItself_;
+  double fps_;
 };
 
 }  // namespace sky::playtest

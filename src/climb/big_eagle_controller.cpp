@@ -57,6 +57,8 @@ void BigEagleController::OnTriggerEnter(SceneObject& other) {
   }
   hasCarrot = GetPrefs().GetBool(keys::kHasCarrot, false);
   if (catchedPlayer || !other.CompareTag(names::kPlayerTag)) return;
+  // A climber whose run is over is flown past: neither it nor its carrot is taken any more.
+  if (auto* climber = other.GetComponent<TAPlayerController>(); climber && climber->IsGameOver()) return;
   if (hasCarrot) GrabCarrot(other);
   else GrabPlayer(other);
 }

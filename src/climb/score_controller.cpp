@@ -41,6 +41,8 @@ void ScoreController::OnTriggerEnter(SceneObject& other) {
 }
 
 void ScoreController::SaveBestScore() {
+  if (saved) return;
+  saved = true;
   // The run is over here: its replay is whole before the new best is posted with it.
   GetEngine().Replays().Finish(score);
   if (const char* key = BestScoreKey()) StoreBestScore(key);

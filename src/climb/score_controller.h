@@ -20,7 +20,8 @@ class ScoreController : public Component {
   void Start() override;
   void OnTriggerEnter(SceneObject& other) override;
 
-  // Called by the camera once the sweep has reached the climber's final height.
+  // Called by the camera once the sweep has reached the climber's final height. Once per run:
+  // a later call changes nothing.
   void SaveBestScore();
   void DisplayScore();
 
@@ -58,6 +59,7 @@ class ScoreController : public Component {
 
   ProtectedInt score = 0;
   ProtectedInt bestScore = 0;
+  bool saved = false;
 };
 
 }  // namespace sky

@@ -1,5 +1,7 @@
 #include "climb/ta_camera_controller.h"
 
+#include <algorithm>
+
 #include "climb/score_controller.h"
 #include "climb/ta_button.h"
 #include "platform/base/math_util.h"
@@ -42,6 +44,10 @@ void TACameraController::AddNightStage(Sprite* sprite, float& alpha, NightStage 
   nights_.push_back({sprite, &alpha, stage});
 }
 
+// Runs before the physics step that takes the view's last placement, so the step's trigger
+// events (the counter's last platforms) arrive before the next Update ends the sweep.
+void TACameraController::FixedUpdate() { sweepCounted = isFinished && !(time < playerPos); }
+
 void TACameraController::Update() {
   SlideMountain();
   FadeNight();
@@ -57,9 +63,10 @@ void TACameraController::ChangeCameraPos(Vector2 position) {
 }
 
 void TACameraController::MoveClearCamera(Vector2 position) {
+  if (finishStarted) return;
+  finishStarted = true;
   // The whole column is back for the finish, which counts every platform.
   shelf_.BringBackAll(GetEngine());
-  runOver_ = true;
   HideTimeDisplay();
   StartSequence(Camera(position));
   taButton->GameOver();
@@ -104,23 +111,28 @@ void TACameraController::FollowDown() {
 // Until the run is over, platforms far below the view are put away (and come back as it comes
 // down).
 void TACameraController::ShelvePlatforms() {
-  if (runOver_ || !ShelvesPlatforms()) return;
+  if (finishStarted || !ShelvesPlatforms()) return;
   shelf_.Follow(GetEngine(), ViewY() - kViewHalfHeight);
 }
 
+// The last step stops at the end height itself, so the counter's way, and with it the score,
+// is the same at every frame rate; the result waits for the physics step that has seen it.
 void TACameraController::Sweep() {
   if (isFinished && time < playerPos) {
-    time += DeltaTime() * cameraSpeed;
+    time = std::min(time + DeltaTime() * cameraSpeed, static_cast<float>(playerPos));
     PlaceView(time);
-  } else if (isFinished) {
+  } else if (isFinished && sweepCounted) {
     EndSweep();
   }
 }
 
-// Any press counts, also one on a button, and also after the sweep (without visible effect).
+// Every press counts, also one on a button, and also after the sweep (without visible effect);
+// two taps in one frame switch twice.
 void TACameraController::SwitchSpeed() {
-  if (!GetInput().PointerPressed() || !isSkiped) return;
-  cameraSpeed = cameraSpeed != kFastSweepSpeed ? kFastSweepSpeed : tuning_.normalSweepSpeed;
+  if (!isSkiped) return;
+  for (const PointerEvent& e : GetInput().Events())
+    if (e.kind == PointerEvent::Kind::Press)
+      cameraSpeed = cameraSpeed != kFastSweepSpeed ? kFastSweepSpeed : tuning_.normalSweepSpeed;
 }
 
 // ---- the finish ----

@@ -63,12 +63,12 @@ class TACameraController : public Component {
 
   void Describe(Fields& f) override;
   void Start() override;
+  void FixedUpdate() override;
   void Update() override;
 
   // Every landing: aim the view at the landing height + 2, halves to the even neighbour.
   void ChangeCameraPos(Vector2 position);
-  // The run is over: start the finish. Unguarded on purpose: a second call (Time Attack, a hit
-  // followed by the time limit) runs the finish again with the new end height.
+  // The run is over: start the finish. A run has one finish; a later call changes nothing.
   void MoveClearCamera(Vector2 position);
 
   bool IsReady() const { return isReady; }
@@ -142,6 +142,10 @@ class TACameraController : public Component {
   float cameraSpeed;
   float alpha_night = 0.0f;
   float mountainPos = 0.0f;
+  bool finishStarted = false;
+  // A physics step has run with the view at the sweep's end, so the counter has met every
+  // platform on the way before the result is shown.
+  bool sweepCounted = false;
 
  private:
   struct NightSky {
@@ -153,7 +157,6 @@ class TACameraController : public Component {
   Tuning tuning_;
   std::vector<NightSky> nights_;
   PlatformShelf shelf_;
-  bool runOver_ = false;
 };
 
 }  // namespace sky

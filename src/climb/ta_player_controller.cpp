@@ -34,22 +34,39 @@ void TAPlayerController::Start() {
   LookUpScaffoldGenerator();
   scaffoldGenerator->GenerateScaffold();
   SetStartLevel();
+  standPos = Position();
 }
 
+// The frame's pointer events in order, each press with its own start and each release with
+// its own end: a press and its release in one frame, or two taps, are each a gesture. The rules
+// run at every release and once more at the end of a frame without one (lengths kept from an
+// earlier release act as soon as the climber can), then the frame's own steps.
 void TAPlayerController::Update() {
   if (isGameOver || !HandlesGestures()) return;
-  RecordPress();
+  bool go = true;
+  bool released = false;
+  for (const PointerEvent& e : GetInput().Events()) {
+    if (e.kind == PointerEvent::Kind::Press) RecordPress(e.position);
+    if (e.kind != PointerEvent::Kind::Release || !AcceptsGestures()) continue;
+    MeasureRelease(e.position);
+    releasing = true;
+    go = UseGestures() && go;
+    releasing = false;
+    released = true;
+    if (isGameOver) return;
+  }
   if (!AcceptsGestures()) return;
-  MeasureRelease();
-  UseGestures();
+  if (!released) go = UseGestures();
+  if (go) AfterGestures();
 }
 
 // Each rule clears isGrounded, so the first that matches is the only one that acts.
-void TAPlayerController::UseGestures() {
+bool TAPlayerController::UseGestures() {
   if (WantsDropThrough()) DropThrough();
   if (WantsJumpRight()) JumpRight();
   if (WantsJumpLeft()) JumpLeft();
   if (WantsJumpUp()) JumpUp();
+  return true;
 }
 
 void TAPlayerController::FixedUpdate() { rb->AddForce({0.0f, gravity}); }
@@ -62,7 +79,9 @@ void TAPlayerController::OnCollisionEnter(const Contact&) {
 }
 
 void TAPlayerController::OnTriggerEnter(SceneObject& other) {
-  if (!other.CompareTag(names::kMobTag) || touchedMob) return;
+  // Once the run is over no enemy touches the climber: the finish moves the view, and the
+  // enemies riding it, through the climber, and a hit then would end the run again.
+  if (!other.CompareTag(names::kMobTag) || touchedMob || isGameOver) return;
   TakeHit();
   MoveCamera();
   AfterEnemyHit();
@@ -83,6 +102,10 @@ void TAPlayerController::CanReady() {
 void TAPlayerController::PauseGame() { StartSequence(Pause()); }
 
 void TAPlayerController::MoveCamera() {
+  if (!EndOnce()) {
+    HidePauseControls();  // a pause opened since is closed again; the run has its one finish
+    return;
+  }
   StopRun();
   HidePauseControls();
   FinishRun();
@@ -109,7 +132,13 @@ void TAPlayerController::FinishRun() { StartSequence(FinishGame()); }
 
 // ---- steps the variants' hooks share ----
 
-void TAPlayerController::ClearCameraNow() { cameraController->MoveClearCamera(Position()); }
+void TAPlayerController::ClearCameraNow() { cameraController->MoveClearCamera(standPos); }
+
+bool TAPlayerController::EndOnce() {
+  if (runEnded) return false;
+  runEnded = true;
+  return true;
+}
 
 void TAPlayerController::AimCamera() { cameraController->ChangeCameraPos(Position()); }
 
@@ -137,16 +166,12 @@ void TAPlayerController::SetStartLevel() { preLevel = Position().y + 1.0f; }
 
 // ---- gestures ----
 
-void TAPlayerController::RecordPress() {
-  // Recorded also during the countdown and while paused, so a release afterwards counts from it.
-  if (GetInput().PointerPressed()) startPos = GetInput().PointerPosition();
-}
+// Recorded also during the countdown and while paused, so a release afterwards counts from it.
+void TAPlayerController::RecordPress(Vector2 pointer) { startPos = pointer; }
 
 bool TAPlayerController::AcceptsGestures() const { return isReady && !isPaused; }
 
-void TAPlayerController::MeasureRelease() {
-  if (!GetInput().PointerReleased()) return;
-  const Vector2 pointer = GetInput().PointerPosition();
+void TAPlayerController::MeasureRelease(Vector2 pointer) {
   swipeLength_x = pointer.x - startPos.x;
   // A release in the air updates only the horizontal length.
   if (isGrounded) swipeLength_y = pointer.y - startPos.y;
@@ -188,7 +213,7 @@ void TAPlayerController::JumpLeft() {
 }
 
 bool TAPlayerController::WantsJumpUp() const {
-  return GetInput().PointerReleased() && swipeLength_x > -kSwipeX && swipeLength_x < kSwipeX &&
+  return releasing && swipeLength_x > -kSwipeX && swipeLength_x < kSwipeX &&
          swipeLength_y >= kSwipeDown && isGrounded;
 }
 
@@ -223,6 +248,9 @@ void TAPlayerController::Land() {
   swipeLength_x = 0.0f;
   isGrounded = true;
   animator->SetBool("Grounded", true);
+  // A hit climber's fall climbs nothing; a climber in the air when the time ran out still
+  // scores the platform it comes down on.
+  if (!touchedMob) standPos = Position();
   AimCamera();
 }
 
@@ -262,9 +290,11 @@ Sequence TAPlayerController::Pause() {
   isPaused = !isPaused;
 }
 
+// The second lets a climber in the air when the time ran out come down; the score is the
+// height it stands at then (a captured climber's is where it was caught).
 Sequence TAPlayerController::FinishGame() {
   co_await Wait(kFinishDelay);
-  cameraController->MoveClearCamera(Position());
+  cameraController->MoveClearCamera(standPos);
 }
 
 Vector2 TAPlayerController::Position() const { return Object().Position(); }

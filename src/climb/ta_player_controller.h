@@ -2,6 +2,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/guard/protected.h"
+#include "platform/input/input.h"
 
 namespace sky {
 
@@ -44,8 +45,8 @@ class TAPlayerController : public Component {
   virtual void CanReady();
   // Pause and resume both: toggles the climber between playing and paused.
   void PauseGame();
-  // Ends the run and hands over to the camera. Deliberately unguarded: a second call (the time
-  // limit after an enemy hit) runs the end steps again.
+  // Ends the run and hands over to the camera, once: a later call (the time limit after an
+  // enemy hit) changes nothing, so the run has one result.
   virtual void MoveCamera();
   // Capture by an enemy that carries the climber off.
   void CatchPlayer();
@@ -60,6 +61,9 @@ class TAPlayerController : public Component {
   Vector2 StartPos() const { return startPos; }
   float SwipeLengthX() const { return swipeLength_x; }
   float SwipeLengthY() const { return swipeLength_y; }
+  // Where the climber last stood (its start, or its last landing before any hit): the height
+  // the run scores, also when it ends in the air or in an eagle's claws.
+  Vector2 StandPos() const { return standPos; }
 
  protected:
   // Hooks for the variants. The fields of this kind of climber, after the ones every climber
@@ -80,8 +84,10 @@ class TAPlayerController : public Component {
   virtual void AfterMove(Move /*move*/) {}
 
   // Steps that several variants' hooks share.
-  // The camera's finish at once, from where the climber is now.
+  // The camera's finish at once, from where the climber last stood.
   void ClearCameraNow();
+  // The first call of a run's end is true; every later one false.
+  bool EndOnce();
   // The camera aims at where the climber is now: every landing, and after a hit where the
   // camera still follows. A battle climber aims only its own device's view.
   virtual void AimCamera();
@@ -94,12 +100,14 @@ class TAPlayerController : public Component {
   void LookUpScaffoldGenerator();
   void SetStartLevel();
 
-  // Gesture handling, in the order Update() calls them; UseGestures is what a measured gesture
-  // does (the tutorial accepts only the one it teaches).
-  void RecordPress();
+  // Gesture handling, in the order Update() calls them. UseGestures is what a measured gesture
+  // does (the tutorial accepts only the one it teaches); false stops the frame's remaining
+  // work, AfterGestures (the tutorial's tap hint and fade), which runs once a frame.
+  void RecordPress(Vector2 pointer);
   bool AcceptsGestures() const;
-  void MeasureRelease();
-  virtual void UseGestures();
+  void MeasureRelease(Vector2 pointer);
+  virtual bool UseGestures();
+  virtual void AfterGestures() {}
   bool WantsDropThrough() const;
   void DropThrough();
   bool WantsJumpRight() const;
@@ -156,6 +164,9 @@ class TAPlayerController : public Component {
   bool isPaused = false;
   ProtectedBool isGameOver = false;
   ProtectedBool touchedMob = false;
+  Vector2 standPos;
+  bool runEnded = false;
+  bool releasing = false;  // the rules run for a release now (the straight jump needs one)
 };
 
 }  // namespace sky

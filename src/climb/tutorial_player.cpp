@@ -31,8 +31,10 @@ void TutorialPlayer::Start() {
 
 // After the climber's own steps of the frame; the pause flag they test stays clear, since the
 // tutorial has no pause operation.
-void TutorialPlayer::UseGestures() {
-  if (!TeachGestures()) return;
+// Once the fade runs nothing is left to teach, and no gesture may stop it half-way.
+bool TutorialPlayer::UseGestures() { return isFadeOut || TeachGestures(); }
+
+void TutorialPlayer::AfterGestures() {
   BlinkFinger();
   FadeOut();
 }
@@ -55,6 +57,7 @@ void TutorialPlayer::CanReady() { isReady = true; }
 
 // No pause controls to hide and no waiting: the camera's finish starts at once.
 void TutorialPlayer::MoveCamera() {
+  if (!EndOnce()) return;
   StopRun();
   ClearCameraNow();
 }

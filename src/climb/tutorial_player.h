@@ -37,8 +37,10 @@ class TutorialPlayer : public TAPlayerController {
   // The camera settles on the height of the hit.
   void AfterEnemyHit() override { AimCamera(); }
   void WhileCaught() override { LoosenWhenCaught(); }
-  // The lessons, then the tap hint and the closing fade.
-  void UseGestures() override;
+  // The lessons at each release and once a frame; then, once a frame, the tap hint and the
+  // closing fade.
+  bool UseGestures() override;
+  void AfterGestures() override;
 
  private:
   // The steps of UseGestures(), in order. TeachGestures() is false when a gesture other than

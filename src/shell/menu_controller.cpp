@@ -55,8 +55,10 @@ void MenuController::Update() {
 // The eagles' art faces left: flipped, an eagle flies to the right. What an eagle carries
 // turns with it (see Flip).
 void MenuController::CanSelect(const std::string& mode) {
+  // Endless calls the chest back; any other mode lets it finish flying out, facing its way.
+  if (mode == names::kEndLessScene) chestLeaving = false;
   Flip(eagle1Obj, rabbitSprite, true);
-  Flip(eagle3Obj, chestSprite, true);
+  if (!chestLeaving) Flip(eagle3Obj, chestSprite, true);
   Flip(eagle2Obj, squirrelSprite, false);
   modeName = mode;
   isSelected = true;
@@ -71,6 +73,7 @@ void MenuController::Cancel() {
   isSelected = false;
   isCanceled = true;
   once = true;
+  chestLeaving = true;
 }
 
 void MenuController::SelectRabbit() { Pick(charactor::kRabbit, selectedRabbit); }
@@ -137,13 +140,16 @@ void MenuController::OpenNextScene() {
   LoadScene(names::kTutorialScene);
 }
 
+// The chest's fly-out does not end with the cancel: Time Attack chosen again at once would
+// otherwise leave it half-way, at the view's edge, for the rest of the visit.
 void MenuController::Back() {
-  if (!isCanceled) return;
-  if (rabbitPos.x > kBackX) {
+  if (isCanceled && rabbitPos.x > kBackX) {
     Move(eagle1Obj, rabbitPos, {-kBackSpeed, 0.0f});
     Move(eagle2Obj, squirrelPos, {kBackSpeed, 0.0f});
   }
+  if (!chestLeaving) return;
   if (chestPos.x > kChestBackX) Move(eagle3Obj, chestPos, {-kChestBackSpeed, 0.0f});
+  else chestLeaving = false;
 }
 
 void MenuController::Move(SceneObject* obj, Vector2& pos, Vector2 velocity) {

@@ -80,6 +80,7 @@ class MenuController : public Component {
   Vector2 chestPos;
   bool isSelected = false;
   bool isCanceled = false;
+  bool chestLeaving = false;  // the chest's eagle flies out, from a cancel until it is out of view
   bool once = true;
   bool canTouched = true;
   bool selectedRabbit = false;

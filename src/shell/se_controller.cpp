@@ -80,9 +80,13 @@ void SEController::TakeSources() {
   audio = Object().audio.get();
 }
 
+// What is applied here is the last applied value a slider change is compared with: starting
+// from 0 instead, the visit's first change to a music volume below 0.1 was taken for no change.
 void SEController::ApplyStoredVolumes() {
-  audio->SetVolume(GetPrefs().GetFloat(keys::kSeVolume, 0.0f));
-  bgmController->SetVolume(GetPrefs().GetFloat(keys::kBgmVolume, 0.0f));
+  preSeVolume = GetPrefs().GetFloat(keys::kSeVolume, 0.0f);
+  preBgmVolume = GetPrefs().GetFloat(keys::kBgmVolume, 0.0f);
+  audio->SetVolume(preSeVolume);
+  bgmController->SetVolume(preBgmVolume);
 }
 
 void SEController::PlayCountDownInClimb() {
@@ -111,7 +115,12 @@ void SEController::PlayCloseSound() {
   once = false;
 }
 
-void SEController::PlayCloseSound2() { Play(closedSound); }
+// A close sound too: after it the open sound is no longer the last one played, so the next
+// panel (the settings after the friend battle's back button) opens with its sound.
+void SEController::PlayCloseSound2() {
+  Play(closedSound);
+  once = false;
+}
 
 void SEController::PlayBoardSound() { Play(selectedModeSound); }
 
@@ -125,10 +134,11 @@ void SEController::PlayCharactor() {
 
 // ---- volumes ----
 
+// Showing the stored values is no change of volume: it neither counts, stores nor previews.
 void SEController::SetUpVolume() {
   if (!bgmSlider || !seSlider) return;
-  bgmSlider->SetValue(GetPrefs().GetFloat(keys::kBgmVolume, 0.0f));
-  seSlider->SetValue(GetPrefs().GetFloat(keys::kSeVolume, 0.0f));
+  bgmSlider->SetValueWithoutNotify(GetPrefs().GetFloat(keys::kBgmVolume, 0.0f));
+  seSlider->SetValueWithoutNotify(GetPrefs().GetFloat(keys::kSeVolume, 0.0f));
 }
 
 void SEController::ChangeVolume() {

@@ -82,7 +82,7 @@ class SEController : public Component {
   bool once = false;
   bool selectedChara = false;
   float bgmVolume = 1.0f;
-  float preBgmVolume = 0.0f;
+  float preBgmVolume = 0.0f;  // both set from the store at scene start
   float seVolume = 0.9f;
   float preSeVolume = 0.9f;
   int32_t count = 0;

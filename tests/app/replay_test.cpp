@@ -74,7 +74,7 @@ TEST_P(ReplaysOfRuns, EndInTheStateTheRunEndedIn) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, ReplaysOfRuns,
     ::testing::Values(
-        ReplayCase{{"TimeAttack", 1, false, 0.8, Zigzag},
+        ReplayCase{{"TimeAttack", 5, false, 0.8, Zigzag},
                    [](const Played& p) { EXPECT_TRUE(p.touchedMob); EXPECT_GT(p.replay.score, 0); }, "Hit"},
         ReplayCase{{"TimeAttack", 3, false, 0.8, Zigzag},
                    [](const Played& p) { EXPECT_FALSE(p.touchedMob); EXPECT_LT(p.replay.Seconds(), 30.0); }, "Capture"},

@@ -25,9 +25,9 @@ namespace {
 
 using cloud::CloudConfig;
 
-// One hit in Time Attack (score 2) and a run of Endless that lasts over ten minutes (score 0).
+// One hit in Time Attack after a landing (score 1) and a run of Endless that lasts over ten minutes (score 0).
 const Replay& ShortRun() {
-  static const Replay run = PlayRun({"TimeAttack", 1, false, 0.8, Zigzag}).replay;
+  static const Replay run = PlayRun({"TimeAttack", 5, false, 0.8, Zigzag}).replay;
   return run;
 }
 const Replay& LongRun() {
@@ -134,7 +134,7 @@ TEST(VerifiedScores, ANewBestMadeInTheGameIsVerifiedAndRanked) {
   ASSERT_FALSE(key.empty());
   VerifyingServer server([&](CloudConfig& c) { c.applicationKey = key; });
   const std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
-  const Played run = PlayRun({"TimeAttack", 1, false, 0.8, Zigzag, 60.0, false, url, 1.0});
+  const Played run = PlayRun({"TimeAttack", 5, false, 0.8, Zigzag, 60.0, false, url, 1.0});
   ASSERT_GT(run.replay.score, 0);
   CloudClient client(server.Port());
   const httplib::Headers app{{"X-Skyhop-Application-Key", key}};

@@ -175,16 +175,19 @@ TEST_F(CameraTest, FinishDropsShowsTheCounterAndSweepsUpToTheClimber) {
     ExpectAt(t.drop, c.drop, "drop");
     ExpectAt(t.counter, c.counter, "score counter");
     ExpectAt(t.sweep, c.sweep, "sweep start");
-    // The sweep runs from 3 to the climber's y + 1 at the mode's speed.
+    // The sweep runs from 3 to the climber's y + 1 at the mode's speed; its last step stops
+    // at the end height, and the result follows once a physics step has seen the view there.
     const double sweepTime = (climberY + 1.0f - 3.0f) / c.speed;
     ASSERT_TRUE(t.panel.has_value());
     EXPECT_GT(*t.panel, *t.sweep + sweepTime);
     EXPECT_LT(*t.panel, *t.sweep + sweepTime + 2.5 * ClimbFixture::kDt);
-    ASSERT_FALSE(t.sweepSteps.empty());
-    for (float step : t.sweepSteps) EXPECT_NEAR(step, c.speed * ClimbFixture::kDt, kEps);
+    ASSERT_GE(t.sweepSteps.size(), 2u);
+    for (size_t i = 0; i + 1 < t.sweepSteps.size(); ++i)
+      EXPECT_NEAR(t.sweepSteps[i], c.speed * ClimbFixture::kDt, kEps);
+    EXPECT_LE(t.sweepSteps.back(), c.speed * ClimbFixture::kDt + kEps);
     auto& camera = local.Get<TACameraController>("Main Camera");
     EXPECT_FALSE(camera.IsFinished());
-    EXPECT_GE(local.Obj("Main Camera").Position().y, climberY + 1.0f);
+    EXPECT_EQ(local.Obj("Main Camera").Position().y, climberY + 1.0f);
     // The best score was handled at the top: the result shows the counted score as a record.
     auto& score = local.Get<ScoreController>("ScoreCounter");
     EXPECT_EQ(local.Obj("Score1").text->Value(), std::to_string(score.Score()));

@@ -335,12 +335,14 @@ TEST(Climber, TimeAttackHitEndsTheRunAndFinishesOneSecondLater) {
   EXPECT_EQ(climb.Camera().High(), highBefore);  // Time Attack does not move the camera on a hit
   const float hitY = climb.At().y;
 
-  // One second later the camera's finish starts, from the climber's position at that moment.
+  // One second later the camera's finish starts, from where the climber stood when it was
+  // hit, not from the height its hop has taken it to.
   climb.h.Seconds(0.9f);
   EXPECT_FALSE(climb.Camera().IsReady());
   while (!climb.Camera().IsReady()) climb.h.Frames(1);
-  EXPECT_FLOAT_EQ(climb.Camera().PlayerPos(), climb.At().y + 1.0f);
   EXPECT_GT(climb.At().y, hitY);  // still rising from the hop
+  EXPECT_NEAR(climb.C().StandPos().y, hitY, 0.02f);
+  EXPECT_FLOAT_EQ(climb.Camera().PlayerPos(), climb.C().StandPos().y + 1.0f);
   EXPECT_TRUE(climb.h.Comp<TAButton>("Buttons").IsGameOver());
 
   // A second enemy changes nothing.
@@ -348,14 +350,14 @@ TEST(Climber, TimeAttackHitEndsTheRunAndFinishesOneSecondLater) {
   EXPECT_EQ(climb.Fired("Hurt"), 1);
   EXPECT_EQ(climb.C().Gravity(), -20.0f);
 
-  // The time limit still ends the run again: the end steps repeat and so does the finish.
+  // The time limit's end of the run closes a pause screen, but the run keeps its one finish.
   climb.h.Obj("PauseScreen").SetActive(true);
   climb.h.Seconds(0.5f);
   climb.C().MoveCamera();
   EXPECT_FALSE(climb.h.Obj("PauseScreen").ActiveSelf());
   const float before = climb.Camera().PlayerPos();
   climb.h.Seconds(1.1f);
-  EXPECT_NE(climb.Camera().PlayerPos(), before);
+  EXPECT_EQ(climb.Camera().PlayerPos(), before);
 }
 
 TEST(Climber, EndlessHitFinishesAtOnceAndSettlesTheCamera) {

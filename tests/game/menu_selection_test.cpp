@@ -131,6 +131,32 @@ TEST_F(MenuSelection, CancelSendsTheEaglesBackAndASecondChoiceTurnsThemWhereThey
   EXPECT_EQ(squirrel.Position().y, y);
 }
 
+// Endless brings the chest; a cancel sends it out, and Time Attack chosen a moment later once
+// stopped it half-way, at the view's left edge, for the rest of the visit.
+TEST_F(MenuSelection, TheChestsEagleFinishesFlyingOutWhenTimeAttackFollowsACancel) {
+  for (const double gap : {0.15, 0.3}) {
+    SCOPED_TRACE(gap);
+    MenuSim sim(RulesRead(true));
+    SceneObject& chest = sim.Obj("Chest Eagle");
+    sim.Call("MenuButton", "SelectEndLess");
+    sim.For(2.0);
+    ASSERT_GE(chest.Position().x, MenuController::kChestArrivedX);
+    sim.Call("MenuButton", "Cancel");
+    sim.For(gap);
+    sim.Call("MenuButton", "SelectTimeAttack");
+    EXPECT_FALSE(chest.sprite->FlipX()) << "it keeps facing the way it flies";
+    sim.For(1.0);
+    EXPECT_LE(chest.Position().x, MenuController::kChestBackX);
+    EXPECT_GT(chest.Position().x, MenuController::kChestBackX - 13.0f * kStep);
+    // Endless calls it back in from there.
+    sim.Call("MenuButton", "Cancel");
+    sim.Call("MenuButton", "SelectEndLess");
+    EXPECT_TRUE(chest.sprite->FlipX());
+    sim.For(2.0);
+    EXPECT_GE(chest.Position().x, MenuController::kChestArrivedX);
+  }
+}
+
 TEST_F(MenuSelection, APickDuringTheFlyInRisesWhileItKeepsFlying) {
   MenuSim sim(RulesRead(true));
   SceneObject& rabbit = sim.Obj("Rabbit Eagle");

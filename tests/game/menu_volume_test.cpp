@@ -10,6 +10,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/ui/slider.h"
 #include "shell/pref_keys.h"
+#include "shell/se_controller.h"
 
 namespace sky::test {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(MenuVolume, SlidersStoreFlooredTenthsOnlyOnChangeAndPreviewFromTheSecondC
   constexpr float kUntouched = 0.55f;  // written before each step: survives a step that stores nothing
   struct Step { const char* slider; float value; float se; float bgm; long previews; };
   const Step steps[] = {
-      {"SE Slider", 0.87f, 0.8f, 1.0f, 0},  // the visit's first change never previews
+      {"SE Slider", 0.87f, 0.8f, kUntouched, 0},  // the visit's first change never previews
       {"SE Slider", 0.84f, kUntouched, kUntouched, 0},  // floors to the same tenth
       {"SE Slider", 0.7f, 0.7f, kUntouched, 1},
       {"BGM Slider", 0.45f, kUntouched, 0.4f, 1},  // music alone: no preview
@@ -77,11 +78,67 @@ TEST_F(MenuVolume, EveryVisitStartsCountingAgain) {
   sim.E().LoadScene("Menu");
   sim.Frames(2);
   sim.Click("Settings Button");
+  // The stored 0.3 survives the visit; opening the panel shows it without counting a change, so
+  // 0.6 is the new visit's first change (no preview).
+  EXPECT_FLOAT_EQ(sim.Obj("SE Slider").slider->Value(), 0.3f);
   sim.Obj("SE Slider").slider->SetValue(0.6f);
-  // The stored 0.3 survives the visit, so opening the panel moves the slider: that is the
-  // visit's first change (no preview), and 0.6 its second (one preview).
-  EXPECT_EQ(Previews(sim), 2);
+  EXPECT_EQ(Previews(sim), 1);
   EXPECT_FLOAT_EQ(sim.E().GetPrefs().GetFloat(keys::kSeVolume, 0), 0.6f);
+  sim.Obj("SE Slider").slider->SetValue(0.2f);
+  EXPECT_EQ(Previews(sim), 2);
+}
+
+long Plays(MenuSim& sim, const char* clip) {
+  const auto& plays = sim.Sim().Audio().Plays();
+  return std::count_if(plays.begin(), plays.end(), [&](const auto& p) { return p.clip == clip; });
+}
+
+// Opening the settings shows the stored volumes on the sliders: no preview, nothing stored.
+TEST_F(MenuVolume, OpeningTheSettingsIsNoChange) {
+  for (const bool firstStart : {true, false}) {
+    SCOPED_TRACE(firstStart);
+    std::vector<SimOptions::Pref> stored;
+    if (!firstStart)
+      stored = {BoolPref(keys::kLoadedTA, true), {keys::kSeVolume, "float", "0.3"}, {keys::kBgmVolume, "float", "0.5"}};
+    MenuSim sim(stored);
+    Prefs& prefs = sim.E().GetPrefs();
+    const float se = prefs.GetFloat(keys::kSeVolume, -1), bgm = prefs.GetFloat(keys::kBgmVolume, -1);
+    sim.Click("Settings Button");
+    EXPECT_EQ(Previews(sim), 0);
+    EXPECT_EQ(prefs.GetFloat(keys::kSeVolume, -1), se);
+    EXPECT_EQ(prefs.GetFloat(keys::kBgmVolume, -1), bgm);
+    EXPECT_EQ(sim.Obj("SE").GetComponent<SEController>()->Count(), 0);
+  }
+}
+
+// From the start volumes the visit's first change of the music to below 0.1 mutes it, and the
+// mute is stored: the last applied value once started at 0 and took the change for none.
+TEST_F(MenuVolume, TheFirstMuteOfTheMusicIsStoredAndApplied) {
+  for (const char* slider : {"BGM Slider", "SE Slider"}) {
+    SCOPED_TRACE(slider);
+    MenuSim sim;
+    sim.Click("Settings Button");
+    sim.Obj(slider).slider->SetValue(0.05f);
+    const bool music = std::string(slider) == "BGM Slider";
+    EXPECT_FLOAT_EQ(sim.E().GetPrefs().GetFloat(music ? keys::kBgmVolume : keys::kSeVolume, -1), 0.0f);
+    EXPECT_FLOAT_EQ(sim.Obj(music ? "BGM" : "SE").audio->Volume(), 0.0f);
+  }
+}
+
+// The friend battle's button plays the open sound and its back button a close sound; the
+// settings opened next once stayed silent, as if a panel were still open.
+TEST_F(MenuVolume, TheSettingsOpenWithTheirSoundAfterTheFriendBattlesBackButton) {
+  MenuSim sim;
+  sim.Click("Battle Button");
+  sim.For(1.0);
+  sim.Click("Friend Battle Button");
+  ASSERT_EQ(Plays(sim, "open"), 1);
+  sim.Click("Back Button");
+  sim.For(1.0);
+  sim.Click("Settings Button");
+  EXPECT_EQ(Plays(sim, "open"), 2);
+  sim.Click("Settings Close Button");
+  EXPECT_EQ(Plays(sim, "close"), 2);
 }
 
 }  // namespace

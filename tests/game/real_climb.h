@@ -36,6 +36,7 @@ class RealClimb {
   }
 
   Engine& E() { return sim_->GetEngine(); }
+  Simulator& Sim() { return *sim_; }
   double Now() { return E().Time(); }
   void Until(double seconds) { sim_->RunUntil(seconds); }
   SceneObject& Obj(const char* name) { return *E().Find(name); }

@@ -81,7 +81,8 @@ TEST(SEControllerTest, SlidersStoreVolumesFlooredToATenthOnlyWhenTheyChange) {
   };
   constexpr float kSentinel = 0.123f;
   const Step steps[] = {
-      {"SeSlider", 0.87f, 1.0f, 0.8f, false},          // the first call never previews
+      // The first call never previews; the music slider still shows the applied 1.0.
+      {"SeSlider", 0.87f, kSentinel, 0.8f, false},
       {"SeSlider", 0.84f, kSentinel, kSentinel, false},  // 0.8 again: nothing stored
       {"SeSlider", 0.55f, kSentinel, 0.5f, true},
       {"BgmSlider", 0.39f, 0.3f, kSentinel, false},    // music alone never previews

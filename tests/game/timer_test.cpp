@@ -10,7 +10,9 @@
 #include "climb/ta_player_controller.h"
 #include "climb/ta_timer.h"
 #include "climb_fixture.h"
+#include "platform/prefs/prefs.h"
 #include "platform/ui/text.h"
+#include "shell/pref_keys.h"
 
 namespace sky::test {
 namespace {
@@ -140,8 +142,8 @@ TEST(TimerTest, PausingDoesNotStopTheTimeLimit) {
   EXPECT_TRUE(fx.Get<TAPlayerController>("Rabbit").IsGameOver()) << "ten seconds less of play";
 }
 
-// An enemy hit ends the run early; the limit keeps counting and, at zero, ends the run once
-// more, so that one second later the camera gets a second finish from where the climber is then.
+// An enemy hit ends the run early; the limit keeps counting and, at zero, only closes a pause
+// screen: the run keeps its one finish and its one result.
 TEST(TimerTest, HitBeforeTheTimeIsUpAndTheSecondEndOfTheRun) {
   ClimbFixture fx;
   fx.Start(Mode::TimeAttack);
@@ -162,7 +164,7 @@ TEST(TimerTest, HitBeforeTheTimeIsUpAndTheSecondEndOfTheRun) {
   fx.RunFor(1.1);  // the climber's one second, then the camera's finish
   EXPECT_FALSE(fx.Obj("TimerText1").ActiveSelf()) << "the finish hides the time display";
   const float firstEnd = camera.PlayerPos();
-  EXPECT_GT(firstEnd, 3.0f);
+  EXPECT_FLOAT_EQ(firstEnd, rabbit.StandPos().y + 1.0f) << "where the climber stood when hit";
   fx.RunFor(2.0);
   EXPECT_NE(fx.Obj("TimerText1").text->Value(), shownAtHit) << "the limit kept counting";
   EXPECT_TRUE(timer.IsReady());
@@ -170,16 +172,14 @@ TEST(TimerTest, HitBeforeTheTimeIsUpAndTheSecondEndOfTheRun) {
   fx.E().Call("TAButton", "PauseGame", "");
   ASSERT_TRUE(fx.Obj("PauseScreen").ActiveSelf());
 
+  const int best = fx.E().GetPrefs().GetInt(keys::kTABestScore, -1);
   fx.RunFor(timer.TimeLeft() + kDt);
   EXPECT_FALSE(timer.IsReady()) << "the time is up";
   EXPECT_FALSE(fx.Obj("PauseScreen").ActiveSelf()) << "the second end of the run hides it";
-  EXPECT_EQ(camera.PlayerPos(), firstEnd) << "the camera waits the climber's second";
-  fx.RunFor(1.05);
-  const float secondEnd = camera.PlayerPos();
-  EXPECT_NEAR(secondEnd, fx.Obj("Rabbit").Position().y + 1.0f, 0.05f);
-  EXPECT_NE(secondEnd, firstEnd);
-  fx.RunFor(0.9);
-  EXPECT_TRUE(fx.Obj("TimeUpPanel").ActiveSelf()) << "the second finish showed the result again";
+  fx.RunFor(3.0);
+  EXPECT_EQ(camera.PlayerPos(), firstEnd) << "the run has one finish";
+  EXPECT_FALSE(camera.IsFinished()) << "no second sweep";
+  EXPECT_EQ(fx.E().GetPrefs().GetInt(keys::kTABestScore, -1), best);
 }
 
 }  // namespace

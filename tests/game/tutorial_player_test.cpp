@@ -194,33 +194,41 @@ INSTANTIATE_TEST_SUITE_P(
         LessonCase{Gesture::Down, "Finger Down", {"Fade Out"}, {"Finger Down"}, "Scaffold 1"}),
     CaseName());
 
-// While the fade runs no gesture is taught: a side or down swipe stops the fade on every frame
-// until the pointer is released again; a tap stops only the frame of its release.
+// A lesson's gesture pressed and released in one frame (a quick flick, or a stalled frame) is
+// still that gesture: it once measured from the release point and became a straight jump.
+TEST(TutorialFlick, InOneFrameTeachesTheSwipe) {
+  Tutorial t;
+  t.E().GetInput().Press(kMiddle);
+  t.E().GetInput().Release(kMiddle + Stroke(Gesture::Right));
+  t.Frames(1);
+  EXPECT_FALSE(t.Climber().IsGrounded());
+  EXPECT_FALSE(t.Shown("Finger Right"));
+  EXPECT_EQ(t.Jumps(), 1);
+}
+
+// While the fade runs no gesture is taught, and none stops it: a swipe released on the frame
+// after the landing once kept the screen half black for ever.
 class WrongGesture : public testing::TestWithParam<Gesture> {};
 
-TEST_P(WrongGesture, StopsTheFadeUntilTheNextRelease) {
+TEST_P(WrongGesture, DuringTheFadeChangesNothing) {
   Tutorial t;
   t.Learn(4);
   ASSERT_TRUE(t.Climber().IsFadeOut());
   ASSERT_LT(t.Climber().Alpha(), 0.6f);
-  // The press frame still fades: the lengths of the landing are both 0.
+  float last = t.Climber().Alpha();
   t.Press(kMiddle);
-  const float stopped = t.Climber().Alpha();
-
+  EXPECT_GT(t.Climber().Alpha(), last);
+  last = t.Climber().Alpha();
   t.Release(kMiddle + Stroke(GetParam()));
-  EXPECT_EQ(t.Climber().Alpha(), stopped);
-  if (GetParam() != Gesture::Tap) {
-    t.Frames(30);
-    EXPECT_EQ(t.Climber().Alpha(), stopped);
-    // A press measures nothing; the release of a tap replaces the lengths (and stops its frame).
-    t.Press(kMiddle);
-    EXPECT_EQ(t.Climber().Alpha(), stopped);
-    t.Release(kMiddle);
-    EXPECT_EQ(t.Climber().Alpha(), stopped);
+  EXPECT_GT(t.Climber().Alpha(), last);
+  EXPECT_TRUE(t.Climber().IsGrounded()) << "no jump";
+  for (int i = 0; i < 120 && t.E().ActiveSceneName() == "Tutorial"; ++i) {
+    last = t.Climber().Alpha();
+    t.Frames(1);
+    if (t.E().ActiveSceneName() == "Tutorial" && last < 1.0f) EXPECT_GT(t.Climber().Alpha(), last);
   }
-  t.Frames(1);
-  EXPECT_GT(t.Climber().Alpha(), stopped);
-  EXPECT_TRUE(t.Climber().IsGrounded());
+  EXPECT_NE(t.E().ActiveSceneName(), "Tutorial") << "the tutorial never ended";
+  EXPECT_TRUE(t.E().GetPrefs().GetBool("tutorial", false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tutorial, WrongGesture,

@@ -524,8 +524,11 @@ void Engine::PerformPendingLoad() {
 
 // ---- controls ----
 
+// Event by event, each against the controls as the one before left them: two taps in one frame
+// are two clicks, each where it was made.
 void Engine::HandleControls() {
-  canvas_->Handle(*input_, Active().canvas, [this](const Binding& b) { Invoke(b); });
+  for (const PointerEvent& e : input_->Events())
+    canvas_->Handle(e, Active().canvas, [this](const Binding& b) { Invoke(b); });
 }
 
 SceneObject* Engine::PressedControl() const { return canvas_->Pressed(); }

@@ -22,22 +22,35 @@ SceneObject* CanvasInput::HitTest(const std::vector<SceneObject*>& canvas, Vecto
   return nullptr;
 }
 
-void CanvasInput::Handle(const Input& in, const std::vector<SceneObject*>& canvas,
+void CanvasInput::Handle(const PointerEvent& event, const std::vector<SceneObject*>& canvas,
                          const Invoke& click) {
-  if (in.PointerPressed()) Press(canvas, in.PointerPosition());
+  switch (event.kind) {
+    case PointerEvent::Kind::Press:
+      Press(canvas, event.position);
+      if (pressed_ && pressed_->button) pressed_->button->SetPressed(true);
+      Drag(event.position);
+      break;
+    case PointerEvent::Kind::Move: Drag(event.position); break;
+    case PointerEvent::Kind::Release: Release(event.position, click); break;
+  }
+}
+
+// A slider follows the pointer held on it, and takes the release's position too.
+void CanvasInput::Drag(Vector2 pointer) {
+  if (!pressed_ || !pressed_->slider) return;
+  const PixelRect r = ScreenRect::Resolve(*pressed_, screen_);
+  if (r.w > 0) pressed_->slider->DragTo((pointer.x - r.x) / r.w);
+}
+
+void CanvasInput::Release(Vector2 pointer, const Invoke& click) {
   SceneObject* control = pressed_;
   if (!control) return;
-  if (control->button) control->button->SetPressed(in.PointerHeld() || in.PointerPressed());
-  if (control->slider && (in.PointerHeld() || in.PointerReleased())) {
-    const PixelRect r = ScreenRect::Resolve(*control, screen_);
-    if (r.w > 0) control->slider->DragTo((in.PointerPosition().x - r.x) / r.w);
-  }
-  if (!in.PointerReleased()) return;
+  Drag(pointer);
   pressed_ = nullptr;
   if (!control->button) return;
   control->button->SetPressed(false);
   const PixelRect r = ScreenRect::Resolve(*control, screen_);
-  if (!r.Contains(in.PointerPosition()) || !control->button->Interactable()) return;
+  if (!r.Contains(pointer) || !control->button->Interactable()) return;
   // A click may change the button's own bindings (a screen that rebinds itself).
   const std::vector<Binding> bindings = control->button->OnClick();
   for (const Binding& b : bindings) click(b);

@@ -6,11 +6,13 @@
 
 namespace sky {
 
-class Input;
 class SceneObject;
 struct Binding;
+struct ReplayEvent;
+using PointerEvent = ReplayEvent;
 
-// The primary pointer over the screen-space controls, once a frame. A press is hit-tested
+// The primary pointer over the screen-space controls, event by event in the order they came. A
+// press is hit-tested
 // against the active canvas objects, last drawn first; an image without a control (a panel)
 // catches the press. A button runs its bindings when a press that began on it is released on
 // it; a slider follows a held pointer; a press on an input field focuses it and a press
@@ -21,8 +23,9 @@ class CanvasInput {
 
   explicit CanvasInput(Vector2 screen) : screen_(screen) {}
 
-  // `canvas`: the active canvas objects in draw order (later ones are drawn over earlier ones).
-  void Handle(const Input& in, const std::vector<SceneObject*>& canvas, const Invoke& click);
+  // One pointer event. `canvas`: the active canvas objects in draw order (later ones are drawn
+  // over earlier ones), as they are when the event is handled (a click may change them).
+  void Handle(const PointerEvent& event, const std::vector<SceneObject*>& canvas, const Invoke& click);
 
   // The control under a press, the focused input field.
   SceneObject* Pressed() const { return pressed_; }
@@ -39,6 +42,8 @@ class CanvasInput {
 
  private:
   void Press(const std::vector<SceneObject*>& canvas, Vector2 pointer);
+  void Drag(Vector2 pointer);
+  void Release(Vector2 pointer, const Invoke& click);
 
   Vector2 screen_;
   SceneObject* pressed_ = nullptr;
