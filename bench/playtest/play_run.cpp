@@ -122,6 +122,9 @@ RunResult PlayRun::Play(Player& player) {
   result.survival = std::min(end - kCountdown, length_);
   for (SceneObject* p : engine.AllObjects())
     result.climbed += IsPlatform(*p) && p->Position().y < climber.Position().y;
+  // Until the finish begins, the camera keeps the platforms far below the view put away.
+  for (Vector2 at : engine.Find("Main Camera")->GetComponent<TACameraController>()->Shelf().AwayPlaces())
+    result.climbed += at.y < climber.Position().y;
   result.noWayThrough = player.NoWayThrough();
 
   // No more gestures: a tap would speed up the sweep.
