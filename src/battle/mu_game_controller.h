@@ -8,8 +8,11 @@ namespace sky {
 // Starts the online battle on this device: turns the handling of the room's messages back on
 // (held back since matchmaking), creates this device's climber as a network object ("Player1"
 // on the room's master device on the left, "Player2" on the other on the right) and shows which
-// player this device is for three seconds. An opponent who leaves before this device's result
-// reveal has begun hands this device the win at once.
+// player this device is for three seconds. An opponent who leaves before the battle can be
+// judged hands this device the win at once, with the result panel; a connection lost before
+// then ends the battle without a winner and says so. The battle can be judged once this
+// device's time is up and the opponent's own final place has come: from then on the reveal
+// runs to its end whatever happens to the room.
 class MUGameController : public Component, public RoomListener {
  public:
   static constexpr Vector2 kPlayer1Start{-1.0f, 1.085f};
@@ -26,13 +29,20 @@ class MUGameController : public Component, public RoomListener {
   void FinishGame() { isFinished = true; }
   bool IsFinished() const { return isFinished; }
 
+  // The battle ended here before it could be judged: no reveal follows.
+  bool EndedEarly() const { return endedEarly_; }
+
   // RoomListener
   void OnPlayerLeft(int actor) override;
+  void OnDisconnected(const std::string& reason) override;
 
  private:
   Sequence DisplayPlayer1();
   Sequence DisplayPlayer2();
   Sequence DisplayLabel(SceneObject* label);
+  bool CanBeJudged() const;
+  // Stops the climb here and shows `message` (and the win, if won) with the result panel.
+  void EndEarly(bool won, SceneObject* message);
 
   SceneObject* player1TextObj = nullptr;
   SceneObject* player2TextObj = nullptr;
@@ -41,7 +51,10 @@ class MUGameController : public Component, public RoomListener {
   SceneObject* timerObj = nullptr;
   SceneObject* countDownObj = nullptr;
   SceneObject* puaseButtonObj = nullptr;
+  SceneObject* timeUpButtonObj = nullptr;   // the result panel
+  SceneObject* lostMessageObj = nullptr;    // the connection was lost
   bool isFinished = false;
+  bool endedEarly_ = false;
   RoomService* rooms_ = nullptr;
 };
 

@@ -106,10 +106,12 @@ TEST(BattleFlowTest, AnOpponentLeavingDuringTheCountdownHandsTheWinAndStopsTheBa
   for (const char* hidden : {"Count Down", "Time Left", "Timer"}) EXPECT_FALSE(b.Active(0, hidden)) << hidden;
   EXPECT_TRUE(b.P1(0)->IsGameOver());
   EXPECT_TRUE(b.P2(0)->IsGameOver());
+  EXPECT_TRUE(b.Active(0, "Result Panel"));  // its buttons are the way out
   b.Tap(0);
   b.For(40);
   EXPECT_TRUE(b.P1(0)->IsGrounded());
-  EXPECT_FALSE(b.Active(0, "Result Panel"));
+  EXPECT_TRUE(b.Active(0, "Win"));
+  EXPECT_FALSE(b.Active(0, "Lose") || b.Active(0, "Draw"));
 }
 
 TEST(BattleFlowTest, AnOpponentLeavingAfterTheRevealBeganChangesNothing) {

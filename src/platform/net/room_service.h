@@ -76,7 +76,7 @@ class RoomService {
   void RemoveListener(RoomListener* listener);
 
   // NetworkView's side.
-  void SendCall(int64_t id, const std::string& method);
+  void SendCall(int64_t id, const std::string& method, std::vector<float> values = {});
 
  private:
   enum class State { Offline, Connecting, Ready };
