@@ -43,6 +43,7 @@ class RoomService {
   // False, with no effect, while connecting or connected.
   bool Connect();
   bool IsConnectedAndReady() const { return state_ == State::Ready; }
+  bool IsConnecting() const { return state_ == State::Connecting; }
   void Disconnect();
   void SetSendRate(int perSecond);
   int SendRate() const { return sendRate_; }
