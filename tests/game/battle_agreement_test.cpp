@@ -48,7 +48,6 @@ TEST(BattleAgreementTest, ACopyKnockedOffItsJumpsOnOneDeviceEndsWhereItsOwnerDoe
   }
   EXPECT_GE(gestures, 6);
   EXPECT_GE(knocks, 4);
-  std::printf("DBG gestures %d knocks %d t %.2f owner %.2f\n", gestures, knocks, b.E(0).Time(), b.P1(0)->Object().Position().y);
   const Vector2 owner = b.P1(0)->Object().Position();
   const Vector2 copy = b.P1(1)->Object().Position();
   EXPECT_GT(owner.y, 8.0f);
