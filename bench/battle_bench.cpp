@@ -236,11 +236,11 @@ struct RoomServer {
   }
 };
 
-// ENet battles, each in a child process of its own (they pace themselves to the clock), a few
-// at once; a child writes its battle back through a pipe.
-std::vector<Battle> PlayOverEnet(int count, uint16_t port) {
+// ENet battles, each in a child process of its own with a room server of its own (they pace
+// themselves to the clock, and two battles on one server would meet each other's players), a
+// few at once; a child writes its battle back through a pipe.
+std::vector<Battle> PlayOverEnet(int count) {
   std::vector<Battle> out;
-  const std::vector<std::string> network{"--rooms", "127.0.0.1:" + std::to_string(port)};
   for (int first = 1; first <= count; first += kEnetAtOnce) {
     std::vector<std::pair<pid_t, int>> children;
     for (int seed = first; seed < first + kEnetAtOnce && seed <= count; ++seed) {
@@ -249,7 +249,8 @@ std::vector<Battle> PlayOverEnet(int count, uint16_t port) {
       const pid_t pid = fork();
       if (pid == 0) {
         close(fds[0]);
-        const Battle b = Play(seed, network);
+        RoomServer server;
+        const Battle b = Play(seed, {"--rooms", "127.0.0.1:" + std::to_string(server.port)});
         const ssize_t written = write(fds[1], &b, sizeof b);
         _exit(written == static_cast<ssize_t>(sizeof b) ? 0 : 1);
       }
@@ -298,9 +299,8 @@ int main(int argc, char** argv) {
     agreed += t.agreed;
   }
   if (enet > 0) {
-    RoomServer server;
     Tally t;
-    for (const Battle& b : PlayOverEnet(enet, server.port)) {
+    for (const Battle& b : PlayOverEnet(enet)) {
       t.Add(b);
       if (runs || !b.Agreed()) PrintBattle(b);
     }

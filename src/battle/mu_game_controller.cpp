@@ -68,13 +68,26 @@ void MUGameController::OnDisconnected(const std::string&) {
   EndEarly(false, lostMessageObj);
 }
 
-bool MUGameController::CanBeJudged() const {
+std::pair<const MUPlayerController*, const MUPlayerController*> MUGameController::Climbers() const {
   const MUPlayerController* own = nullptr;
   const MUPlayerController* other = nullptr;
   for (const char* tag : {names::kPlayerTag, names::kOtherPlayerTag})
     if (SceneObject* o = FindWithTag(tag))
       if (auto* climber = o->GetComponent<MUPlayerController>()) (climber->IsMine() ? own : other) = climber;
+  return {own, other};
+}
+
+bool MUGameController::CanBeJudged() const {
+  const auto [own, other] = Climbers();
   return own && other && own->TimeIsUp() && other->HasFinalPlace();
+}
+
+void MUGameController::Update() {
+  if (isFinished || endedEarly_) return;
+  const auto [own, other] = Climbers();
+  if (!own || !other || !own->HasFinalPlace() || other->HasFinalPlace()) return;
+  heightWait_ += DeltaTime();
+  if (heightWait_ > kOpponentHeightWait) EndEarly(true, winMessageObj);
 }
 
 void MUGameController::EndEarly(bool won, SceneObject* message) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "platform/scene/component.h"
 #include "platform/net/room_listener.h"
 
@@ -13,6 +15,8 @@ namespace sky {
 // then ends the battle without a winner and says so. The battle can be judged once this
 // device's time is up and the opponent's own final place has come: from then on the reveal
 // runs to its end whatever happens to the room.
+class MUPlayerController;
+
 class MUGameController : public Component, public RoomListener {
  public:
   static constexpr Vector2 kPlayer1Start{-1.0f, 1.085f};
@@ -20,10 +24,14 @@ class MUGameController : public Component, public RoomListener {
   static constexpr float kLabelSeconds = 3.0f;
   static constexpr const char* kPlayer1 = "Player1";
   static constexpr const char* kPlayer2 = "Player2";
+  // An opponent still in the room whose final height has not come this long after this
+  // device's own is not playing fair (a lost connection is given up on sooner): the win.
+  static constexpr float kOpponentHeightWait = 12.0f;
 
   ~MUGameController() override;
   void Describe(Fields& f) override;
   void Start() override;
+  void Update() override;
 
   // The reveal has begun here (the camera has a final height): a leave changes nothing now.
   void FinishGame() { isFinished = true; }
@@ -41,6 +49,8 @@ class MUGameController : public Component, public RoomListener {
   Sequence DisplayPlayer2();
   Sequence DisplayLabel(SceneObject* label);
   bool CanBeJudged() const;
+  // This device's climber and the other's copy, by their tags (null before they exist).
+  std::pair<const MUPlayerController*, const MUPlayerController*> Climbers() const;
   // Stops the climb here and shows `message` (and the win, if won) with the result panel.
   void EndEarly(bool won, SceneObject* message);
 
@@ -55,6 +65,7 @@ class MUGameController : public Component, public RoomListener {
   SceneObject* lostMessageObj = nullptr;    // the connection was lost
   bool isFinished = false;
   bool endedEarly_ = false;
+  float heightWait_ = 0.0f;  // since this device's own final height, while the other's has not come
   RoomService* rooms_ = nullptr;
 };
 

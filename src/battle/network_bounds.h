@@ -10,10 +10,12 @@ namespace sky {
 // sends far positions would otherwise make the solver chase bodies at 1e38 for good.
 class NetworkBounds {
  public:
-  // The column between the side walls, from below the ground to far above any 30 s climb.
+  // The column between the side walls, from below the ground to far above any 30 s climb
+  // (the quickest closed-loop climber of the battle bench ends at about 90); a higher final
+  // height would only make the reveal's pan, at 13 units a second, last for minutes.
   static constexpr float kColumnHalfWidth = 3.0f;
   static constexpr float kLowest = -20.0f;
-  static constexpr float kHighest = 10000.0f;
+  static constexpr float kHighest = 500.0f;
   // Platforms stand in the lanes at whole heights, at most one per 0.2 s per device.
   static constexpr float kLaneX = 1.0f;
   static constexpr int kMostPlatformsFromOthers = 600;
