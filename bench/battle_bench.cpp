@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/device_pair_runner.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "battle/mu_player_controller.h"
 #include "platform/input/input.h"
@@ -150,7 +151,7 @@ Battle Play(int seed, const std::vector<std::string>& network) {
   Pair(b);
   std::vector<std::string> args{"--devices", "2", "--seconds", "600", "--seed", std::to_string(seed)};
   args.insert(args.end(), network.begin(), network.end());
-  DevicePairRunner run(DevicePairRunner::Parse(args));
+  DevicePairRunner run(DevicePairRunner::Parse(args), sky::SimProgramParts());
   run.Begin();
   auto e = [&](int d) -> Engine& { return run.Device(d).GetEngine(); };
   double now = 0.5;

@@ -18,7 +18,8 @@ TEST(BattleHostileTest, FarObjectsAndValuesFromTheOtherDeviceAreRefusedOrClamped
   const uint16_t port = server.Port();
   RoomService hostile([port] { return std::make_unique<EnetRoomLink>("127.0.0.1", port); }, "skyhop", "1");
   DevicePairRunner run(DevicePairRunner::Parse(
-      {"--devices", "1", "--seconds", "600", "--rooms", "127.0.0.1:" + std::to_string(port)}));
+      {"--devices", "1", "--seconds", "600", "--rooms", "127.0.0.1:" + std::to_string(port)}),
+      SimProgramParts());
   run.Begin();
   Engine& e = run.Device(0).GetEngine();
   const auto start = std::chrono::steady_clock::now();
