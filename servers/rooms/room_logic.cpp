@@ -148,7 +148,8 @@ void RoomLogic::Handle(PeerId id, Peer& peer, RoomMessage& message, double now) 
           Instantiate(id, peer, m);
         else if constexpr (std::is_same_v<M, CallMsg>) {
           if (!CheckName(id, m.method, true)) return;
-          if (Owns(peer, m.id)) SendToOthers(*peer.room, id, CalledMsg{m.id, m.method, peer.actor});
+          if (Owns(peer, m.id))
+            SendToOthers(*peer.room, id, CalledMsg{m.id, m.method, peer.actor, m.values});
         } else if constexpr (std::is_same_v<M, PingMsg>) {
         } else
           Close(id, "malformed message: not a client message");

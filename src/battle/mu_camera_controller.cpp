@@ -2,6 +2,7 @@
 
 #include "battle/mu_game_controller.h"
 #include "platform/base/math_util.h"
+#include "platform/ui/text.h"
 
 namespace sky {
 
@@ -14,6 +15,8 @@ void MUCameraController::Describe(Fields& f) {
   f.Object("winTextObj", winTextObj);
   f.Object("loseTextObj", loseTextObj);
   f.Object("drawObj", drawObj);
+  f.Object("player1HeightTextObj", player1HeightTextObj);
+  f.Object("player2HeightTextObj", player2HeightTextObj);
 }
 
 void MUCameraController::Update() {
@@ -28,24 +31,31 @@ void MUCameraController::Update() {
 }
 
 void MUCameraController::GetPlayer1Pos(Vector2 position, bool current) {
-  Report(player1Pos, position, current, 1);
+  Report(player1Pos, reported1_, position, current, 1);
 }
 
 void MUCameraController::GetPlayer2Pos(Vector2 position, bool current) {
-  Report(player2Pos, position, current, 2);
+  Report(player2Pos, reported2_, position, current, 2);
 }
 
-// Each report drops the view to the bottom and starts a decision; the second one, in the same
-// frame or later, decides again with both heights.
-void MUCameraController::Report(float& height, Vector2 position, bool current, int32_t number) {
-  if (auto* game = gameControllerObj->GetComponent<MUGameController>()) game->FinishGame();
-  timerTextObj->SetActive(false);
+// The heights are the owners' own final places, which reach the two devices at different
+// moments; the reveal waits for both, so that both devices decide from the same two numbers.
+// A battle that has already ended here (the opponent left, the connection was lost) has no
+// reveal.
+void MUCameraController::Report(float& height, bool& reported, Vector2 position, bool current,
+                                int32_t number) {
+  auto* game = gameControllerObj->GetComponent<MUGameController>();
+  if (reported || (game && game->EndedEarly())) return;
+  reported = true;
   height = position.y + kEndOffset;
+  if (current) currentPlayer = number;
+  if (!HasBothHeights()) return;
+  if (game) game->FinishGame();
+  timerTextObj->SetActive(false);
   isReady = true;
   PlaceView(time);
   ResetBackGround();
   StartSequence(Camera());
-  if (current) currentPlayer = number;
 }
 
 Sequence MUCameraController::Camera() {
@@ -95,8 +105,16 @@ void MUCameraController::Pan(bool& till, float height, Sequence (MUCameraControl
 void MUCameraController::ShowResult() {
   if (count != 2 || once) return;
   if (SceneObject* shown = ResultDisplay()) shown->SetActive(true);
+  ShowHeight(player1HeightTextObj, "1P", player1Pos);
+  ShowHeight(player2HeightTextObj, "2P", player2Pos);
   timeUpButtonObj->SetActive(true);
   once = true;
+}
+
+// "1P 35": the height the view panned to, as a whole number.
+void MUCameraController::ShowHeight(SceneObject* label, const char* player, float height) {
+  if (!label || !label->text) return;
+  label->text->SetValue(std::string(player) + " " + std::to_string(static_cast<int>(RoundHalfEven(height))));
 }
 
 SceneObject* MUCameraController::ResultDisplay() const {

@@ -9,7 +9,7 @@ class MUGameController;
 
 // The view of an online battle. While the battle lasts it follows this device's own climber and
 // moves the backdrop exactly as the Time Attack camera does, with the battle's tuning row. When
-// both climbers have reported their final heights it decides the winner from the difference
+// both climbers have reported their final heights (each as its owner measured it) it decides the winner from the difference
 // (nearest whole number, halves to even), drops to the bottom of the column, pans up to the
 // lower climber, pauses, pans on to the higher one and shows win, lose or draw with the result
 // panel. A press during the pans switches between normal and fast panning.
@@ -47,6 +47,7 @@ class MUCameraController : public TACameraController {
   bool TillPlayer2() const { return tillPlayer2; }
   float Player1Pos() const { return player1Pos; }
   float Player2Pos() const { return player2Pos; }
+  bool HasBothHeights() const { return reported1_ && reported2_; }
 
  protected:
   // The battle's buttons are not a climb's; nothing of the finish that needs them runs here.
@@ -56,7 +57,8 @@ class MUCameraController : public TACameraController {
 
  private:
   // One climber's report: its final height goes to `height`.
-  void Report(float& height, Vector2 position, bool current, int32_t number);
+  void Report(float& height, bool& reported, Vector2 position, bool current, int32_t number);
+  static void ShowHeight(SceneObject* label, const char* player, float height);
   // Per-frame steps after the following, in the order Update() calls them.
   void PanToPlayer1();
   void ShowResult();
@@ -74,6 +76,8 @@ class MUCameraController : public TACameraController {
   SceneObject* winTextObj = nullptr;
   SceneObject* loseTextObj = nullptr;
   SceneObject* drawObj = nullptr;
+  SceneObject* player1HeightTextObj = nullptr;  // on the result panel
+  SceneObject* player2HeightTextObj = nullptr;
   int32_t count = 0;
   bool once = false;
   int32_t currentPlayer = 0;
@@ -82,6 +86,8 @@ class MUCameraController : public TACameraController {
   bool tillPlayer2 = false;
   float player1Pos = 0.0f;
   float player2Pos = 0.0f;
+  bool reported1_ = false;
+  bool reported2_ = false;
 };
 
 }  // namespace sky

@@ -1,5 +1,6 @@
 #include "battle/mu_game_controller.h"
 
+#include "battle/mu_player_controller.h"
 #include "battle/network_spawner.h"
 #include "platform/net/room_service.h"
 #include "shell/names.h"
@@ -18,6 +19,8 @@ void MUGameController::Describe(Fields& f) {
   f.Object("timerObj", timerObj);
   f.Object("countDownObj", countDownObj);
   f.Object("puaseButtonObj", puaseButtonObj);
+  f.Object("timeUpButtonObj", timeUpButtonObj);
+  f.Object("lostMessageObj", lostMessageObj);
   f.Operation("FinishGame", [this] { FinishGame(); });
 }
 
@@ -54,14 +57,47 @@ Sequence MUGameController::DisplayLabel(SceneObject* label) {
   label->SetActive(false);
 }
 
-// The climbers stop and the timer object goes at the same notification, so no reveal follows.
+// The climbers stop and the timer object goes at the same notification.
 void MUGameController::OnPlayerLeft(int) {
-  if (isFinished) return;
+  if (isFinished || endedEarly_ || CanBeJudged()) return;
+  EndEarly(true, winMessageObj);
+}
+
+void MUGameController::OnDisconnected(const std::string&) {
+  if (isFinished || endedEarly_ || CanBeJudged()) return;
+  EndEarly(false, lostMessageObj);
+}
+
+std::pair<const MUPlayerController*, const MUPlayerController*> MUGameController::Climbers() const {
+  const MUPlayerController* own = nullptr;
+  const MUPlayerController* other = nullptr;
+  for (const char* tag : {names::kPlayerTag, names::kOtherPlayerTag})
+    if (SceneObject* o = FindWithTag(tag))
+      if (auto* climber = o->GetComponent<MUPlayerController>()) (climber->IsMine() ? own : other) = climber;
+  return {own, other};
+}
+
+bool MUGameController::CanBeJudged() const {
+  const auto [own, other] = Climbers();
+  return own && other && own->TimeIsUp() && other->HasFinalPlace();
+}
+
+void MUGameController::Update() {
+  if (isFinished || endedEarly_) return;
+  const auto [own, other] = Climbers();
+  if (!own || !other || !own->HasFinalPlace() || other->HasFinalPlace()) return;
+  heightWait_ += DeltaTime();
+  if (heightWait_ > kOpponentHeightWait) EndEarly(true, winMessageObj);
+}
+
+void MUGameController::EndEarly(bool won, SceneObject* message) {
+  endedEarly_ = true;
   puaseButtonObj->SetActive(true);
   countDownObj->SetActive(false);
   timerObj->SetActive(false);
-  winTextObj->SetActive(true);
-  winMessageObj->SetActive(true);
+  if (won) winTextObj->SetActive(true);
+  if (message) message->SetActive(true);
+  if (timeUpButtonObj) timeUpButtonObj->SetActive(true);
 }
 
 }  // namespace sky

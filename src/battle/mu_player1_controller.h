@@ -10,8 +10,9 @@ class MUPlayer1Controller : public MUPlayerController {
  public:
   static constexpr Side kSide{.number = 1,
                               .calls = {"JumpRihgt1", "JumpLeft1", "JumpUp1", "Down1"},
+                              .landCall = "Land1",
+                              .finishCall = "Finish1",
                               .asksFirstPlatform = false,
-                              .readsStreamInAir = false,
                               .report = &MUCameraController::GetPlayer1Pos};
   MUPlayer1Controller() : MUPlayerController(kSide) {}
 };

@@ -10,8 +10,9 @@ class MUPlayer2Controller : public MUPlayerController {
  public:
   static constexpr Side kSide{.number = 2,
                               .calls = {"JumpRihgt2", "JumpLeft2", "JumpUp2", "Down2"},
+                              .landCall = "Land2",
+                              .finishCall = "Finish2",
                               .asksFirstPlatform = true,
-                              .readsStreamInAir = true,
                               .report = &MUCameraController::GetPlayer2Pos};
   MUPlayer2Controller() : MUPlayerController(kSide) {}
 };

@@ -2,6 +2,7 @@
 
 #include "battle/mu_camera_controller.h"
 #include "battle/mu_scaffold_generator.h"
+#include "battle/network_bounds.h"
 #include "battle/network_object.h"
 #include "platform/gfx/sprite.h"
 #include "platform/net/network_view.h"
@@ -41,7 +42,9 @@ void MUPlayerController::LookUpBattleParts() {
     muScaffoldGenerator = generator->GetComponent<MUScaffoldGenerator>();
   if (auto* net = Object().GetComponent<NetworkObject>()) networkView = net->View();
   if (networkView) {
-    networkView->SetCallHandler([this](const std::string& method) { ReceiveCall(method); });
+    networkView->SetCallHandler([this](const std::string& method, const std::vector<float>& values) {
+      ReceiveCall(method, values);
+    });
     networkView->SetStream([this] { return WriteStream(); },
                            [this](const std::vector<float>& v) { ReadStream(v); });
   }
@@ -59,15 +62,20 @@ bool MUPlayerController::IsMine() const { return networkView && networkView->IsM
 // ---- gestures and remote calls ----
 
 void MUPlayerController::AfterMove(Move move) {
+  ++moves_;
   if (networkView) networkView->RPC(side_.calls[static_cast<size_t>(move)]);
   if (move != Move::Down) ShowFirstChild(false);
 }
 
-void MUPlayerController::ReceiveCall(const std::string& method) {
+void MUPlayerController::ReceiveCall(const std::string& method, const std::vector<float>& values) {
   if (IsMine()) return;
+  if (method == side_.landCall) return TakeLanding(values);
+  if (method == side_.finishCall) return TakeFinalPlace(values);
+  if (hasFinal_) return;  // the owner has ended: its final place holds
   for (size_t i = 0; i < side_.calls.size(); ++i) {
     if (method != side_.calls[i]) continue;
     const auto move = static_cast<Move>(i);
+    ++moves_;
     if (move == Move::Down) ReplayDrop();
     else ReplayJump(move);
     return;
@@ -91,14 +99,45 @@ void MUPlayerController::ReplayDrop() {
   swipeLength_x = 0.0f;
 }
 
+// A landing report comes after the calls of the moves before it (one reliable, ordered channel),
+// so a copy that has replayed as many moves stands where the owner stands. One that has not
+// (the report of an older landing, or from a hostile sender) is not taken.
+void MUPlayerController::TakeLanding(const std::vector<float>& values) {
+  if (hasFinal_ || values.size() != 3 || NetworkBounds::Count(values[2]) != moves_) return;
+  Snap(NetworkBounds::ClampClimber({values[0], values[1]}));
+}
+
+// The owner's final place is what the battle is judged by on both devices; the copy goes there.
+void MUPlayerController::TakeFinalPlace(const std::vector<float>& values) {
+  if (hasFinal_ || values.size() != 2) return;
+  final_ = NetworkBounds::ClampClimber({values[0], values[1]});
+  hasFinal_ = true;
+  Snap(final_);
+  ReportFinalPlace();
+}
+
+void MUPlayerController::Snap(Vector2 at) {
+  playerPos = at;
+  Object().SetPosition(at);
+  rb->SetVelocity({0.0f, 0.0f});
+  MakeSolid();
+  ShowFirstChild(true);
+  Land();
+}
+
 // ---- landing ----
 
 // Every resting contact is a landing, also while already grounded (a second platform touched).
+// The owner reports where it stands.
 void MUPlayerController::OnCollisionEnter(const Contact& contact) {
   if (rb->Velocity().y != 0.0f) return;
   ShowFirstChild(true);
   Land();
   if (contact.other && contact.other->CompareTag(names::kScaffoldTag)) TakePlatform(*contact.other);
+  if (IsMine() && networkView && !hasFinal_) {
+    const Vector2 at = Position();
+    networkView->RPC(side_.landCall, {at.x, at.y, static_cast<float>(moves_)});
+  }
 }
 
 // Retagged here only: the other device retags its own copy when a climber lands there.
@@ -125,16 +164,18 @@ void MUPlayerController::ShowFirstChild(bool shown) {
 
 // ---- state stream ----
 
+// While it stands: its place and how many moves it has made.
 std::vector<float> MUPlayerController::WriteStream() {
-  if (!isGrounded) return {};
+  if (!isGrounded || hasFinal_) return {};
   playerPos = Position();
-  return {playerPos.x, playerPos.y};
+  return {playerPos.x, playerPos.y, static_cast<float>(moves_)};
 }
 
+// A value of the moves this copy has replayed places it, in the air too: the owner stood there
+// after them. A value from before the latest replayed move is stale and dropped.
 void MUPlayerController::ReadStream(const std::vector<float>& values) {
-  if (values.size() < 2) return;
-  if (!side_.readsStreamInAir && !isGrounded) return;
-  playerPos = {values[0], values[1]};
+  if (hasFinal_ || values.size() != 3 || NetworkBounds::Count(values[2]) != moves_) return;
+  playerPos = NetworkBounds::ClampClimber({values[0], values[1]});
   Object().SetPosition(playerPos);
 }
 
@@ -144,21 +185,39 @@ void MUPlayerController::CanReady() { isReady = true; }
 
 // Gravity and landings go on: the height is taken after the wait.
 void MUPlayerController::MoveCamera() {
+  timeUp_ = true;
   StopRun();
   FinishRun();
 }
 
 void MUPlayerController::FinishRun() { StartSequence(ReportPosition()); }
 
+// The owner measures its final place and sends it; the other copy reports the owner's place
+// once both this device's wait is over and the place has come, in whichever order.
 Sequence MUPlayerController::ReportPosition() {
   co_await Wait(kReportDelay);
-  if (muCamera) (muCamera->*side_.report)(Position(), IsMine());
+  if (IsMine() && !hasFinal_) {
+    final_ = Position();
+    hasFinal_ = true;
+    if (networkView) networkView->RPC(side_.finishCall, {final_.x, final_.y});
+  }
+  reportDue_ = true;
+  ReportFinalPlace();
+}
+
+void MUPlayerController::ReportFinalPlace() {
+  if (!reportDue_ || !hasFinal_ || reported_) return;
+  reported_ = true;
+  if (muCamera) (muCamera->*side_.report)(final_, IsMine());
 }
 
 void MUPlayerController::OnPlayerLeft(int) {
   isGameOver = true;
   if (SceneObject* timer = FindWithTag(names::kTimerTag)) timer->SetActive(false);
 }
+
+// Nothing more comes from the other device: the climb stops as when it leaves.
+void MUPlayerController::OnDisconnected(const std::string&) { OnPlayerLeft(0); }
 
 void MUPlayerController::OnAppPaused(bool) {
   LeaveBattle();

@@ -1,5 +1,7 @@
 #include "battle/network_spawner.h"
 
+#include "battle/mu_game_controller.h"
+#include "battle/network_bounds.h"
 #include "battle/network_object.h"
 #include "platform/net/network_view.h"
 #include "platform/net/room_service.h"
@@ -43,10 +45,32 @@ SceneObject* NetworkSpawner::Spawn(std::shared_ptr<NetworkView> view) {
     Log("network object " + view->Name() + ": no template of that name");
     return nullptr;
   }
-  SceneObject& copy = Instantiate(*templ, view->Position());
+  Vector2 at = view->Position();
+  if (!view->IsMine() && !Admit(view->Name(), at)) {
+    if (refused_++ == 0) Log("network object " + view->Name() + " of another device refused: not one this game makes");
+    return nullptr;
+  }
+  SceneObject& copy = Instantiate(*templ, at);
   if (auto* net = copy.GetComponent<NetworkObject>()) net->Attach(std::move(view));
   else Log("network object " + templ->Name() + ": the template has no NetworkObject");
   return &copy;
+}
+
+// Another device may show this one climber and platforms where the game puts them, nothing
+// else: one climber of the player this device is not, at its start, and platforms in the lanes
+// at whole heights, up to what a battle can make.
+bool NetworkSpawner::Admit(const std::string& name, Vector2& at) {
+  if (name == MUGameController::kPlayer1 || name == MUGameController::kPlayer2) {
+    const bool player1 = name == MUGameController::kPlayer1;
+    if (otherClimber_ || player1 == rooms_->IsMasterClient()) return false;
+    otherClimber_ = true;
+    at = player1 ? MUGameController::kPlayer1Start : MUGameController::kPlayer2Start;
+    return true;
+  }
+  if (!NetworkBounds::IsPlatformPlace(at) || platformsFromOthers_ >= NetworkBounds::kMostPlatformsFromOthers)
+    return false;
+  ++platformsFromOthers_;
+  return true;
 }
 
 const SceneObject* NetworkSpawner::TemplateNamed(const std::string& name) const {

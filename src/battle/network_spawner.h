@@ -30,12 +30,17 @@ class NetworkSpawner : public Component, public RoomListener {
  private:
   SceneObject* Spawn(std::shared_ptr<NetworkView> view);
   const SceneObject* TemplateNamed(const std::string& name) const;
+  // Whether another device's object may be shown here; a climber is put at its start.
+  bool Admit(const std::string& name, Vector2& at);
 
   SceneObject* player1Prefab = nullptr;
   SceneObject* player2Prefab = nullptr;
   SceneObject* scaffoldPrefab = nullptr;
   RoomService* rooms_ = nullptr;
   std::set<int64_t> spawned_;
+  bool otherClimber_ = false;
+  int platformsFromOthers_ = 0;
+  int refused_ = 0;
 };
 
 }  // namespace sky

@@ -1,8 +1,9 @@
 #include "battle/online_controller.h"
 
-#include "platform/base/random.h"
+#include "battle/room_names.h"
 #include "platform/net/room_service.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/text.h"
 #include "shell/menu_button.h"
 #include "shell/menu_controller.h"
 #include "shell/names.h"
@@ -21,13 +22,14 @@ void OnlineController::Describe(Fields& f) {
   f.Object("audioControllerObj", audioControllerObj);
   f.Object("warningTextObj", warningTextObj);
   f.Object("multiBattleObj", multiBattleObj);
+  f.Object("messageTextObj", messageTextObj);
   f.Operation("JoinRandomRoom", [this] { JoinRandomRoom(); });
   f.Operation("CreateRoom", [this] { CreateRoom(); });
   f.Operation("LeaveRoom", [this] { LeaveRoom(); });
 }
 
-// The controls work at once; a request made before the connection is ready is refused by the
-// service. A menu loaded again keeps the connection there is.
+// The controls work at once; a request made before the connection is ready waits for it. A
+// menu loaded again keeps the connection there is, or connects again after a lost one.
 void OnlineController::Start() {
   rooms_ = GetRooms();
   if (rooms_) {
@@ -42,24 +44,62 @@ void OnlineController::Start() {
 }
 
 void OnlineController::JoinRandomRoom() {
-  if (rooms_) rooms_->JoinRandomRoom();
   battleMode = 2;
-}
-
-// No room for a random search yet: open one under a random number and wait there.
-void OnlineController::OnRoomOperationFailed(RoomOp op, int, const std::string&) {
-  if (op != RoomOp::JoinRandom || !rooms_) return;
-  rooms_->Connect();
-  rooms_->CreateRoom(std::to_string(GetRandom().Range(0, kRandomRoomNames)), roomOptionsForRandom);
-  battleMode = 2;
+  Ask(Request::Random);
 }
 
 void OnlineController::CreateRoom() {
-  if (rooms_) {
-    rooms_->Connect();
-    rooms_->JoinOrCreateRoom(filedText ? filedText->Value() : "", roomOptions);
-  }
   battleMode = 1;
+  const std::string keyword = filedText ? filedText->Value() : "";
+  switch (RoomNames::Check(keyword)) {
+    case RoomNames::KeywordProblem::Empty: return Say(kEmptyKeyword);
+    case RoomNames::KeywordProblem::CannotBeDrawn: return Say(kUndrawableKeyword);
+    case RoomNames::KeywordProblem::None: break;
+  }
+  keyword_ = keyword;
+  Ask(Request::Friend);
+}
+
+void OnlineController::Ask(Request request) {
+  if (!rooms_ || rooms_->InRoom()) return;
+  if (rooms_->IsConnectedAndReady()) return AskNow(request);
+  // Refused while a connection is under way: its answer comes anyway.
+  if (!rooms_->Connect() && !rooms_->IsConnecting()) return Say(kUnreachable);
+  pending_ = request;
+  Say(kConnecting);
+}
+
+void OnlineController::AskNow(Request request) {
+  Say("");
+  if (request == Request::Random) rooms_->JoinRandomRoom();
+  else rooms_->JoinOrCreateRoom(RoomNames::Keyword(keyword_), roomOptions);
+}
+
+void OnlineController::OnConnectedToServer() {
+  const Request request = std::exchange(pending_, Request::None);
+  if (request != Request::None) AskNow(request);
+}
+
+void OnlineController::OnDisconnected(const std::string&) {
+  if (std::exchange(pending_, Request::None) != Request::None) Say(kUnreachable);
+}
+
+// No waiting player: join the first random room that has a place, or open it. Every searcher
+// tries the same names in the same order and the server joins or creates each name in one
+// step, so two searchers who both found nobody end up in one room, whatever their timing.
+void OnlineController::OnRoomOperationFailed(RoomOp op, int code, const std::string&) {
+  if (!rooms_) return;
+  if (code == kServerFull) return Say(kNoRoom);
+  if (op == RoomOp::JoinRandom && code == kNoMatch) return TryRandomRoom(0);
+  if (op != RoomOp::JoinOrCreate || code != kRoomFull) return;
+  if (battleMode == 1) return Say(kKeywordRoomFull);
+  TryRandomRoom(randomRoom_ + 1);
+}
+
+void OnlineController::TryRandomRoom(int number) {
+  if (number >= kRandomRoomNames) return Say(kNoRoom);
+  randomRoom_ = number;
+  rooms_->JoinOrCreateRoom(RoomNames::Random(number), roomOptionsForRandom);
 }
 
 void OnlineController::LeaveRoom() {
@@ -73,6 +113,7 @@ void OnlineController::OnAppQuit() {
 }
 
 void OnlineController::OnJoinedRoom() {
+  Say("");
   if (audioControllerObj)
     if (auto* se = audioControllerObj->GetComponent<SEController>()) se->PlayCharactor();
   if (menuButtonObj)
@@ -101,6 +142,12 @@ void OnlineController::StartBattle() {
   if (menuControllerObj)
     if (auto* menu = menuControllerObj->GetComponent<MenuController>())
       menu->StartMulti(battleMode);
+}
+
+void OnlineController::Say(const std::string& message) {
+  if (!messageTextObj) return;
+  if (messageTextObj->text) messageTextObj->text->SetValue(message);
+  messageTextObj->SetActive(!message.empty());
 }
 
 void OnlineController::Show(SceneObject* obj, bool shown) {

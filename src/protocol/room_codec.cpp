@@ -9,6 +9,11 @@
 namespace sky {
 namespace {
 
+// A list of numbers that ends a message and is left off the wire when it is empty.
+struct Trailing {
+  std::vector<float>& values;
+};
+
 // clang-format off
 // Every message lists its fields once, in wire order; the same list packs and unpacks it.
 template <class V> void Each(V& v, HelloMsg& m) { v(m.appId); v(m.version); }
@@ -21,7 +26,7 @@ template <class V> void Each(V& v, JoinOrCreateMsg& m) { v(m.name); EachOptions(
 template <class V> void Each(V& v, LeaveMsg& m) { v(m.becomeInactive); }
 template <class V> void Each(V& v, SetOpenMsg& m) { v(m.open); }
 template <class V> void Each(V& v, InstantiateMsg& m) { v(m.id); v(m.name); v(m.x); v(m.y); }
-template <class V> void Each(V& v, CallMsg& m) { v(m.id); v(m.method); }
+template <class V> void Each(V& v, CallMsg& m) { v(m.id); v(m.method); v(Trailing{m.values}); }
 template <class V> void Each(V& v, StreamMsg& m) { v(m.id); v(m.values); }
 template <class V> void Each(V&, PingMsg&) {}
 template <class V> void Each(V&, WelcomeMsg&) {}
@@ -38,7 +43,9 @@ template <class V> void Each(V& v, ObjectCreatedMsg& m) {
   v(m.id); v(m.name); v(m.owner); v(m.x); v(m.y);
 }
 template <class V> void Each(V& v, ObjectRemovedMsg& m) { v(m.id); }
-template <class V> void Each(V& v, CalledMsg& m) { v(m.id); v(m.method); v(m.sender); }
+template <class V> void Each(V& v, CalledMsg& m) {
+  v(m.id); v(m.method); v(m.sender); v(Trailing{m.values});
+}
 
 // clang-format on
 
@@ -48,6 +55,7 @@ struct Counter {
   void operator()(T&) {
     ++n;
   }
+  void operator()(Trailing t) { n += t.values.empty() ? 0 : 1; }
 };
 
 struct Packer {
@@ -65,6 +73,9 @@ struct Packer {
   void operator()(const std::vector<int>& values) {
     pk.pack_array(static_cast<uint32_t>(values.size()));
     for (int i : values) pk.pack(i);
+  }
+  void operator()(Trailing t) {
+    if (!t.values.empty()) (*this)(t.values);
   }
 };
 
@@ -140,6 +151,10 @@ struct Reader {
     values.clear();
     values.reserve(a.size);
     for (uint32_t k = 0; k < a.size; ++k) values.push_back(ReadFloat(a.ptr[k]));
+  }
+  void operator()(Trailing t) {
+    t.values.clear();
+    if (next < count) (*this)(t.values);
   }
   void operator()(std::vector<int>& values) {
     const msgpack::object_array& a = Array();

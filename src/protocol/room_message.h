@@ -56,9 +56,12 @@ struct InstantiateMsg {
   float y = 0;
   bool operator==(const InstantiateMsg&) const = default;
 };
+// A call may carry a few numbers (a final height, a landing place); a call without any travels
+// exactly as one from before numbers were added.
 struct CallMsg {
   int64_t id = 0;
   std::string method;
+  std::vector<float> values;
   bool operator==(const CallMsg&) const = default;
 };
 struct StreamMsg {
@@ -125,6 +128,7 @@ struct CalledMsg {
   int64_t id = 0;
   std::string method;
   int sender = 0;
+  std::vector<float> values;
   bool operator==(const CalledMsg&) const = default;
 };
 // StreamMsg travels back unchanged from the server to the other players.

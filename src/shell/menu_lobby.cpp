@@ -101,6 +101,11 @@ Sequence MenuLobby::MoveAgain() {
   } else if (battleMode == 2) {
     Show(waitingTextRandomObj, true);
   }
+  // An opponent who came within the second has already put up the found text.
+  if (pausedPlayer2) {
+    Show(waitingTextFriendObj, false);
+    Show(waitingTextRandomObj, false);
+  }
 }
 
 void MenuLobby::WaitForPlayer1(float fadeOut_alpha, const std::function<void()>& fadeOut) {

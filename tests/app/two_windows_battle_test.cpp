@@ -33,7 +33,7 @@ int Matching(SDL_Surface* s, int x0, int x1, SDL_Color want) {
   return n;
 }
 
-TEST(TwoWindowsBattle, ARandomBattleStartsInBothWindows) {
+TEST(TwoWindowsBattle, ARandomBattleStartsAndEndsAlikeInBothWindows) {
   if (!Have("xvfb-run") || !Have("xdotool") || !Have("import")) GTEST_SKIP() << "needs xvfb-run, xdotool and import";
   TempDir dir("twowin");
   // Ports of their own, so that the windows meet nobody else on this machine.
@@ -41,7 +41,7 @@ TEST(TwoWindowsBattle, ARandomBattleStartsInBothWindows) {
   std::ofstream(settings) << R"({"rooms": {"address": "127.0.0.1:)" << FreePort()
                           << R"("}, "cloud": {"address": "http://127.0.0.1:)" << FreePort()
                           << R"(", "applicationKey": "two-windows"}})";
-  const std::string cmd = "timeout 90 xvfb-run -a -s '-screen 0 1200x1000x24' " + std::string(SKYHOP_TEST_DIR) +
+  const std::string cmd = "timeout 150 xvfb-run -a -s '-screen 0 1200x1000x24' " + std::string(SKYHOP_TEST_DIR) +
                           "/app/two_windows_battle.sh " + SKYHOP_GAME + " '" + settings.string() + "' '" +
                           dir.Path().string() + "' > '" + (dir.Path() / "run.log").string() + "' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << std::ifstream(dir.Path() / "run.log").rdbuf();
@@ -59,6 +59,19 @@ TEST(TwoWindowsBattle, ARandomBattleStartsInBothWindows) {
     SDL_FreeSurface(argb);
   }
   EXPECT_TRUE(both) << std::ifstream(dir.Path() / "a.log").rdbuf();
+
+  // Nobody climbed: both windows end with the draw (its face colour, green) on their result.
+  const SDL_Color draw{102, 191, 102, 255};
+  bool ended = false;
+  for (int n = 1; n <= 14 && !ended; ++n) {
+    SDL_Surface* shot = IMG_Load((dir.Path() / ("end" + std::to_string(n) + ".png")).c_str());
+    ASSERT_NE(shot, nullptr) << n;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(shot);
+    ended = Matching(argb, 0, 540, draw) > 300 && Matching(argb, 600, 1140, draw) > 300;
+    SDL_FreeSurface(argb);
+  }
+  EXPECT_TRUE(ended) << std::ifstream(dir.Path() / "a.log").rdbuf();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The battle climbers over both classes, as owned copy and remote copy on two devices against
 // the in-process room server: gestures, remote calls, the state stream and landings.
 #include "battle/mu_scaffold_generator.h"
+#include "battle/network_bounds.h"
 #include "battle/network_spawner.h"
 #include "battle_harness.h"
 #include "platform/audio/audio_recorder.h"
@@ -17,9 +18,11 @@ struct Player {
   const char* name;
   int owner;
   const char* jumpLeft;
-  bool remoteReadsInAir;
+  const char* jumpUp;
+  const char* land;
 };
-constexpr Player kPlayers[] = {{"Player1", 0, "JumpLeft1", false}, {"Player2", 1, "JumpLeft2", true}};
+constexpr Player kPlayers[] = {{"Player1", 0, "JumpLeft1", "JumpUp1", "Land1"},
+                               {"Player2", 1, "JumpLeft2", "JumpUp2", "Land2"}};
 
 class BattleClimberTest : public ::testing::TestWithParam<Player> {
  protected:
@@ -78,19 +81,40 @@ TEST_P(BattleClimberTest, ARemoteJumpLeftActsOnlyOnTheCopyThisDeviceDoesNotOwn) 
   EXPECT_EQ(JumpSounds(Remote()), sounds);
 }
 
-TEST_P(BattleClimberTest, TheOwnerStreamsOnlyWhileStandingAndTheRemoteCopyReadsByItsRule) {
-  EXPECT_EQ(On(Owner()).WriteStream(), (std::vector<float>{At(Owner()).x, At(Owner()).y}));
-  On(Remote()).ReadStream({0.25f, 1.5f});
+// Stream values and landing reports carry the owner's count of moves; a copy takes only those
+// of the moves it has replayed (in the air too), pulled into the column.
+TEST_P(BattleClimberTest, TheRemoteCopyTakesOnlyPlacesOfTheMovesItHasReplayed) {
+  EXPECT_EQ(On(Owner()).WriteStream(), (std::vector<float>{At(Owner()).x, At(Owner()).y, 0.0f}));
+  On(Remote()).ReadStream({0.25f, 1.5f, 0.0f});
   EXPECT_EQ(At(Remote()), (Vector2{0.25f, 1.5f}));
+  for (const std::vector<float>& refused :
+       std::vector<std::vector<float>>{{0.5f, 2.0f, 1.0f}, {0.5f, 2.0f, 0.5f}, {0.5f, 2.0f}, {0.5f, 2.0f, -1.0f}})
+    On(Remote()).ReadStream(refused);
+  EXPECT_EQ(At(Remote()), (Vector2{0.25f, 1.5f}));
+  On(Remote()).ReadStream({3e38f, -3e38f, 0.0f});
+  EXPECT_EQ(At(Remote()), (Vector2{NetworkBounds::kColumnHalfWidth, NetworkBounds::kLowest}));
 
-  // In the air: nothing written; player 1's remote copy drops values, player 2's snaps.
+  // In the air the owner writes nothing. A value from before the replayed jump is stale; one
+  // of after it places the copy, in the air too.
   b.Tap(Owner());
   EXPECT_TRUE(On(Owner()).WriteStream().empty());
-  On(Remote()).ReceiveCall(std::string("JumpUp") + GetParam().name[6]);
+  On(Remote()).ReceiveCall(GetParam().jumpUp);
+  EXPECT_EQ(On(Remote()).Moves(), 1);
   const Vector2 before = At(Remote());
-  On(Remote()).ReadStream({0.75f, 6.0f});
-  if (GetParam().remoteReadsInAir) EXPECT_EQ(At(Remote()), (Vector2{0.75f, 6.0f}));
-  else EXPECT_EQ(At(Remote()), before);
+  On(Remote()).ReadStream({0.75f, 6.0f, 0.0f});
+  EXPECT_EQ(At(Remote()), before);
+  On(Remote()).ReadStream({0.75f, 6.0f, 1.0f});
+  EXPECT_EQ(At(Remote()), (Vector2{0.75f, 6.0f}));
+
+  // A landing report of the same moves snaps it standing; an older one does nothing.
+  On(Remote()).ReceiveCall(GetParam().jumpUp);
+  On(Remote()).ReceiveCall(GetParam().land, {-1.0f, 4.085f, 1.0f});
+  EXPECT_FALSE(On(Remote()).IsGrounded());
+  On(Remote()).ReceiveCall(GetParam().land, {-1.0f, 7.085f, 2.0f});
+  EXPECT_TRUE(On(Remote()).IsGrounded());
+  EXPECT_EQ(At(Remote()), (Vector2{-1.0f, 7.085f}));
+  EXPECT_EQ(On(Remote()).Object().body->Velocity(), (Vector2{0.0f, 0.0f}));
+  EXPECT_TRUE(MarkerShown(Remote()));
 }
 
 TEST_P(BattleClimberTest, ALandingOnAFreshPlatformRetagsItAndOnlyTheOwnerAsksForTheNext) {
@@ -101,7 +125,7 @@ TEST_P(BattleClimberTest, ALandingOnAFreshPlatformRetagsItAndOnlyTheOwnerAsksFor
     return n;
   };
   b.For(0.3);  // the first platform's request has cooled down
-  SceneObject* fresh = spawner.Create("Scaffold", {4.0f, 30.0f});
+  SceneObject* fresh = spawner.Create("Scaffold", {1.0f, 30.0f});
   ASSERT_NE(fresh, nullptr);
   b.For(0.3);
   const int before = scaffolds();

@@ -106,10 +106,43 @@ TEST(BattleFlowTest, AnOpponentLeavingDuringTheCountdownHandsTheWinAndStopsTheBa
   for (const char* hidden : {"Count Down", "Time Left", "Timer"}) EXPECT_FALSE(b.Active(0, hidden)) << hidden;
   EXPECT_TRUE(b.P1(0)->IsGameOver());
   EXPECT_TRUE(b.P2(0)->IsGameOver());
+  EXPECT_TRUE(b.Active(0, "Result Panel"));  // its buttons are the way out
   b.Tap(0);
   b.For(40);
   EXPECT_TRUE(b.P1(0)->IsGrounded());
-  EXPECT_FALSE(b.Active(0, "Result Panel"));
+  EXPECT_TRUE(b.Active(0, "Win"));
+  EXPECT_FALSE(b.Active(0, "Lose") || b.Active(0, "Draw"));
+}
+
+// The opponent leaves once the time is up but before its final height has come: the win, and
+// no other outcome over it at any moment after.
+TEST(BattleFlowTest, AnOpponentLeavingAfterTheTimeButBeforeItsHeightCameHandsOnlyTheWin) {
+  BattleHarness b;
+  ASSERT_NO_FATAL_FAILURE(b.Released());
+  ASSERT_TRUE(b.Until([&] { return b.P1(0)->TimeIsUp(); }, 40));
+  ASSERT_FALSE(b.P2(0)->HasFinalPlace());
+  b.Rooms(1).LeaveRoom(true);
+  bool other = false;
+  for (int i = 0; i < 60 * 8; ++i) {
+    b.Frame();
+    other = other || b.Active(0, "Lose") || b.Active(0, "Draw");
+  }
+  EXPECT_FALSE(other);
+  EXPECT_TRUE(b.Active(0, "Win"));
+  EXPECT_TRUE(b.Active(0, "Win Message"));
+  EXPECT_TRUE(b.Active(0, "Result Panel"));
+}
+
+// Mid-climb: the win with the result panel, whose buttons lead out.
+TEST(BattleFlowTest, AnOpponentLeavingMidClimbHandsTheWinWithTheResultPanel) {
+  BattleHarness b;
+  ASSERT_NO_FATAL_FAILURE(b.Released());
+  b.For(10);
+  b.Rooms(1).LeaveRoom(true);
+  b.For(0.5);
+  for (const char* shown : {"Win", "Win Message", "Result Panel"}) EXPECT_TRUE(b.Active(0, shown)) << shown;
+  b.For(30);
+  EXPECT_FALSE(b.Active(0, "Lose") || b.Active(0, "Draw"));
 }
 
 TEST(BattleFlowTest, AnOpponentLeavingAfterTheRevealBeganChangesNothing) {

@@ -93,6 +93,33 @@ class BattleHarness {
     Frame();
   }
   void Tap(int device) { Swipe(device, kMiddle, kMiddle); }
+
+  // This device's own climber (null before it exists).
+  MUPlayerController* Own(int device) {
+    MUPlayerController* p1 = P1(device);
+    if (p1 && p1->IsMine()) return p1;
+    MUPlayerController* p2 = P2(device);
+    return p2 && p2->IsMine() ? p2 : nullptr;
+  }
+  // A closed-loop climber's turn on `device`: if its climber stands and takes gestures, it
+  // heads for the lowest platform above (a tap in its lane, a side swipe to the other), and
+  // makes the gesture in this frame and the next. False when it made none.
+  bool ClimbTurn(int device) {
+    MUPlayerController* own = Own(device);
+    if (!own || !own->IsReady() || own->IsGameOver() || !own->IsGrounded()) return false;
+    const Vector2 at = own->Object().Position();
+    const SceneObject* next = nullptr;
+    for (const char* tag : {"Scaffold", "Score"})
+      for (SceneObject* s : E(device).FindAllWithTag(tag)) {
+        const float y = s->Position().y;
+        if (y > at.y + 0.5f && y < at.y + 4.0f && (!next || y < next->Position().y)) next = s;
+      }
+    if (!next) return false;
+    const float dx = next->Position().x - at.x;
+    const float side = std::fabs(dx) < 0.5f ? 0.0f : (dx > 0 ? 200.0f : -200.0f);
+    Swipe(device, kMiddle, {kMiddle.x + side, kMiddle.y});
+    return true;
+  }
   static constexpr Vector2 kMiddle{540.0f, 900.0f};
 
   std::unique_ptr<DevicePairRunner> run;

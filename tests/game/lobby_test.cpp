@@ -9,6 +9,7 @@
 #include "app/sim_program_parts.h"
 #include "app/device_pair_runner.h"
 #include "app/simulator.h"
+#include "battle/online_controller.h"
 #include "platform/scene/engine.h"
 #include "servers/rooms/local_room_network.h"
 #include "platform/net/room_service.h"
@@ -67,9 +68,7 @@ TEST_F(LobbyTest, RandomBattleTheFirstWaitsTheSecondJoinsAndBothLoadMulti) {
   Random(0);
   ASSERT_TRUE(Until([&] { return run->Rooms(0).InRoom(); }));
   ASSERT_EQ(Rooms().size(), 1u);
-  const std::string name = Rooms()[0]->Name();
-  EXPECT_EQ(name, std::to_string(std::stoi(name)));  // a plain number
-  EXPECT_LT(std::stoi(name), 1000);
+  EXPECT_EQ(Rooms()[0]->Name(), "r:0");  // the first random room
   EXPECT_TRUE(Rooms()[0]->Options().visible);
   ASSERT_TRUE(Until([&] { return Active(0, "Waiting Text Random"); }));
   EXPECT_TRUE(Active(0, "Leave Button"));
@@ -109,19 +108,37 @@ TEST_F(LobbyTest, TheSecondPlayerGoesStraightToTheFoundTextAndMulti) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(LobbyTest, SearchersAtOnceEachWaitInARoomOfTheirOwnForTheNext) {
-  Start(3);
+// Two searchers who tap at nearly the same moment both find nobody waiting, and still meet:
+// both then join or open the same first random room. A third opens the next one.
+struct Taps {
+  const char* name;
+  int latencyMs;
+  int apartMs;  // the second tap after the first; 0 is the same frame
+};
+void PrintTo(const Taps& t, std::ostream* os) { *os << t.name; }
+
+class LobbyTapsTest : public LobbyTest, public ::testing::WithParamInterface<Taps> {};
+
+TEST_P(LobbyTapsTest, TwoSearchersTappingTogetherMeetInOneRoom) {
+  Start(3, {"--latency", std::to_string(GetParam().latencyMs)});
   Random(0);
+  For(GetParam().apartMs / 1000.0);
   Random(1);
-  ASSERT_TRUE(
-      Until([&] { return Active(0, "Waiting Text Random") && Active(1, "Waiting Text Random"); }));
-  ASSERT_EQ(Rooms().size(), 2u);
-  EXPECT_NE(run->Rooms(0).RoomName(), run->Rooms(1).RoomName());
+  ASSERT_TRUE(Until([&] { return InMulti(0) && InMulti(1); }, 20));
+  EXPECT_EQ(run->Rooms(0).RoomName(), run->Rooms(1).RoomName());
+  EXPECT_EQ(Rooms().size(), 1u);
   Random(2);
-  ASSERT_TRUE(Until([&] { return InMulti(2); }));
-  EXPECT_EQ(run->Rooms(2).RoomName(), Rooms()[0]->Name());  // the older room
-  EXPECT_EQ(E(1).ActiveSceneName(), "Menu");
+  ASSERT_TRUE(Until([&] { return Active(2, "Waiting Text Random"); }, 10));
+  EXPECT_EQ(run->Rooms(2).RoomName(), "r:1");  // the full, closed room is passed by
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, LobbyTapsTest,
+    ::testing::Values(Taps{"SameFrame40", 40, 0}, Taps{"Apart17At40", 40, 17}, Taps{"Apart80At40", 40, 80},
+                      Taps{"Apart500At40", 40, 500}, Taps{"SameFrame100", 100, 0}, Taps{"Apart1At100", 100, 1},
+                      Taps{"Apart200At100", 100, 200}, Taps{"SameFrame300", 300, 0},
+                      Taps{"Apart100At300", 300, 100}, Taps{"Apart500At300", 300, 500}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LobbyTest, FriendsMeetOnTheKeywordShownAsItWasWhenTheRoomWasJoined) {
   Start(3);
@@ -134,13 +151,13 @@ TEST_F(LobbyTest, FriendsMeetOnTheKeywordShownAsItWasWhenTheRoomWasJoined) {
   EXPECT_EQ(TextOf(0, "Keyword Text Light"), "合言葉：あいことば");
   EXPECT_TRUE(Active(0, "Waiting Text Friend"));
   ASSERT_EQ(Rooms().size(), 1u);
-  EXPECT_EQ(Rooms()[0]->Name(), "abc");
+  EXPECT_EQ(Rooms()[0]->Name(), "k:abc");
   EXPECT_FALSE(Rooms()[0]->Options().visible);
 
   // A random searcher never enters a keyword room, even with a place free.
   Random(2);
   ASSERT_TRUE(Until([&] { return run->Rooms(2).InRoom(); }));
-  EXPECT_NE(run->Rooms(2).RoomName(), "abc");
+  EXPECT_NE(run->Rooms(2).RoomName(), "k:abc");
   E(2).Call("OnlineController", "LeaveRoom", "");
   For(0.5);
 
@@ -152,6 +169,65 @@ TEST_F(LobbyTest, FriendsMeetOnTheKeywordShownAsItWasWhenTheRoomWasJoined) {
   For(0.5);
   EXPECT_FALSE(run->Rooms(2).InRoom());
   EXPECT_EQ(E(2).ActiveSceneName(), "Menu");
+}
+
+// Keyword rooms and random rooms are kept apart: the keyword "0" does not meet a player waiting
+// in the first random room, and a random searcher does not walk into the keyword's room.
+TEST_F(LobbyTest, AKeywordNamedLikeARandomRoomMeetsNoRandomSearcher) {
+  Start(3);
+  Random(0);
+  ASSERT_TRUE(Until([&] { return Active(0, "Waiting Text Random"); }));
+  Friend(1, "0");
+  ASSERT_TRUE(Until([&] { return Active(1, "Waiting Text Friend"); }));
+  EXPECT_EQ(run->Rooms(0).PlayerCount(), 1);
+  EXPECT_EQ(run->Rooms(1).RoomName(), "k:0");
+  Random(2);
+  ASSERT_TRUE(Until([&] { return InMulti(2); }, 10));
+  EXPECT_EQ(run->Rooms(2).RoomName(), "r:0");
+  EXPECT_EQ(run->Rooms(1).PlayerCount(), 1);
+}
+
+// A keyword with nothing in it, or one the font cannot draw, is refused with a word in the
+// lobby and makes no room; a good one after it goes ahead.
+TEST_F(LobbyTest, AnEmptyOrUndrawableKeywordIsRefusedWithAMessage) {
+  Start(1);
+  struct Case {
+    const char* keyword;
+    const char* said;
+  };
+  for (const Case& c : {Case{"", OnlineController::kEmptyKeyword}, Case{"   ", OnlineController::kEmptyKeyword},
+                        Case{"\u3000", OnlineController::kEmptyKeyword},
+                        Case{"やま\U0001F600", OnlineController::kUndrawableKeyword},
+                        Case{"\u2764\uFE0F", OnlineController::kUndrawableKeyword}}) {
+    Friend(0, c.keyword);
+    For(0.5);
+    EXPECT_TRUE(Active(0, "Battle Message")) << c.keyword;
+    EXPECT_EQ(TextOf(0, "Battle Message"), c.said) << c.keyword;
+    EXPECT_TRUE(Rooms().empty()) << c.keyword;
+  }
+  Friend(0, "やま 1");
+  ASSERT_TRUE(Until([&] { return Active(0, "Waiting Text Friend"); }));
+  EXPECT_FALSE(Active(0, "Battle Message"));
+  EXPECT_EQ(TextOf(0, "Keyword Text"), "合言葉：やま 1");
+}
+
+// An opponent who comes within about a second, before or after the waiting text is due: the
+// found text alone is shown from then on, never both.
+TEST_F(LobbyTest, AnOpponentComingAtOnceLeavesOnlyTheFoundText) {
+  for (double after : {0.0, 0.5, 1.0, 1.5, 2.0}) {
+    Start();
+    Random(0);
+    ASSERT_TRUE(Until([&] { return run->Rooms(0).InRoom(); }));
+    For(after);
+    Random(1);
+    bool both = false;
+    ASSERT_TRUE(Until([&] {
+      if (InMulti(0)) return true;
+      both = both || (Active(0, "Waiting Text Random") && Active(0, "Finding Text Random"));
+      return false;
+    }, 15)) << after;
+    EXPECT_FALSE(both) << after;
+  }
 }
 
 TEST_F(LobbyTest, FriendsConfirmingAtOnceBothReachTheBattle) {

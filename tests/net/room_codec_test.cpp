@@ -43,6 +43,23 @@ TEST(RoomCodecTest, EveryKindRoundTrips) {
   }
 }
 
+// Numbers on a call travel with it; a call without any is the packet it always was.
+TEST(RoomCodecTest, CallsCarryTheirNumbersAndPlainCallsKeepTheirOldForm) {
+  for (const RoomMessage& m : std::vector<RoomMessage>{CallMsg{1000001, "Land1", {-1.0f, 4.085f, 3.0f}},
+                                                       CalledMsg{1000001, "Finish1", 1, {0.5f, 35.25f}}}) {
+    const std::vector<uint8_t> bytes = EncodeRoomMessage(m);
+    const DecodeResult r = DecodeRoomMessage(bytes.data(), bytes.size());
+    ASSERT_TRUE(std::holds_alternative<RoomMessage>(r)) << std::get<DecodeError>(r).reason;
+    EXPECT_EQ(std::get<RoomMessage>(r), m);
+  }
+  const std::vector<uint8_t> plain = EncodeRoomMessage(CallMsg{7, "JumpUp1"});
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain[0], 0x93);  // [kind, id, method]: three items, no empty list after them
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<uint8_t> bad = EncodeRoomMessage(CallMsg{7, "Land1", {nan, 1.0f, 0.0f}});
+  EXPECT_TRUE(std::holds_alternative<DecodeError>(DecodeRoomMessage(bad.data(), bad.size())));
+}
+
 TEST(RoomCodecTest, RefusesWhatIsNotExactlyAMessage) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const auto stream = EncodeRoomMessage(StreamMsg{1, {1.5f}});

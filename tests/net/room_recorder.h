@@ -36,7 +36,11 @@ class RoomRecorder : public RoomListener {
   void OnNetworkObjectCreated(NetworkView& view) override {
     lines_.push_back("object " + view.Name());
     view.SetCallHandler(
-        [this, name = view.Name()](const std::string& m) { lines_.push_back(name + "." + m); });
+        [this, name = view.Name()](const std::string& m, const std::vector<float>& values) {
+          std::string line = name + "." + m;
+          for (float f : values) line += " " + std::to_string(static_cast<int>(f));
+          lines_.push_back(line);
+        });
     view.SetStream({}, [this, name = view.Name()](const std::vector<float>& v) {
       std::string line = name + " stream";
       for (float f : v) line += " " + std::to_string(static_cast<int>(f));

@@ -18,8 +18,9 @@ namespace sky::test {
 
 class RoomServerProcess {
  public:
-  explicit RoomServerProcess(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{SKYHOP_ROOMS, "--host", "127.0.0.1", "--port", "0"};
+  // On a free port, or on `port` (to bring a stopped server back where its clients look).
+  explicit RoomServerProcess(std::vector<std::string> extra = {}, uint16_t port = 0) {
+    std::vector<std::string> args{SKYHOP_ROOMS, "--host", "127.0.0.1", "--port", std::to_string(port)};
     args.insert(args.end(), extra.begin(), extra.end());
     const SpawnedServer child = SpawnServer(std::move(args));
     pid_ = child.pid;

@@ -15,7 +15,8 @@ class RoomService;
 // other devices read it). Once the room is left it goes quiet.
 class NetworkView {
  public:
-  using CallHandler = std::function<void(const std::string& method)>;
+  using CallHandler =
+      std::function<void(const std::string& method, const std::vector<float>& values)>;
   using StreamWriter = std::function<std::vector<float>()>;
   using StreamReader = std::function<void(const std::vector<float>&)>;
 
@@ -35,8 +36,8 @@ class NetworkView {
   bool IsMine() const { return mine_; }
 
   // Sends `method` to this object's copies on the other devices (the server passes on only the
-  // owner's calls).
-  void RPC(const std::string& method);
+  // owner's calls), with a few numbers if the call needs them.
+  void RPC(const std::string& method, std::vector<float> values = {});
   void SetCallHandler(CallHandler handler) { onCall_ = std::move(handler); }
   // The owner's writer is asked for values at the send rate; an empty list sends nothing.
   void SetStream(StreamWriter write, StreamReader read) {
@@ -45,8 +46,8 @@ class NetworkView {
   }
 
   // The room service's side.
-  void Deliver(const std::string& method) const {
-    if (onCall_) onCall_(method);
+  void Deliver(const std::string& method, const std::vector<float>& values) const {
+    if (onCall_) onCall_(method, values);
   }
   void Read(const std::vector<float>& values) const {
     if (read_) read_(values);

@@ -22,8 +22,8 @@ constexpr RoomCodecLimits kFromServer{.maxBytes = 64 * 1024, .maxString = 4096, 
 
 }  // namespace
 
-void NetworkView::RPC(const std::string& method) {
-  if (service_ && mine_) service_->SendCall(id_, method);
+void NetworkView::RPC(const std::string& method, std::vector<float> values) {
+  if (service_ && mine_) service_->SendCall(id_, method, std::move(values));
 }
 
 RoomService::RoomService(LinkFactory makeLink, std::string appId, std::string version)
@@ -117,8 +117,8 @@ std::shared_ptr<NetworkView> RoomService::Instantiate(const std::string& name, V
   return view;
 }
 
-void RoomService::SendCall(int64_t id, const std::string& method) {
-  if (inRoom_) Send(CallMsg{id, method});
+void RoomService::SendCall(int64_t id, const std::string& method, std::vector<float> values) {
+  if (inRoom_) Send(CallMsg{id, method, std::move(values)});
 }
 
 void RoomService::AddListener(RoomListener* listener) {
@@ -227,7 +227,7 @@ void RoomService::Handle(const RoomMessage& message) {
           view->Detach();
           Notify([&](RoomListener& l) { l.OnNetworkObjectRemoved(*view); });
         } else if constexpr (std::is_same_v<M, CalledMsg>) {
-          if (NetworkView* v = FindView(m.id); v && !v->IsMine()) v->Deliver(m.method);
+          if (NetworkView* v = FindView(m.id); v && !v->IsMine()) v->Deliver(m.method, m.values);
         } else if constexpr (std::is_same_v<M, StreamMsg>) {
           if (NetworkView* v = FindView(m.id); v && !v->IsMine()) v->Read(m.values);
         }

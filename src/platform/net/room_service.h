@@ -43,6 +43,7 @@ class RoomService {
   // False, with no effect, while connecting or connected.
   bool Connect();
   bool IsConnectedAndReady() const { return state_ == State::Ready; }
+  bool IsConnecting() const { return state_ == State::Connecting; }
   void Disconnect();
   void SetSendRate(int perSecond);
   int SendRate() const { return sendRate_; }
@@ -76,7 +77,7 @@ class RoomService {
   void RemoveListener(RoomListener* listener);
 
   // NetworkView's side.
-  void SendCall(int64_t id, const std::string& method);
+  void SendCall(int64_t id, const std::string& method, std::vector<float> values = {});
 
  private:
   enum class State { Offline, Connecting, Ready };

@@ -46,7 +46,7 @@ Box::~Box() {
 
 std::unique_ptr<Box> Box::Load(const nlohmann::json& part, const std::string& where) {
   JsonReader r(part, where + ", box");
-  r.OnlyKeys({"size", "offset", "enabled", "trigger", "oneWay", "friction"});
+  r.OnlyKeys({"size", "offset", "enabled", "trigger", "oneWay", "friction", "group"});
   auto box = std::make_unique<Box>();
   box->size_ = ReadSize(r, part, box->size_);
   box->offset_ = r.Vec2("offset", box->offset_);
@@ -57,6 +57,8 @@ std::unique_ptr<Box> Box::Load(const nlohmann::json& part, const std::string& wh
   box->friction_ = r.Float("friction", box->friction_);
   if (!(box->friction_ >= 0.0f) || !std::isfinite(box->friction_))
     r.Fail("friction", "expected a number of 0 or more");
+  box->group_ = r.Int("group", box->group_);
+  if (box->group_ < -32768 || box->group_ > 0) r.Fail("group", "expected a whole number from -32768 to 0");
   return box;
 }
 
@@ -114,6 +116,7 @@ void Box::ApplyFilter() {
   if (!fixture_) return;
   b2Filter filter;
   filter.maskBits = enabled_ && !trigger_ ? kAllCollisions : kNoCollision;
+  filter.groupIndex = static_cast<int16_t>(group_);
   fixture_->SetFilterData(filter);
 }
 

@@ -25,7 +25,7 @@ class Box {
   Box& operator=(const Box&) = delete;
 
   // Scene file part: {"size": [w, h], "offset": [x, y], "enabled": true, "trigger": false,
-  // "oneWay": false, "friction": 0.4}. Throws LoadError naming `where` and the field.
+  // "oneWay": false, "friction": 0.4, "group": 0}. Throws LoadError naming `where` and the field.
   static std::unique_ptr<Box> Load(const nlohmann::json& part, const std::string& where);
 
   Vector2 Size() const { return size_; }
@@ -41,6 +41,9 @@ class Box {
   // A one-way platform: bodies pass up through it and land on it from above.
   bool OneWay() const { return oneWay_; }
   float Friction() const { return friction_; }
+  // Boxes of the same negative group never collide with each other (they still meet triggers);
+  // 0 is no group.
+  int Group() const { return group_; }
 
  private:
   friend class PhysicsWorld;
@@ -57,6 +60,7 @@ class Box {
   bool trigger_ = false;
   bool oneWay_ = false;
   float friction_ = 0.4f;
+  int group_ = 0;
   PhysicsWorld* world_ = nullptr;
   SceneObject* owner_ = nullptr;
   b2Fixture* fixture_ = nullptr;
