@@ -59,6 +59,7 @@ void Bind(SceneObject& control, SceneObject& root, const std::string& operation)
 AdOverlay& AdOverlay::Make(Engine& engine) {
   // Larger than any screen, so no press reaches the scene's controls around it.
   SceneObject& root = Part(engine, "Ad Overlay", nullptr, {}, {4000, 4000});
+  root.rect = ScreenRect::Load({{"anchor", {0.5, 0.5}}, {"size", {4000, 4000}}, {"fill", true}}, kWhere);
   root.image = Image::Load({{"color", kDim}}, kWhere);
   SceneObject& card = Part(engine, "Ad Card", &root, {0, -20}, {960, 1560});
   card.image = Image::Load({{"color", kPanel}}, kWhere);

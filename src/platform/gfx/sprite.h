@@ -12,7 +12,8 @@ namespace sky {
 // frame), drawn at the object's position and scale, in sorting order (higher in front).
 class Sprite {
  public:
-  // Scene file part: {"image": "rabbit:idle", "flipX": false, "color": [r, g, b, a], "order": 0}.
+  // Scene file part: {"image": "rabbit:idle", "flipX": false, "color": [r, g, b, a], "order": 0,
+  // "repeatX": false}.
   static std::unique_ptr<Sprite> Load(const nlohmann::json& part, const std::string& where);
 
   const std::string& Image() const { return image_; }
@@ -23,12 +24,16 @@ class Sprite {
   void SetColor(Color color) { color_ = color; }
   int Order() const { return order_; }
   void SetOrder(int order) { order_ = order; }
+  // Scenery (sky, mountains, ground): repeated sideways to the screen's edges however wide the
+  // screen is. Everything else is seen only on the stage, the game's 9:16 column.
+  bool RepeatX() const { return repeatX_; }
 
  private:
   std::string image_;
   bool flipX_ = false;
   Color color_;
   int order_ = 0;
+  bool repeatX_ = false;
 };
 
 }  // namespace sky

@@ -13,6 +13,7 @@
 #include "platform/sdl/screen_notice.h"
 #include "platform/sdl/text_painter.h"
 #include "platform/sdl/texture_cache.h"
+#include "platform/ui/screen_rect.h"
 
 namespace sky {
 
@@ -61,13 +62,25 @@ void SceneDrawer::Draw(Engine& engine, int outputWidth, int outputHeight) {
   const SDL_Rect viewport{static_cast<int>(view_.x), static_cast<int>(view_.y),
                           static_cast<int>(view_.w), static_cast<int>(view_.h)};
   SDL_RenderSetViewport(renderer_, &viewport);
+  const PixelRect stage = ScreenRect::Stage(screen);
+  const float k = screen.x > 0 ? view_.w / screen.x : 1.0f;
+  const long left = std::lround(stage.x * k);
+  stage_ = {static_cast<int>(left), 0, static_cast<int>(std::lround((stage.x + stage.w) * k) - left),
+            static_cast<int>(view_.h)};
   DrawWorld(engine);
   canvas_->Begin(screen, view_.w, engine.Time());
   DrawCanvas(engine);
+  ClipTo(true);
   DrawNotice();
   DrawMark();
+  SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_RenderSetViewport(renderer_, nullptr);
   text_->EndFrame();
+}
+
+void SceneDrawer::ClipTo(bool whole) {
+  const SDL_Rect all{0, 0, static_cast<int>(view_.w), static_cast<int>(view_.h)};
+  SDL_RenderSetClipRect(renderer_, whole ? &all : &stage_);
 }
 
 void SceneDrawer::DrawWorld(Engine& engine) {
@@ -110,22 +123,35 @@ void SceneDrawer::DrawSprite(const SceneObject& object, Vector2 cameraPosition, 
   const float y0 = view_.h * 0.5f - (top - cameraPosition.y) * pixelsPerUnit;
   const float x1 = x0 + static_cast<float>(frame->width) * xUnit * pixelsPerUnit;
   const float y1 = y0 + static_cast<float>(frame->height) * yUnit * pixelsPerUnit;
-  if (x1 < 0 || y1 < 0 || x0 > view_.w || y0 > view_.h) return;
+  if (y1 < 0 || y0 > view_.h) return;
   // Whole-pixel edges keep every art pixel the same size within a frame and neighbours seamless.
-  const SDL_Rect dst{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                     static_cast<int>(std::lround(x1) - std::lround(x0)),
-                     static_cast<int>(std::lround(y1) - std::lround(y0))};
+  SDL_Rect dst{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+               static_cast<int>(std::lround(x1) - std::lround(x0)),
+               static_cast<int>(std::lround(y1) - std::lround(y0))};
+  const bool repeat = sprite.RepeatX() && dst.w > 0;
+  ClipTo(repeat);
+  int copies = 1;
+  if (repeat) {
+    // Copies a whole number of picture widths apart, from the view's left edge to its right.
+    dst.x %= dst.w;
+    if (dst.x > 0) dst.x -= dst.w;
+    copies = (static_cast<int>(view_.w) - dst.x + dst.w - 1) / dst.w;
+  } else if (x1 < 0 || x0 > view_.w) {
+    return;
+  }
   const Color c = sprite.GetColor();
   SDL_SetTextureColorMod(frame->texture, Channel(c.r), Channel(c.g), Channel(c.b));
   SDL_SetTextureAlphaMod(frame->texture, Channel(c.a));
   const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-  SDL_RenderCopyEx(renderer_, frame->texture, nullptr, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  for (int i = 0; i < copies; ++i, dst.x += dst.w)
+    SDL_RenderCopyEx(renderer_, frame->texture, nullptr, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
 }
 
 void SceneDrawer::DrawCanvas(Engine& engine) {
   const SceneObject* focused = engine.FocusedField();
   for (SceneObject* o : engine.AllObjects()) {
     if (!o->rect || !Drawable(*o)) continue;
+    ClipTo(o->rect->Fill());
     canvas_->Draw(*o, o == focused, composition_);
   }
 }

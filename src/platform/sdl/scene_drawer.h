@@ -21,7 +21,9 @@ class TextureCache;
 // Draws the running scenes onto any SDL renderer: the window's, or a software one for a
 // headless picture, so both show the same frame. The game's screen is fitted into the output
 // (letterboxed); the world is seen through the main camera, then the canvas is drawn on top in
-// scene order, then any on-screen notice.
+// scene order, then any on-screen notice. Scenery that repeats sideways reaches the screen's
+// edges; everything else is clipped to the stage (ScreenRect::Stage), so what waits beside the
+// 9:16 column stays out of sight on a wide screen.
 class SceneDrawer {
  public:
   using LogSink = std::function<void(const std::string&)>;
@@ -52,6 +54,8 @@ class SceneDrawer {
  private:
   void DrawWorld(Engine& engine);
   void DrawSprite(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit);
+  // Clips to the stage, or (`whole`) to the whole view.
+  void ClipTo(bool whole);
   void DrawCanvas(Engine& engine);
   void DrawNotice();
   void DrawMark();
@@ -61,6 +65,7 @@ class SceneDrawer {
   std::unique_ptr<TextPainter> text_;
   std::unique_ptr<CanvasPainter> canvas_;
   Letterbox view_;
+  SDL_Rect stage_{};  // in view pixels
   std::string composition_;
   const ScreenNotice* notice_ = nullptr;
   std::string mark_;

@@ -12,9 +12,12 @@ namespace sky {
 
 SceneObject* CanvasInput::HitTest(const std::vector<SceneObject*>& canvas, Vector2 pointer,
                                   Vector2 screen) {
+  // Off the stage only whole-screen overlays are there to be hit.
+  const bool onStage = ScreenRect::Stage(screen).Contains(pointer);
   for (auto it = canvas.rbegin(); it != canvas.rend(); ++it) {
     SceneObject& o = **it;
     if (!o.rect || !o.ActiveInHierarchy()) continue;
+    if (!onStage && !o.rect->Fill()) continue;
     const bool control = (o.button && o.button->Interactable()) || o.slider || o.inputField;
     const bool blocks = control || o.image;  // panels catch presses meant for what is behind
     if (blocks && ScreenRect::Resolve(o, screen).Contains(pointer)) return control ? &o : nullptr;

@@ -11,16 +11,23 @@ namespace sky {
 std::unique_ptr<ScreenRect> ScreenRect::Load(const nlohmann::json& part,
                                              const std::string& where) {
   JsonReader r(part, where + ", rect");
-  r.OnlyKeys({"anchor", "size"});
+  r.OnlyKeys({"anchor", "size", "fill"});
   auto rect = std::make_unique<ScreenRect>();
   rect->anchor_ = r.Vec2("anchor", rect->anchor_);
   rect->size_ = r.Vec2("size", rect->size_);
+  rect->fill_ = r.Bool("fill", false);
   if (rect->size_.x < 0 || rect->size_.y < 0) r.Fail("size", "must not be negative");
   return rect;
 }
 
 float ScreenRect::CanvasScale(Vector2 screen) {
   return std::min(screen.x / kReferenceWidth, screen.y / kReferenceHeight);
+}
+
+PixelRect ScreenRect::Stage(Vector2 screen) {
+  const float width = screen.y * kReferenceWidth / kReferenceHeight;
+  if (screen.x <= width) return {0, 0, screen.x, screen.y};
+  return {(screen.x - width) * 0.5f, 0, width, screen.y};
 }
 
 Vector2 ScreenRect::ChainScale(const SceneObject& object) {
@@ -31,10 +38,11 @@ Vector2 ScreenRect::ChainScale(const SceneObject& object) {
 }
 
 PixelRect ScreenRect::Resolve(const SceneObject& object, Vector2 screen) {
-  PixelRect parent{0, 0, screen.x, screen.y};
+  const ScreenRect& r = *object.rect;
+  if (r.fill_) return {0, 0, screen.x, screen.y};
+  PixelRect parent = Stage(screen);
   if (object.Parent() && object.Parent()->rect) parent = Resolve(*object.Parent(), screen);
   const float s = CanvasScale(screen);
-  const ScreenRect& r = *object.rect;
   const Vector2 scale = ChainScale(object);
   const Vector2 parentScale = object.Parent() && object.Parent()->rect
                                   ? ChainScale(*object.Parent())

@@ -1,0 +1,56 @@
+#pragma once
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/sim_options.h"
+
+namespace sky {
+
+// Pictures of every screen of the game, played headless through the simulator on the screen
+// shapes of phones, tablets and desktop windows, at the moments that matter (the sky's times of
+// day among them), written to one folder with an index.html that shows them side by side.
+class ScreenGallery {
+ public:
+  struct Shape {
+    const char* name;  // "1080x1920"
+    float width, height;
+  };
+  struct Moment {
+    std::string label;  // part of the file name: "day", "paused"
+    double time;
+  };
+  // One scripted visit of a scene; each of its moments becomes a picture on every shape.
+  struct Screen {
+    std::string name;
+    std::string scene;
+    std::string title;   // what the index says about it
+    std::string script;  // the simulator's input script
+    std::vector<Moment> moments;
+    std::vector<SimOptions::Pref> prefs;
+    std::vector<double> tampers;
+    int character = 1;
+    bool online = false;  // with the in-process data store (the boards); else offline
+  };
+
+  static const std::vector<Shape>& Shapes();
+  static std::vector<Screen> Screens();
+  static std::string FileName(const Screen& screen, const Moment& moment, const Shape& shape);
+
+  // `scenesDir` and `assetsDir` empty: the project's.
+  ScreenGallery(std::filesystem::path outDir, std::string scenesDir, std::string assetsDir);
+
+  // Plays every screen on every shape and writes the pictures and the index. Returns what went
+  // wrong (a run that failed, a picture that is missing); empty when everything was written.
+  std::vector<std::string> Render(std::ostream& progress) const;
+
+ private:
+  void WriteIndex(const std::vector<Screen>& screens) const;
+
+  std::filesystem::path outDir_;
+  std::string scenesDir_;
+  std::string assetsDir_;
+};
+
+}  // namespace sky
