@@ -4,6 +4,8 @@
 #include <ostream>
 #include <sstream>
 
+#include <SDL_image.h>
+
 #include "app/input_script.h"
 #include "app/simulator.h"
 
@@ -38,6 +40,16 @@ std::string AtEachSky(const std::string& open, const std::string& back) {
     if (!back.empty()) s << m.time + 0.5 << " click " << back << "\n";
   }
   return s.str();
+}
+
+// What is wrong with a picture that should be there at the shape's size; empty when nothing.
+std::string CheckPicture(const std::string& file, const ScreenGallery::Shape& shape) {
+  SDL_Surface* picture = IMG_Load(file.c_str());
+  if (!picture) return "no picture was written";
+  const bool right = picture->w == static_cast<int>(shape.width) && picture->h == static_cast<int>(shape.height);
+  const std::string size = std::to_string(picture->w) + "x" + std::to_string(picture->h);
+  SDL_FreeSurface(picture);
+  return right ? std::string() : "the picture is " + size + ", not " + shape.name;
 }
 
 std::string Escape(const std::string& text) {
@@ -148,8 +160,8 @@ std::vector<std::string> ScreenGallery::Render(std::ostream& progress) const {
         continue;
       }
       for (const auto& shot : o.shots) {
-        std::error_code ec;
-        if (fs::file_size(shot.file, ec) == 0 || ec) problems.push_back(shot.file + ": no picture was written");
+        if (const std::string wrong = CheckPicture(shot.file, shape); !wrong.empty())
+          problems.push_back(shot.file + ": " + wrong);
       }
     }
   }

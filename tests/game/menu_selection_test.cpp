@@ -256,6 +256,7 @@ TEST_F(MenuSelection, TheTapTargetsHideOutsideTheChoiceOfAMode) {
   EXPECT_FALSE(sim.Active("Fade Out"));
   sim.For(0.5);  // the mode buttons back in place
   sim.Click("Endless Button");
+  sim.For(0.8);  // the squirrel's eagle on the screen again
   sim.Click("Squirrel Tap");
   EXPECT_EQ(MenuController::GetCharactorNum(), 2);
   ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));

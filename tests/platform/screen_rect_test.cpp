@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/scene/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas_input.h"
 #include "platform/ui/screen_rect.h"
 
 namespace sky {
@@ -31,6 +33,32 @@ TEST(ScreenRect, ChildrenFollowTheirPanelsScale) {
   r = ScreenRect::Resolve(*label, {540, 960});
   EXPECT_FLOAT_EQ(r.Centre().x, 270 + 37.5f);
   EXPECT_FLOAT_EQ(r.h, 37.5f);
+}
+
+// A 1920x1080 screen's stage is its middle 607.5 pixels: the canvas is laid out there, only a
+// filling overlay covers the sides, and a press beside the stage reaches no control that was
+// laid out there (a button slid aside is out of sight and out of reach).
+TEST(ScreenRect, WideScreensLayTheCanvasOutOnTheirStage) {
+  const Vector2 wide{1920, 1080};
+  const PixelRect stage = ScreenRect::Stage(wide);
+  EXPECT_FLOAT_EQ(stage.w, 607.5f);
+  EXPECT_FLOAT_EQ(stage.x, (1920 - 607.5f) / 2);
+  EXPECT_FLOAT_EQ(ScreenRect::Stage({1080, 2400}).w, 1080);  // a tall screen is all stage
+  auto corner = CanvasObject(1, {1, 1}, {100, 100}, {-50, -50});
+  EXPECT_FLOAT_EQ(ScreenRect::Resolve(*corner, wide).x + ScreenRect::Resolve(*corner, wide).w, stage.x + stage.w);
+  auto fill = std::make_unique<SceneObject>(2, "dim");
+  fill->rect = ScreenRect::Load({{"size", {1080, 1920}}, {"fill", true}}, "test");
+  const PixelRect all = ScreenRect::Resolve(*fill, wide);
+  EXPECT_FLOAT_EQ(all.x, 0);
+  EXPECT_FLOAT_EQ(all.w, 1920);
+
+  auto aside = CanvasObject(3, {0.5f, 0.5f}, {400, 200}, {-1100, 0});  // slid out to the left
+  aside->button = Button::Load(nlohmann::json::object(), "test");
+  const Vector2 pointer = ScreenRect::Resolve(*aside, wide).Centre();
+  ASSERT_LT(pointer.x, stage.x);
+  EXPECT_EQ(CanvasInput::HitTest({aside.get()}, pointer, wide), nullptr);
+  aside->SetLocalPosition({0, 0});
+  EXPECT_EQ(CanvasInput::HitTest({aside.get()}, ScreenRect::Resolve(*aside, wide).Centre(), wide), aside.get());
 }
 
 }  // namespace

@@ -90,6 +90,20 @@ TEST(SceneDrawer, LetterboxesTheGameScreenIntoAnyOutput) {
   ExpectPixels(tall, {{270, 60, kBlack}, {270, 1150, kBlack}, {318, 120 + 432, kRed}}, "tall output");
 }
 
+// 1280x960 is wider than 9:16: its stage is the 540 pixels from x = 370, the camera's centre is
+// at (640, 480), 96 pixels a unit. A block one unit left of the stage's edge is seen only when it
+// is scenery that repeats sideways, and then across the whole screen.
+TEST(SceneDrawer, ShowsOnlySceneryBesideTheStage) {
+  DrawerHarness h("World", {1280, 960});
+  h.Object("Front").SetPosition({-4, 3});
+  ExpectPixels(h.Draw(1280, 960), {{300, 432, kBlue}, {700, 432, kGreen}}, "a figure beside the stage");
+  h.Object("Front").sprite->SetRepeatX(true);
+  ExpectPixels(h.Draw(1280, 960), {{300, 432, kRed}, {1, 432, kRed}, {1278, 432, kRed}, {300, 300, kBlue}},
+               "scenery beside the stage");
+}
+
+// A screen wider than 9:16 lays the canvas out on its centred 9:16 stage and shows none of it
+// beside the stage.
 TEST(SceneDrawer, AnchorsTheCanvasOnEveryScreenSize) {
   for (const Vector2 screen : {Vector2{1080, 1920}, Vector2{540, 960}, Vector2{720, 1280},
                                Vector2{1080, 2340}, Vector2{1440, 1920}}) {
@@ -98,18 +112,25 @@ TEST(SceneDrawer, AnchorsTheCanvasOnEveryScreenSize) {
     SoftwareCanvas& c = h.Draw(w, ht);
     const float s = std::min(screen.x / 1080.0f, screen.y / 1920.0f);
     auto px = [](float v) { return static_cast<int>(std::lround(v)); };
+    const float stageW = std::min(screen.x, screen.y * 1080.0f / 1920.0f);
+    const float left = (screen.x - stageW) / 2, right = left + stageW;
     const float cx = screen.x / 2, cy = screen.y / 2;
+    const std::string what = "screen " + std::to_string(w) + "x" + std::to_string(ht);
     ExpectPixels(c,
-                 {{px(screen.x - 100 * s), px(50 * s), kGreen},        // top right
-                  {w - 1, 0, kGreen},
-                  {px(screen.x - 100 * s), px(100 * s + 4), kBlue},
-                  {px(100 * s), px(screen.y - 50 * s), kRed},         // bottom left
-                  {0, ht - 1, kRed},
+                 {{px(right - 100 * s), px(50 * s), kGreen},          // top right
+                  {px(right) - 1, 0, kGreen},
+                  {px(right - 100 * s), px(100 * s + 4), kBlue},
+                  {px(left + 100 * s), px(screen.y - 50 * s), kRed},  // bottom left
+                  {px(left), ht - 1, kRed},
                   {px(cx), px(cy), kWhite},                           // centre
                   {px(cx + 140 * s), px(cy + 140 * s), kYellow},      // child at the parent's corner
                   {px(cx + 170 * s), px(cy + 170 * s), kYellow},
                   {px(cx + 190 * s), px(cy + 190 * s), kBlue}},
-                 "screen " + std::to_string(w) + "x" + std::to_string(ht));
+                 what);
+    if (left >= 1) {
+      EXPECT_FALSE(Near(c.PixelAt(0, ht - 1), kRed)) << what << ": the canvas beside the stage";
+      EXPECT_FALSE(Near(c.PixelAt(w - 1, 0), kGreen)) << what << ": the canvas beside the stage";
+    }
   }
 }
 

@@ -27,6 +27,7 @@ class Sprite {
   // Scenery (sky, mountains, ground): repeated sideways to the screen's edges however wide the
   // screen is. Everything else is seen only on the stage, the game's 9:16 column.
   bool RepeatX() const { return repeatX_; }
+  void SetRepeatX(bool repeat) { repeatX_ = repeat; }
 
  private:
   std::string image_;
