@@ -19,6 +19,7 @@ namespace sky {
 
 namespace {
 constexpr const char* kMainCameraTag = "MainCamera";
+constexpr const char* kSideSuffix = "_side";
 // The notice: a dark band across the lower part of the screen, in reference pixels.
 constexpr float kNoticeTextSize = 44.0f;
 constexpr float kNoticeHeight = 120.0f;
@@ -78,6 +79,17 @@ void SceneDrawer::Draw(Engine& engine, int outputWidth, int outputHeight) {
   text_->EndFrame();
 }
 
+const SpriteFrame* SceneDrawer::SideFrame(const std::string& image, const SpriteFrame& frame) {
+  // Looked up in the sheet directly: most scenery has no side frame, which is no error.
+  const auto colon = image.find(':');
+  if (colon == std::string::npos) return nullptr;
+  const PixelSheet* sheet = textures_->Sheet(image.substr(0, colon));
+  const std::string name = image.substr(colon + 1) + kSideSuffix;
+  if (!sheet || !sheet->Find(name)) return nullptr;
+  const SpriteFrame* side = textures_->Frame(image + kSideSuffix);
+  return side && side->width == frame.width && side->height == frame.height ? side : nullptr;
+}
+
 void SceneDrawer::ClipTo(bool whole) {
   const SDL_Rect all{0, 0, static_cast<int>(view_.w), static_cast<int>(view_.h)};
   SDL_RenderSetClipRect(renderer_, whole ? &all : &stage_);
@@ -131,6 +143,10 @@ void SceneDrawer::DrawSprite(const SceneObject& object, Vector2 cameraPosition, 
   const bool repeat = sprite.RepeatX() && dst.w > 0;
   ClipTo(repeat);
   int copies = 1;
+  const int placed = dst.x;
+  // The copies beside the placed picture show its "_side" frame when the sheet has one: a sky
+  // repeats its stars but not its moon.
+  const SpriteFrame* side = repeat ? SideFrame(sprite.Image(), *frame) : nullptr;
   if (repeat) {
     // Copies a whole number of picture widths apart, from the view's left edge to its right.
     dst.x %= dst.w;
@@ -140,11 +156,16 @@ void SceneDrawer::DrawSprite(const SceneObject& object, Vector2 cameraPosition, 
     return;
   }
   const Color c = sprite.GetColor();
-  SDL_SetTextureColorMod(frame->texture, Channel(c.r), Channel(c.g), Channel(c.b));
-  SDL_SetTextureAlphaMod(frame->texture, Channel(c.a));
+  for (const SpriteFrame* f : {frame, side}) {
+    if (!f) continue;
+    SDL_SetTextureColorMod(f->texture, Channel(c.r), Channel(c.g), Channel(c.b));
+    SDL_SetTextureAlphaMod(f->texture, Channel(c.a));
+  }
   const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-  for (int i = 0; i < copies; ++i, dst.x += dst.w)
-    SDL_RenderCopyEx(renderer_, frame->texture, nullptr, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  for (int i = 0; i < copies; ++i, dst.x += dst.w) {
+    SDL_Texture* texture = side && dst.x != placed ? side->texture : frame->texture;
+    SDL_RenderCopyEx(renderer_, texture, nullptr, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  }
 }
 
 void SceneDrawer::DrawCanvas(Engine& engine) {

@@ -14,6 +14,7 @@ namespace sky {
 class CanvasPainter;
 class Engine;
 class SceneObject;
+struct SpriteFrame;
 class ScreenNotice;
 class TextPainter;
 class TextureCache;
@@ -54,6 +55,7 @@ class SceneDrawer {
  private:
   void DrawWorld(Engine& engine);
   void DrawSprite(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit);
+  const SpriteFrame* SideFrame(const std::string& image, const SpriteFrame& frame);
   // Clips to the stage, or (`whole`) to the whole view.
   void ClipTo(bool whole);
   void DrawCanvas(Engine& engine);
