@@ -104,6 +104,9 @@ std::vector<ScreenGallery::Screen> ScreenGallery::Screens() {
   all.push_back(at("menu-ranking", "Menu", "a mode's board and the full board", {{"board", 3.5}, {"full", 5}},
                    "1 click Time Attack Button\n4 click TA Board Panel\n"));
   all.back().online = true;
+  all.push_back(at("menu-ad", "Menu", "the rewarded ad behind the chest, over the whole screen",
+                   {{"shown", 4}}, "0.5 click Endless Button\n2 click Chest Tap\n"));
+  all.back().online = true;
   all.push_back(at("menu-tamper", "Menu", "the tamper warning over the menu and the chosen mode",
                    {{"warning", 2}, {"mode", 5}}, "3 click Time Attack Button\n"));
   all.back().tampers = {1.0};

@@ -153,7 +153,10 @@ TEST(Interstitial, EachControlGoesStraightToItsSceneOrThroughTheAdToTheMenu) {
       EXPECT_EQ(run.E().Loads().size(), loads) << "the scene stays under the ad";
       run.For(AdOverlay::kInterstitialCloseSeconds - 0.2);
       EXPECT_FALSE(run.Shown("Ad Close")) << "not before a few seconds";
+      const Text& seconds = *run.E().Find("Ad Seconds")->text;
+      EXPECT_EQ(seconds.Value().rfind("あと ", 0), 0u) << seconds.Value();
       run.For(0.3);
+      EXPECT_EQ(seconds.Value(), "") << "the wait is over once it can be closed";
       run.Click("Ad Close");
       run.For(2 * kDt);
       EXPECT_FALSE(run.AdShown());

@@ -20,7 +20,8 @@ constexpr const char* kClassName = "AdOverlay";
 constexpr const char* kWhere = "the ad overlay";
 
 // The game's UI look: the dark panel of the menu's boards, gold titles, the plain button.
-const Json kDim = {0.02, 0.03, 0.1, 0.88};
+// The ad covers the game whole: a climb's clock that runs on behind it is not seen counting.
+const Json kDim = {0.02, 0.03, 0.1, 1};
 const Json kPanel = {0.12, 0.14, 0.3, 0.97};
 const Json kGold = {1, 0.85, 0.35, 1};
 const Json kInk = {0.23, 0.16, 0.23, 1};
@@ -129,8 +130,10 @@ void AdOverlay::CountDown() {
   const float done = static_cast<float>(std::clamp(elapsed / creative.seconds, 0.0, 1.0));
   parts.progress->rect->SetSize({kProgressWidth * done, parts.progress->rect->Size().y});
   parts.progress->SetLocalPosition({kProgressWidth * done / 2, 0});
+  // Once an interstitial can be closed, the seconds left would read as a wait that is over.
+  const bool closable = kind != AdKind::Rewarded && elapsed >= CloseAfter();
   if (left > 0) {
-    parts.seconds->text->SetValue("あと " + std::to_string(static_cast<int>(std::ceil(left))) + " 秒");
+    parts.seconds->text->SetValue(closable ? std::string() : "あと " + std::to_string(static_cast<int>(std::ceil(left))) + " 秒");
     return;
   }
   parts.seconds->text->SetValue(kind == AdKind::Rewarded ? "ごほうびゲット！" : "");
