@@ -97,7 +97,7 @@ std::vector<ScreenGallery::Screen> ScreenGallery::Screens() {
   all.push_back(at("menu-battle", "Menu", "the battle sub-menu", kMenuSky, AtEachSky("Battle Button", "Back Button")));
   all.push_back(at("menu-settings", "Menu", "the settings: volumes at their ends, a long name", {{"open", 3}},
                    "1.5 click Settings Button\n2 type \"Name Field\" あいうえおかきくけこさしす\n"));
-  all.back().prefs = Seen({{"bgmVolume", "float", "0"}, {"seVolume", "float", "1"}});
+  all.back().prefs = Seen({{"loadedTA", "bool", "true"}, {"bgmVolume", "float", "0"}, {"seVolume", "float", "1"}});
   all.push_back(at("menu-rules", "Menu", "the rules the first time a mode is chosen", {{"timeattack", 3}},
                    "1 click Time Attack Button\n"));
   all.back().prefs = {{"tutorial", "bool", "true"}};
@@ -107,9 +107,9 @@ std::vector<ScreenGallery::Screen> ScreenGallery::Screens() {
   all.push_back(at("menu-ad", "Menu", "the rewarded ad behind the chest, over the whole screen",
                    {{"shown", 4}}, "0.5 click Endless Button\n2 click Chest Tap\n"));
   all.back().online = true;
-  all.push_back(at("menu-tamper", "Menu", "the tamper warning over the menu and the chosen mode",
-                   {{"warning", 2}, {"mode", 5}}, "3 click Time Attack Button\n"));
-  all.back().tampers = {1.0};
+  all.push_back(at("menu-tamper", "Menu", "the tamper warning coming while a mode's screen is open",
+                   {{"mode", 2}, {"warning", 4}}, "1 click Time Attack Button\n"));
+  all.back().tampers = {3.0};
   all.push_back(at("timeattack", "TimeAttack",
                    "a Time Attack run left standing: countdown, play, pause, the last seconds, the result",
                    {{"countdown", 1.5}, {"play", 8}, {"paused", 13}, {"late", 31}, {"result", 37}},

@@ -561,7 +561,7 @@ TEST_F(EngineTest, ControlsRunTheirOperationsFromScreenTaps) {
   tap({10, 10}, {10, 10});      // nothing there
   EXPECT_EQ(EventsOf("Target.Ping"), (std::vector<std::string>{"Target.Ping@2"}));
 
-  tap({790, 480}, {790, 480});  // three quarters along the slider
+  tap({777.5f, 480}, {777.5f, 480});  // three quarters of the handle's way (40 + 25 + 0.75 * 950)
   ASSERT_EQ(EventsOf("Target.SetLevel").size(), 1u);
   EXPECT_FLOAT_EQ(h.E().Find("Level")->slider->Value(), 0.75f);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/utf8_text.h"
 #include "platform/scene/scene_object.h"
 #include "platform/sdl/text_painter.h"
 #include "platform/sdl/texture_cache.h"
@@ -26,6 +27,8 @@ constexpr float kCaretWidth = 4.0f;        // reference pixels
 constexpr double kCaretBlink = 0.5;        // seconds on, then off
 constexpr Color kFieldTextColour{0.12f, 0.12f, 0.16f, 1.0f};
 constexpr Color kPlaceholderColour{0.45f, 0.45f, 0.5f, 0.8f};
+constexpr Color kFullCountColour{0.85f, 0.3f, 0.25f, 1.0f};
+constexpr float kCountTextSize = 0.32f;     // of the field's height
 
 uint8_t Channel(float v) {
   return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -155,9 +158,9 @@ void CanvasPainter::DrawSlider(const SceneObject& object, const SDL_FRect& box) 
   DrawPicture(kSliderTrack, {box.x, box.y + (box.h - trackH) * 0.5f, box.w, trackH}, {255, 255, 255, 255});
   const float range = s.Max() - s.Min();
   const float fraction = range > 0 ? std::clamp((s.Value() - s.Min()) / range, 0.0f, 1.0f) : 0.0f;
-  // The handle's centre is where a press moves the value to (Engine's drag uses the same).
-  const float side = box.h;
-  const float cx = box.x + fraction * box.w;
+  // The handle's centre is where a press moves the value to (CanvasInput's drag uses the same).
+  const float side = std::min(box.h, box.w);
+  const float cx = Slider::HandleCentre(fraction, box.x, box.w, box.h);
   DrawPicture(kSliderHandle, {cx - side * 0.5f, box.y, side, side}, {255, 255, 255, 255});
 }
 
@@ -174,9 +177,29 @@ void CanvasPainter::DrawField(const SceneObject& object, const SDL_FRect& box, b
   const float pad = box.h * kFieldPadding;
   const float caretW = std::max(1.0f, std::round(kCaretWidth * referenceScale_));
   const float width = static_cast<float>(text_.Measure(shown, style.pixelSize).x);
-  // A long entry scrolls so that its end and the caret stay in sight.
-  const float x0 = box.x + pad - std::max(0.0f, width + caretW - (box.w - 2 * pad));
-  const SDL_Rect clip = Snap(box);
+  // A field with a limit counts its characters while it is edited or full, so that an entry
+  // cut at the limit says so; the entry keeps clear of the count.
+  const int limit = field.CharacterLimit();
+  const auto count = static_cast<int>(Utf8Text::Count(field.Value()));
+  float countW = 0;
+  if (limit > 0 && (focused || count >= limit)) {
+    TextStyle counter;
+    counter.align = Text::Align::Right;
+    counter.pixelSize = static_cast<int>(std::lround(box.h * kCountTextSize));
+    counter.color = count >= limit ? kFullCountColour : kPlaceholderColour;
+    const std::string label = std::to_string(count) + "/" + std::to_string(limit);
+    countW = static_cast<float>(text_.Measure(label, counter.pixelSize).x) + pad * 0.5f;
+    text_.Draw(label, {box.x, box.y, box.w - pad, box.h}, counter);
+  }
+  // While edited, a long entry scrolls so that its end and the caret stay in sight; else it
+  // shows from its start.
+  const float x0 = box.x + pad - (focused ? std::max(0.0f, width + caretW - (box.w - 2 * pad - countW)) : 0.0f);
+  SDL_Rect clip = Snap({box.x, box.y, box.w - countW, box.h});
+  // Within the clip already set (the stage), which comes back afterwards.
+  SDL_Rect outer{};
+  SDL_RenderGetClipRect(renderer_, &outer);
+  const bool clipped = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+  if (clipped) SDL_IntersectRect(&clip, &outer, &clip);
   SDL_RenderSetClipRect(renderer_, &clip);
   const SDL_FRect line{x0, box.y, 1e6f, box.h};
   if (shown.empty()) {
@@ -194,7 +217,7 @@ void CanvasPainter::DrawField(const SceneObject& object, const SDL_FRect& box, b
   }
   if (focused && std::fmod(time_, 2 * kCaretBlink) < kCaretBlink)
     Fill({x0 + width, box.y + (box.h - lineH * 0.9f) * 0.5f, caretW, lineH * 0.9f}, ink);
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderSetClipRect(renderer_, clipped ? &outer : nullptr);
 }
 
 void CanvasPainter::DrawText(const SceneObject& object, const SDL_FRect& box) {

@@ -42,7 +42,7 @@ void CanvasInput::Handle(const PointerEvent& event, const std::vector<SceneObjec
 void CanvasInput::Drag(Vector2 pointer) {
   if (!pressed_ || !pressed_->slider) return;
   const PixelRect r = ScreenRect::Resolve(*pressed_, screen_);
-  if (r.w > 0) pressed_->slider->DragTo((pointer.x - r.x) / r.w);
+  if (r.w > 0) pressed_->slider->DragTo(Slider::FractionAt(pointer.x, r.x, r.w, r.h));
 }
 
 void CanvasInput::Release(Vector2 pointer, const Invoke& click) {

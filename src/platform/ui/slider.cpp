@@ -34,6 +34,16 @@ void Slider::SetValue(float value) {
 
 void Slider::SetValueWithoutNotify(float value) { value_ = Clamp(value); }
 
+float Slider::HandleCentre(float fraction, float left, float width, float height) {
+  const float side = std::min(height, width);
+  return left + side * 0.5f + fraction * (width - side);
+}
+
+float Slider::FractionAt(float x, float left, float width, float height) {
+  const float side = std::min(height, width);
+  return width > side ? (x - left - side * 0.5f) / (width - side) : 0.0f;
+}
+
 void Slider::DragTo(float fraction) {
   SetValue(min_ + (max_ - min_) * std::clamp(fraction, 0.0f, 1.0f));
 }

@@ -25,6 +25,11 @@ class Slider {
   void SetValue(float value);
   void SetValueWithoutNotify(float value);
   // The value for a pointer at `fraction` (0..1) of the slider's width.
+  // The handle is a square as tall as the slider that travels inside its rectangle, so it
+  // never sticks out past the track's ends: its centre for a fraction of the range, and the
+  // fraction for a pointer at x (unclamped), from the rectangle's left, width and height.
+  static float HandleCentre(float fraction, float left, float width, float height);
+  static float FractionAt(float x, float left, float width, float height);
   void DragTo(float fraction);
 
   std::vector<Binding>& OnValueChanged() { return onValueChanged_; }
