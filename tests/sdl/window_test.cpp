@@ -140,6 +140,36 @@ TEST_F(WindowTest, TheWindowDrawsTheFrameTheHeadlessShotDraws) {
   }
 }
 
+// The menu of the game itself on a screen wider than 9:16 (its stage in the middle, the scenery
+// to the edges) and on a taller one: the window shows what the headless picture shows.
+TEST_F(WindowTest, TheMenuOnAWideAndATallScreenMatchesItsHeadlessPicture) {
+  struct Case {
+    std::string screen;
+    std::string window;
+    double meanLimit;
+    double worstLimit;
+  };
+  // The window's renderer rounds some art pixels' edges the other way: a cell's worst is a line
+  // of such edges; a backdrop that stopped short of the edges or a misplaced stage is far more.
+  for (const Case& c : {Case{"1920x1080", "1920x1080", 0.8, 30.0}, Case{"1080x2400", "540x1200", 1.5, 30.0}}) {
+    const std::string common = " --seed 1 --scene Menu --dt 0.02 --screen " + c.screen;
+    const std::string shot = Path("menu-" + c.screen + ".png");
+    const Outcome headless = Shell(std::string(SKYHOP_SIM) + common + " --offline --data " + Path("sim-" + c.screen) +
+                                   " --seconds 0.5 --shot 0.5 " + shot);
+    ASSERT_EQ(headless.code, 0) << headless.output;
+    const std::string file = Path("menu-window-" + c.screen + ".png");
+    const Outcome window = Shell("xvfb-run -a -s '-screen 0 2000x2000x24' " + std::string(SKYHOP_GAME) +
+                                 " play --data " + Path("window-" + c.screen) + common + " --window " + c.window +
+                                 " --window-shot 25 " + file);
+    ASSERT_EQ(window.code, 0) << window.output;
+    const Difference same = Compare(Grid(file), Grid(shot));
+    std::printf("menu on %s in a %s window: mean %.2f, worst cell %.1f\n", c.screen.c_str(), c.window.c_str(),
+                same.mean, same.worstCell);
+    EXPECT_LT(same.mean, c.meanLimit) << c.screen;
+    EXPECT_LT(same.worstCell, c.worstLimit) << c.screen;
+  }
+}
+
 TEST_F(WindowTest, WithoutADisplayItSaysHowToRun) {
   const Outcome run = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(SKYHOP_GAME) +
                         " play" + Common());
