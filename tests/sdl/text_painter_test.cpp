@@ -61,6 +61,16 @@ TEST_F(TextPainterTest, NoGlyphRendersAsTheMissingGlyphBox) {
   }
 }
 
+// The font's own capital W is four thin strokes; the full-width one is drawn in its place.
+TEST_F(TextPainterTest, ACapitalWIsDrawnAsTheFullWidthW) {
+  const std::string fullWidth = "\xEF\xBC\xB7";  // U+FF37
+  for (int size : {20, 32}) {
+    EXPECT_EQ(Bitmap(text_.RenderLine("W", size, {1, 1, 1, 1})), Bitmap(text_.RenderLine(fullWidth, size, {1, 1, 1, 1})));
+    EXPECT_EQ(text_.Measure("aWb", size).x, text_.Measure("a" + fullWidth + "b", size).x);
+  }
+  EXPECT_NE(Bitmap(text_.RenderLine("w", 32, {1, 1, 1, 1})), Bitmap(text_.RenderLine(fullWidth, 32, {1, 1, 1, 1})));
+}
+
 TEST_F(TextPainterTest, WrapsLinesToTheBoxAndKeepsEveryCharacter) {
   const std::string text = "ランキングに登録するなまえを入力してください\n2行目";
   const auto lines = text_.Layout(text, 32, 200);

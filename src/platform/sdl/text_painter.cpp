@@ -41,6 +41,18 @@ TextPainter::~TextPainter() {
   for (auto& [key, font] : fonts_) TTF_CloseFont(font);
 }
 
+std::string TextPainter::Glyphs(std::string_view text) {
+  // The pixel font's capital W is four thin strokes that read as a barcode below its own size;
+  // its full-width W reads at every size. One character for one, so counts and wrapping hold.
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == 'W') out += "\xEF\xBC\xB7";  // U+FF37
+    else out += c;
+  }
+  return out;
+}
+
 TTF_Font* TextPainter::Font(int pixelSize, int outline) {
   pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
   auto it = fonts_.find({pixelSize, outline});
@@ -64,7 +76,7 @@ std::vector<char32_t> TextPainter::MissingGlyphs(const std::string& utf8) {
 
 SDL_Point TextPainter::Measure(const std::string& line, int pixelSize) {
   SDL_Point size{0, 0};
-  if (TTF_Font* font = Font(pixelSize, 0)) TTF_SizeUTF8(font, line.c_str(), &size.x, &size.y);
+  if (TTF_Font* font = Font(pixelSize, 0)) TTF_SizeUTF8(font, Glyphs(line).c_str(), &size.x, &size.y);
   return size;
 }
 
@@ -82,7 +94,7 @@ size_t TextPainter::FittingBytes(std::string_view text, int pixelSize, int maxWi
   for (;; piece *= 2) {
     const std::string measured(Utf8Text::First(text, piece));
     int extent = 0, count = 0;
-    if (TTF_MeasureUTF8(font, measured.c_str(), maxWidth, &extent, &count) != 0) return text.size();
+    if (TTF_MeasureUTF8(font, Glyphs(measured).c_str(), maxWidth, &extent, &count) != 0) return text.size();
     if (measured.size() == text.size() || static_cast<size_t>(count) < piece) {
       piece = static_cast<size_t>(count) * 5 / 4 + kPieceMargin;
       return Utf8Text::First(measured, static_cast<size_t>(count)).size();
@@ -131,7 +143,7 @@ SDL_Surface* TextPainter::RenderLine(const std::string& line, int pixelSize, Col
   TTF_Font* font = Font(pixelSize, 0);
   if (!font || line.empty()) return nullptr;
   const SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), 255};
-  return TTF_RenderUTF8_Blended(font, line.c_str(), c);
+  return TTF_RenderUTF8_Blended(font, Glyphs(line).c_str(), c);
 }
 
 const TextPainter::Line* TextPainter::Get(const std::string& text, int pixelSize, Color color,
@@ -143,7 +155,7 @@ const TextPainter::Line* TextPainter::Get(const std::string& text, int pixelSize
     TTF_Font* font = Font(pixelSize, outline);
     if (!font) return nullptr;
     const SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), 255};
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), c);
+    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, Glyphs(text).c_str(), c);
     if (!surface) return nullptr;
     Line line{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h, frame_};
     SDL_FreeSurface(surface);

@@ -62,6 +62,8 @@ class TextPainter {
   using LineKey = std::tuple<std::string, int, uint32_t, int>;  // text, size, rgba, outline
 
   TTF_Font* Font(int pixelSize, int outline);
+  // The text as the font is given it: a few characters swapped for better-reading ones.
+  static std::string Glyphs(std::string_view text);
   const Line* Get(const std::string& text, int pixelSize, Color color, int outline);
   void DrawLayer(const std::vector<std::string>& lines, const SDL_FRect& box,
                  const TextStyle& style, Color color, int outline, float dx, float dy);
