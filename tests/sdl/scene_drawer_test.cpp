@@ -93,12 +93,25 @@ TEST(SceneDrawer, LetterboxesTheGameScreenIntoAnyOutput) {
 // 1280x960 is wider than 9:16: its stage is the 540 pixels from x = 370, the camera's centre is
 // at (640, 480), 96 pixels a unit. A block one unit left of the stage's edge is seen only when it
 // is scenery that repeats sideways, and then across the whole screen.
+// Beside the stage the scenery is shaded a little: (8, 10, 30) at 56/255 over it.
+uint32_t Beside(uint32_t rgb) {
+  uint32_t out = 0;
+  const int shade[3] = {30, 10, 8};  // blue, green, red
+  for (int c = 0; c < 3; ++c) {
+    const double v = ((rgb >> (8 * c)) & 0xFF) * (1 - 56.0 / 255) + shade[c] * 56.0 / 255;
+    out |= static_cast<uint32_t>(std::lround(v)) << (8 * c);
+  }
+  return out;
+}
+
 TEST(SceneDrawer, ShowsOnlySceneryBesideTheStage) {
   DrawerHarness h("World", {1280, 960});
   h.Object("Front").SetPosition({-4, 3});
-  ExpectPixels(h.Draw(1280, 960), {{300, 432, kBlue}, {700, 432, kGreen}}, "a figure beside the stage");
+  ExpectPixels(h.Draw(1280, 960), {{300, 432, Beside(kBlue)}, {700, 432, kGreen}}, "a figure beside the stage");
   h.Object("Front").sprite->SetRepeatX(true);
-  ExpectPixels(h.Draw(1280, 960), {{300, 432, kRed}, {1, 432, kRed}, {1278, 432, kRed}, {300, 300, kBlue}},
+  ExpectPixels(h.Draw(1280, 960),
+               {{300, 432, Beside(kRed)}, {1, 432, Beside(kRed)}, {1278, 432, Beside(kRed)}, {500, 432, kRed},
+                {300, 300, Beside(kBlue)}},
                "scenery beside the stage");
 }
 

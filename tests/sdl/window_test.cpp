@@ -149,9 +149,10 @@ TEST_F(WindowTest, TheMenuOnAWideAndATallScreenMatchesItsHeadlessPicture) {
     double meanLimit;
     double worstLimit;
   };
-  // The window's renderer rounds some art pixels' edges the other way: a cell's worst is a line
-  // of such edges; a backdrop that stopped short of the edges or a misplaced stage is far more.
-  for (const Case& c : {Case{"1920x1080", "1920x1080", 0.8, 30.0}, Case{"1080x2400", "540x1200", 1.5, 30.0}}) {
+  // The window's renderer rounds some art pixels' edges the other way (a cell's worst is a line
+  // of such edges) and blends the shade beside the stage a level apart; a backdrop that stopped
+  // short of the edges, a missing shade or a misplaced stage is far more (a mean above 20).
+  for (const Case& c : {Case{"1920x1080", "1920x1080", 1.5, 30.0}, Case{"1080x2400", "540x1200", 1.5, 30.0}}) {
     const std::string common = " --seed 1 --scene Menu --dt 0.02 --screen " + c.screen;
     const std::string shot = Path("menu-" + c.screen + ".png");
     const Outcome headless = Shell(std::string(SKYHOP_SIM) + common + " --offline --data " + Path("sim-" + c.screen) +

@@ -20,6 +20,7 @@ namespace sky {
 namespace {
 constexpr const char* kMainCameraTag = "MainCamera";
 constexpr const char* kSideSuffix = "_side";
+constexpr SDL_Color kBesideShade{8, 10, 30, 56};
 // The notice: a dark band across the lower part of the screen, in reference pixels.
 constexpr float kNoticeTextSize = 44.0f;
 constexpr float kNoticeHeight = 120.0f;
@@ -69,6 +70,7 @@ void SceneDrawer::Draw(Engine& engine, int outputWidth, int outputHeight) {
   stage_ = {static_cast<int>(left), 0, static_cast<int>(std::lround((stage.x + stage.w) * k) - left),
             static_cast<int>(view_.h)};
   DrawWorld(engine);
+  DrawBeside();
   canvas_->Begin(screen, view_.w, engine.Time());
   DrawCanvas(engine);
   ClipTo(true);
@@ -88,6 +90,19 @@ const SpriteFrame* SceneDrawer::SideFrame(const std::string& image, const Sprite
   if (!sheet || !sheet->Find(name)) return nullptr;
   const SpriteFrame* side = textures_->Frame(image + kSideSuffix);
   return side && side->width == frame.width && side->height == frame.height ? side : nullptr;
+}
+
+void SceneDrawer::DrawBeside() {
+  // The scenery beside the stage is a shade darker, so a figure cut at the stage's side reads
+  // as passing behind its frame.
+  if (stage_.x <= 0) return;
+  ClipTo(true);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, kBesideShade.r, kBesideShade.g, kBesideShade.b, kBesideShade.a);
+  const SDL_Rect left{0, 0, stage_.x, stage_.h};
+  const SDL_Rect right{stage_.x + stage_.w, 0, static_cast<int>(view_.w) - stage_.x - stage_.w, stage_.h};
+  SDL_RenderFillRect(renderer_, &left);
+  SDL_RenderFillRect(renderer_, &right);
 }
 
 void SceneDrawer::ClipTo(bool whole) {

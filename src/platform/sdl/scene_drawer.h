@@ -56,6 +56,7 @@ class SceneDrawer {
   void DrawWorld(Engine& engine);
   void DrawSprite(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit);
   const SpriteFrame* SideFrame(const std::string& image, const SpriteFrame& frame);
+  void DrawBeside();
   // Clips to the stage, or (`whole`) to the whole view.
   void ClipTo(bool whole);
   void DrawCanvas(Engine& engine);
