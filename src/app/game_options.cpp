@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: skyhop [play] [options]      the game in a window\n"
-    "       skyhop gallery [options]     every sprite frame with its name (--shots DIR: every screen)";
+    "       skyhop gallery [options]     every sprite frame with its name";
 
 void Describe(CommandLine& line, GameOptions& o) {
   line.Text("--scene", "NAME", "the first scene (default Menu)", o.scene);
@@ -37,8 +37,6 @@ void Describe(CommandLine& line, GameOptions& o) {
                 });
   line.Text("--replay", "FILE|last", "show a recorded run (last: the newest one) instead of playing", o.replayFile);
   line.Text("--shot", "FILE.png", "gallery: write the sheet of every sprite without a window", o.shotFile);
-  line.Text("--shots", "DIR", "gallery: pictures of every screen on every screen shape, with an index.html",
-            o.shotsDir);
   line.Flag("--gallery", "the same as the word gallery", o.gallery);
   line.Folder("--scenes", "the scene files' folder (default: the project's scenes/)", o.scenesDir);
   line.Folder("--assets", "the assets' folder (default: the project's assets/)", o.assetsDir);
@@ -66,7 +64,6 @@ GameOptions GameOptions::Parse(const std::vector<std::string>& args) {
   else if (o.gallery) o.mode = Mode::Gallery;
   if (!o.shotFile.empty() && o.mode != Mode::Gallery)
     throw std::invalid_argument("--shot is for the gallery; pictures of a game run: skyhop-sim --shot T FILE.png");
-  if (!o.shotsDir.empty() && o.mode != Mode::Gallery) throw std::invalid_argument("--shots is for the gallery");
   return o;
 }
 

@@ -24,7 +24,6 @@ struct GameOptions {
   long long windowShotFrame = 0;  // > 0: save the window's picture after this many frames, then quit
   std::string windowShotFile;
   std::string shotFile;    // gallery: write the picture here instead of opening a window
-  std::string shotsDir;    // gallery: write pictures of every screen here, with an index.html
   std::string scenesDir;   // default: the project's scenes/
   std::string assetsDir;   // default: the project's assets/
   bool gallery = false;    // --gallery, the same as the word

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -12,7 +11,6 @@
 #include "app/ad_setup.h"
 #include "app/cloud_setup.h"
 #include "app/gallery.h"
-#include "app/screen_gallery.h"
 #include "app/game_options.h"
 #include "app/register_components.h"
 #include "platform/replay/replay_files.h"
@@ -159,13 +157,6 @@ int ShowReplay(const GameOptions& o) {
 }
 
 int ShowGallery(const GameOptions& o) {
-  if (!o.shotsDir.empty()) {
-    const std::vector<std::string> problems = ScreenGallery(o.shotsDir, o.scenesDir, o.assetsDir).Render(std::cout);
-    for (const std::string& p : problems) std::fprintf(stderr, "skyhop gallery: %s\n", p.c_str());
-    if (!problems.empty()) return 1;
-    std::printf("skyhop gallery: every screen written to %s/index.html\n", o.shotsDir.c_str());
-    return 0;
-  }
   const fs::path assets = o.assetsDir.empty() ? DataDir::Find().Assets() : fs::path(o.assetsDir);
   Gallery gallery(assets);
   for (const std::string& e : gallery.Errors()) std::fprintf(stderr, "skyhop gallery: %s\n", e.c_str());

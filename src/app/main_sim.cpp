@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/device_pair_runner.h"
+#include "app/screen_gallery.h"
 #include "platform/replay/replay_files.h"
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
@@ -19,10 +20,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const SimParts parts = SimProgramParts();
     if (DevicePairRunner::Wanted(args)) return DevicePairRunner::Main(args, parts);
+    if (ScreenGallery::Wanted(args)) return ScreenGallery::Main(args, parts);
     const SimOptions options = SimOptions::Parse(args);
     if (options.help) {
       std::fputs(SimOptions::Usage().c_str(), stdout);
       std::fputs(DevicePairRunner::Usage(), stdout);
+      std::fputs(ScreenGallery::Usage(), stdout);
       return 0;
     }
     if (options.buildId) {

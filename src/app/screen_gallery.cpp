@@ -1,11 +1,15 @@
 #include "app/screen_gallery.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <sstream>
 
 #include <SDL_image.h>
 
+#include "app/command_line.h"
 #include "app/input_script.h"
 #include "app/simulator.h"
 
@@ -126,8 +130,36 @@ std::string ScreenGallery::FileName(const Screen& screen, const Moment& moment, 
   return screen.name + "-" + moment.label + "-" + shape.name + ".png";
 }
 
-ScreenGallery::ScreenGallery(fs::path outDir, std::string scenesDir, std::string assetsDir)
-    : outDir_(std::move(outDir)), scenesDir_(std::move(scenesDir)), assetsDir_(std::move(assetsDir)) {}
+ScreenGallery::ScreenGallery(fs::path outDir, std::string scenesDir, std::string assetsDir, SimParts parts)
+    : outDir_(std::move(outDir)), scenesDir_(std::move(scenesDir)), assetsDir_(std::move(assetsDir)),
+      parts_(std::move(parts)) {}
+
+bool ScreenGallery::Wanted(const std::vector<std::string>& args) {
+  return std::find(args.begin(), args.end(), "--gallery") != args.end();
+}
+
+const char* ScreenGallery::Usage() {
+  return "       skyhop-sim --gallery DIR [--scenes DIR] [--assets DIR]\n"
+         "                  pictures of every screen on every screen shape, with DIR/index.html\n";
+}
+
+int ScreenGallery::Main(const std::vector<std::string>& args, const SimParts& parts) {
+  std::string out, scenes, assets;
+  CommandLine line("skyhop-sim", std::string("usage:\n") + Usage());
+  line.Text("--gallery", "DIR", "where the pictures and index.html go", out);
+  line.Folder("--scenes", "the scene files' folder (default: the project's scenes/)", scenes);
+  line.Folder("--assets", "the assets' folder (default: the project's assets/)", assets);
+  if (!line.Parse(args)) {
+    std::fputs(line.Help().c_str(), stdout);
+    return 0;
+  }
+  if (out.empty()) throw std::invalid_argument("--gallery: the folder to write the pictures to");
+  const std::vector<std::string> problems = ScreenGallery(out, scenes, assets, parts).Render(std::cout);
+  for (const std::string& p : problems) std::fprintf(stderr, "skyhop-sim gallery: %s\n", p.c_str());
+  if (!problems.empty()) return 1;
+  std::printf("skyhop-sim gallery: every screen written to %s/index.html\n", out.c_str());
+  return 0;
+}
 
 std::vector<std::string> ScreenGallery::Render(std::ostream& progress) const {
   std::vector<std::string> problems;
@@ -154,7 +186,7 @@ std::vector<std::string> ScreenGallery::Render(std::ostream& progress) const {
       }
       progress << "gallery: " << screen.name << " on " << shape.name << "\n" << std::flush;
       try {
-        Simulator sim(o);
+        Simulator sim(o, parts_);
         std::istringstream script(screen.script);
         sim.SetScript(InputScript::Parse(script, o.dt));
         sim.Run();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/sim_options.h"
+#include "app/sim_parts.h"
 
 namespace sky {
 
@@ -38,8 +39,14 @@ class ScreenGallery {
   static std::vector<Screen> Screens();
   static std::string FileName(const Screen& screen, const Moment& moment, const Shape& shape);
 
-  // `scenesDir` and `assetsDir` empty: the project's.
-  ScreenGallery(std::filesystem::path outDir, std::string scenesDir, std::string assetsDir);
+  // `scenesDir` and `assetsDir` empty: the project's. The runs get `parts` (their pictures, and
+  // the data store of this process for the boards and the ads).
+  ScreenGallery(std::filesystem::path outDir, std::string scenesDir, std::string assetsDir, SimParts parts);
+
+  // skyhop-sim --gallery DIR [--scenes DIR] [--assets DIR]
+  static bool Wanted(const std::vector<std::string>& args);
+  static int Main(const std::vector<std::string>& args, const SimParts& parts);
+  static const char* Usage();
 
   // Plays every screen on every shape and writes the pictures and the index. Returns what went
   // wrong (a run that failed, a picture that is missing); empty when everything was written.
@@ -51,6 +58,7 @@ class ScreenGallery {
   std::filesystem::path outDir_;
   std::string scenesDir_;
   std::string assetsDir_;
+  SimParts parts_;
 };
 
 }  // namespace sky
