@@ -113,6 +113,46 @@ std::optional<ApiError> DecodeOrder(const RawRequest& raw, const ClassSpec& cls,
   return std::nullopt;
 }
 
+// The game's clock as it asks for a ticket: plain numbers in the ranges a clock can hold.
+std::optional<ApiError> DecodeClock(const RawRequest& raw, ApiRequest& out) {
+  if (raw.body.size() > kMaxBodyBytes) return Fail(413, codes::kBodyTooLarge, "the body is over 16 KiB");
+  const nlohmann::json j = nlohmann::json::parse(raw.body, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return Fail(400, codes::kMalformedJson, "the body must be a JSON object");
+  auto whole = [&](const char* name, int64_t lo, int64_t hi, int64_t& v) -> std::optional<ApiError> {
+    if (!j.contains(name)) return std::nullopt;
+    const nlohmann::json& x = j[name];
+    if (!x.is_number_integer() || (x.is_number_unsigned() && x.get<uint64_t>() > static_cast<uint64_t>(hi)) ||
+        x.get<int64_t>() < lo || x.get<int64_t>() > hi)
+      return Fail(400, codes::kInvalidValue, std::string(name) + " must be a whole number from " + std::to_string(lo) +
+                                                 " to " + std::to_string(hi));
+    v = x.get<int64_t>();
+    return std::nullopt;
+  };
+  if (auto e = whole("frame", 0, int64_t{1} << 50, out.clock.frame)) return e;
+  if (auto e = whole("nextObjectId", 1, int64_t{1} << 30, out.clock.nextObjectId)) return e;
+  if (auto e = whole("bestScore", 0, INT32_MAX, out.clock.bestScore)) return e;
+  if (j.contains("time")) {
+    const nlohmann::json& t = j["time"];
+    if (!t.is_number() || !(t.get<double>() >= 0.0) || t.get<double>() > 1e9)
+      return Fail(400, codes::kInvalidValue, "time must be a number of seconds from 0 to 1e9");
+    out.clock.time = t.get<double>();
+  }
+  return std::nullopt;
+}
+
+// A run's record may be named as it is made: its string fields as query parameters.
+std::optional<ApiError> DecodeParamFields(const RawRequest& raw, const ClassSpec& cls, FieldValues& out) {
+  for (const auto& [name, value] : raw.params) {
+    const FieldSpec* f = cls.Field(name);
+    if (!f || f->kind != FieldKind::String)
+      return Fail(400, codes::kUnknownField, "class " + cls.name + " has no string field '" + name + "'");
+    FieldValue v;
+    if (auto error = CheckField(*f, nlohmann::json(value), v)) return error;
+    out.emplace_back(f, std::move(v));
+  }
+  return std::nullopt;
+}
+
 std::optional<ApiError> DecodeQuery(const RawRequest& raw, const CloudConfig& config, ApiRequest& out) {
   if (auto error = DecodeOrder(raw, *out.cls, "order", out)) return error;
   std::optional<ApiError> error;
@@ -143,6 +183,11 @@ Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req)
     if (allow("POST")) req.kind = ApiRequest::Kind::Create;
     else if (allow("GET")) req.kind = ApiRequest::Kind::Query;
     else return wrongMethod();
+  } else if (s.size() == 4 && (s[3] == "tickets" || s[3] == "runs") && allow("POST")) {
+    // A record's identifier is never one of these words: the store makes ten characters.
+    req.kind = s[3] == "tickets" ? ApiRequest::Kind::Ticket : ApiRequest::Kind::Run;
+    req.cls = config.Class(s[2]);
+    return req;
   } else if (s.size() == 4) {
     if (!allow("PUT")) return wrongMethod();
     req.kind = ApiRequest::Kind::Update;
@@ -210,6 +255,11 @@ std::variant<ApiRequest, ApiError> DecodeRequest(const RawRequest& raw, const Cl
     case ApiRequest::Kind::Update: error = DecodeFields(raw, *req.cls, req.fields); break;
     case ApiRequest::Kind::Query: error = DecodeQuery(raw, config, req); break;
     case ApiRequest::Kind::Rank: error = DecodeOrder(raw, *req.cls, "by", req); break;
+    case ApiRequest::Kind::Ticket: error = DecodeClock(raw, req); break;
+    case ApiRequest::Kind::Run:
+      error = DecodeParamFields(raw, *req.cls, req.fields);
+      if (error) break;
+      [[fallthrough]];
     case ApiRequest::Kind::PostReplay:
       if (raw.body.size() > config.replays.maxBytes)
         error = Fail(413, codes::kBodyTooLarge, "the replay is over " + std::to_string(config.replays.maxBytes) + " bytes");

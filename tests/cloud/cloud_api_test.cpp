@@ -114,6 +114,15 @@ TEST_P(CloudApi, OnlyTheCreatingInstallationChangesARecord) {
   EXPECT_EQ(Client().As("PUT", "/1/classes/TAScore/" + id, R"({"Score": 6})").status, 200);
   EXPECT_EQ(only()[0]["Score"], 6);
   EXPECT_EQ(only()[0]["Name"], "mine") << "an update changes only the fields it names";
+  // A second creation (a run that ends twice) answers the same record with the save's numbers;
+  // the name stays the player's. One record per installation per board.
+  const Answer again = Client().As("POST", "/1/classes/TAScore", R"({"Score": 8, "Name": "名無し"})");
+  EXPECT_EQ(again.status, 201);
+  EXPECT_EQ(again.body.value("objectId", ""), id);
+  ASSERT_EQ(only().size(), 1u);
+  EXPECT_EQ(only()[0]["Score"], 8);
+  EXPECT_EQ(only()[0]["Name"], "mine");
+  EXPECT_NE(Client().Create("ELScore", {{"Score", 1}}), id) << "another board has a record of its own";
 }
 
 TEST_P(CloudApi, QueriesComeInDescendingOrderWithEarlierUpdatesFirstAmongTies) {
@@ -121,10 +130,14 @@ TEST_P(CloudApi, QueriesComeInDescendingOrderWithEarlierUpdatesFirstAmongTies) {
   // Scores 5, 7, 5, 2, 7, 5, 0: created in this order.
   const int scores[] = {5, 7, 5, 2, 7, 5, 0};
   std::vector<std::string> ids;
-  for (int s : scores) ids.push_back(Client().Create("TAScore", {{"Score", s}, {"Name", "n" + std::to_string(s)}}));
+  std::vector<std::unique_ptr<CloudClient>> owners;  // one installation per record
+  for (int s : scores) {
+    owners.push_back(std::make_unique<CloudClient>(Server().Port()));
+    ids.push_back(owners.back()->Create("TAScore", {{"Score", s}, {"Name", "n" + std::to_string(s)}}));
+  }
   ASSERT_EQ(std::count(ids.begin(), ids.end(), ""), 0);
   // The first 5 is updated last: among the 5s it now comes after the others.
-  ASSERT_EQ(Client().As("PUT", "/1/classes/TAScore/" + ids[0], R"({"Score": 5})").status, 200);
+  ASSERT_EQ(owners[0]->As("PUT", "/1/classes/TAScore/" + ids[0], R"({"Score": 5})").status, 200);
   const std::vector<std::string> expected{ids[1], ids[4], ids[2], ids[5], ids[0], ids[3], ids[6]};
   auto page = [&](const std::string& query) {
     std::vector<std::string> got;
