@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/replay/build_id.h"
 #include "platform/replay/replay_codec.h"
 #include "servers/cloud/secrets.h"
 
@@ -59,6 +60,8 @@ void ReplayPool::Work() {
     ReplayVerdict verdict;
     try {
       const Replay replay = ReplayCodec::Decode(job->replay);
+      // A run queued before the server moved to a new build cannot play the same here.
+      if (replay.build != BuildId()) throw std::runtime_error("it was made by build " + replay.build);
       const auto cost = kBaseCost + std::chrono::milliseconds(static_cast<int64_t>(replay.Seconds() * kCostPerPlaySecond * 1000.0));
       verdict = judge_.Judge(replay, std::chrono::steady_clock::now() + std::min(timeLimit_, cost));
     } catch (const std::exception& e) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/base/player_name.h"
+
 namespace sky::cloud {
 
 namespace {
@@ -62,6 +64,9 @@ std::optional<ApiError> CheckField(const FieldSpec& f, const nlohmann::json& v, 
     return Fail(400, codes::kInvalidValue, where + " must be UTF-8 text without control characters");
   if (characters > f.maxLength)
     return Fail(400, codes::kInvalidValue, where + " holds at most " + std::to_string(f.maxLength) + " characters");
+  // The game applies the same rule before it saves a name.
+  if (!PlayerName::Follows(s, f.maxLength))
+    return Fail(400, codes::kInvalidValue, where + " must be printable, without spaces at its ends, and not blank");
   out = s;
   return std::nullopt;
 }

@@ -130,6 +130,8 @@ TEST_F(Leaderboard, FirstVisitCreatesBothRecordsNamelessWithZeroAndWritesTheFlag
   }
   EXPECT_EQ(run.Text("TA Board Names"), std::string(kNoName) + "\n\n\n");
   EXPECT_EQ(run.Text("TA Ranking Scores"), "0\n\n\n");
+  // The boards are asked for once the records exist, so the own line has its place at once.
+  for (const char* rank : {"TA My Rank", "EL Board My Rank"}) EXPECT_EQ(run.Text(rank), "1") << rank;
   EXPECT_TRUE(RankingController::GetTARanking() && RankingController::GetELRanking());
 
   // The next start keeps the volumes the player set and shows the boards from the cache.
