@@ -182,21 +182,6 @@ constexpr int64_t kLeadBlocks = 16;
 // Unused tickets an installation keeps per class (a game fetches one per menu visit).
 constexpr size_t kTicketsKept = 4;
 
-// Text from outside (a path, a reason quoting it) on one log line: control characters are
-// written as escapes, so nothing logged can start a line of its own.
-std::string OneLine(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f || c == '\\') {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += c == '\\' ? std::string("\\\\") : std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 void CloudService::SetJudge(ReplayJudge* judge) {
@@ -211,6 +196,20 @@ void CloudService::SetJudge(ReplayJudge* judge) {
 
 void CloudService::Log(const std::string& line) {
   if (log_) log_(OneLine(line));
+}
+
+// Control characters become "\xHH"; nothing else changes, so a line escaped twice reads the same.
+std::string CloudService::OneLine(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 // A posted score of a verified class is not stored: it waits for the replay that shows it.

@@ -53,6 +53,9 @@ class CloudService {
   // The last internal failure, for the log (never holds a token).
   std::string TakeFailure();
 
+  // Text from outside (a path, a reason quoting it) for one log line: no request can start a
+  // line of its own.
+  static std::string OneLine(const std::string& text);
   // ISO 8601 UTC with milliseconds.
   static std::string TimeText(int64_t micros);
 

@@ -226,7 +226,14 @@ void RankingController::LoadRanking(const Board& b) {
   GetCloud().Query(className, kScoreField, [this, engine, alive, ta, ownId, className](
                                                const std::optional<CloudFailure>& failure,
                                                std::vector<CloudObject> results) {
-    if (failure) return engine->GetLog().Log(kQueryFailed);
+    if (failure) {
+      engine->GetLog().Log(kQueryFailed);
+      // A board with nothing cached says why it is empty; a cached one stays as it is.
+      if (alive.expired() || !*alive.lock()) return;
+      const Board b = ta ? TA() : EL();
+      if (GetPrefs().GetString(b.namesKey, "").empty()) SetTexts(b.nameObjs, kUnreachable);
+      return;
+    }
     Columns c = BuildColumns(results, ownId);
     auto finish = [this, alive, ta](const Columns& done) {
       if (alive.expired() || !*alive.lock()) return;

@@ -39,6 +39,8 @@ class RankingController : public Component {
   static thread_local bool alreadyLoadedEL;
 
   static constexpr const char* kNoName = "名無し";
+  // In place of an empty board whose query failed.
+  static constexpr const char* kUnreachable = "ランキングに\nつながりません";
   static constexpr int kBoardLines = 100;
   static constexpr const char* kEntryEnd = "\n\n\n";
 

@@ -196,13 +196,19 @@ TEST_P(CloudApi, LogsOneLinePerRequestWithoutAnySecret) {
   ASSERT_FALSE(id.empty());
   Client().As("GET", "/1/classes/TAScore/" + id + "/rank?by=Score");
   Client().Call("GET", "/nothing");
+  // A path that would write a line of its own into the log, and a replay's refusal quoting it.
+  Client().Call("GET", "/x%0aGET%20/forged%20200%201us%0d%0a");
+  Client().As("PUT", "/1/classes/TAScore/a%0aforged/replay", "");
   const std::string log = Server().Stop();
   EXPECT_EQ(log.find(Client().Token()), std::string::npos);
   EXPECT_EQ(log.find(kTestKey), std::string::npos);
   const std::regex line(R"((GET|POST|PUT) /\S* \d{3} \d+us)");
   int lines = 0;
   for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) ++lines;
-  EXPECT_EQ(lines, 4) << log;  // registration, creation, rank, the unknown route
+  EXPECT_EQ(lines, 6) << log;  // registration, creation, rank, the unknown route, the two forgeries
+  EXPECT_EQ(log.find("\nGET /forged"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\nforged"), std::string::npos) << log;
+  EXPECT_NE(log.find("/x\\x0aGET /forged 200 1us\\x0d\\x0a 404"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, CloudApi, testing::Values("sqlite", "postgresql"), BackendName);

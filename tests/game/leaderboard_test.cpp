@@ -191,6 +191,10 @@ TEST_F(Leaderboard, FailuresGoToTheDebugLogAndChangeNothingElse) {
     EXPECT_EQ(run.P().GetString(keys::kTaRankingID, ""), "");
     EXPECT_TRUE(run.P().GetBool(keys::kLoadedTA, false));
     EXPECT_FALSE(RankingController::GetTARanking());
+    // An empty board says it could not be reached (and the cache stays empty).
+    for (const char* names : {"TA Ranking Names", "TA Board Names", "EL Ranking Names"})
+      EXPECT_EQ(run.Text(names), RankingController::kUnreachable) << names;
+    EXPECT_EQ(run.P().GetString(keys::kTAName, ""), "");
   }
   // A cached board stays as it is when its query fails, and the next trigger asks again.
   GameRun run(Data(), "Menu", {{keys::kTAName, "string", "a\n\n\n"}, {keys::kTAScore, "string", "7\n\n\n"},
