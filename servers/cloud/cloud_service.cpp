@@ -64,6 +64,7 @@ Reply CloudService::Serve(const ApiRequest& req) {
   using Kind = ApiRequest::Kind;
   if (req.kind == Kind::Health) return {200, {{"status", "ok"}}};
   if (req.kind == Kind::Register) return Register();
+  if (req.kind == Kind::PublicBoard || req.kind == Kind::PublicPage) return PublicBoard(req, req.kind == Kind::PublicPage);
   const std::string hash = TokenHash(req.token);
   if (!limiter_.Allow("installation " + hash))
     return Error({429, codes::kTooManyRequests, "too many requests; try again later"});
@@ -167,6 +168,52 @@ Reply CloudService::Rank(const ApiRequest& req) {
   const std::optional<int64_t> rank = store_->Rank(*req.cls, req.objectId, *req.order);
   if (!rank) return Error({404, codes::kObjectNotFound, "no such object"});
   return {200, {{"rank", *rank}}};
+}
+
+// ---- public boards ----
+
+// The rows come from the same pages in memory as the game's queries (a page per window), so a
+// crowd reading the boards costs the database little; the rate limit per address still holds.
+Reply CloudService::PublicBoard(const ApiRequest& req, bool page) {
+  int skip = 0;
+  if (!req.around.empty()) {
+    const std::optional<int64_t> rank = store_->Rank(*req.cls, req.around, *req.order);
+    if (!rank) return Error({404, codes::kObjectNotFound, "no such object"});
+    skip = static_cast<int>(std::max<int64_t>(0, *rank - 1 - req.limit / 2));
+  }
+  const FieldSpec* name = nullptr;
+  for (const FieldSpec& f : req.cls->fields)
+    if (f.kind == FieldKind::String && (!name || f.name == "Name")) name = &f;
+  PageCache::Ticket ticket;
+  const std::string key = "public " + req.order->name + " " + std::to_string(req.limit) + " " + std::to_string(skip);
+  std::string rowsJson;
+  if (std::optional<std::string> cached = pages_.Find(req.cls->name, key, ticket)) {
+    rowsJson = std::move(*cached);
+  } else {
+    nlohmann::json rows = nlohmann::json::array();
+    int64_t rank = skip;
+    for (const StoredObject& o : store_->Query(*req.cls, *req.order, req.limit, skip)) {
+      nlohmann::json row{{"rank", ++rank}, {"objectId", o.objectId}, {"name", ""}, {"score", 0}};
+      for (const auto& [spec, value] : o.fields) {
+        if (spec == req.order) row["score"] = std::get<int64_t>(value);
+        if (spec == name) row["name"] = std::get<std::string>(value);
+      }
+      rows.push_back(std::move(row));
+    }
+    rowsJson = rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    pages_.Store(ticket, rowsJson);
+  }
+  const nlohmann::json rows = nlohmann::json::parse(rowsJson);
+  if (!page) {
+    nlohmann::json body{{"board", req.cls->name}, {"results", rows}};
+    if (!req.around.empty()) body["around"] = req.around;
+    return {200, body};
+  }
+  std::vector<BoardRow> shown;
+  for (const nlohmann::json& r : rows)
+    shown.push_back({r["rank"].get<int64_t>(), r["objectId"].get<std::string>(), r["name"].get<std::string>(),
+                     r["score"].get<int64_t>()});
+  return {200, nullptr, BoardsPage::Render(req.cls->name, shown, req.around), "text/html; charset=utf-8"};
 }
 
 // ---- verified scores ----

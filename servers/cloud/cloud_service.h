@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "servers/cloud/ads_endpoint.h"
+#include "servers/cloud/boards_page.h"
 #include "servers/cloud/cloud_config.h"
 #include "platform/base/random.h"
 #include "servers/cloud/page_cache.h"
@@ -19,12 +20,13 @@
 namespace sky::cloud {
 
 struct Reply {
-  Reply(int status_, nlohmann::json body_, std::string text_ = {})
-      : status(status_), body(std::move(body_)), text(std::move(text_)) {}
+  Reply(int status_, nlohmann::json body_, std::string text_ = {}, std::string contentType_ = "application/json")
+      : status(status_), body(std::move(body_)), text(std::move(text_)), contentType(std::move(contentType_)) {}
 
   int status = 200;
   nlohmann::json body;
   std::string text;  // the body already written out (query results), else empty
+  std::string contentType;
 
   std::string Text() const { return text.empty() ? body.dump() : text; }
 };
@@ -76,6 +78,8 @@ class CloudService {
   Reply QueueRun(const ApiRequest& req, int64_t owner, const std::string& objectId, bool checkPosted,
                  nlohmann::json extra);
   Reply ReplayStatus(const ApiRequest& req);
+  // The public boards: a page of rows (around a record when asked), as JSON or as the page.
+  Reply PublicBoard(const ApiRequest& req, bool page);
   // Takes a verified field out of a save (it changes only by a verified replay); the score
   // posted with it, when there was one to show.
   std::optional<int64_t> HoldBackVerified(ApiRequest& req);

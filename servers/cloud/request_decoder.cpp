@@ -167,6 +167,22 @@ std::optional<ApiError> DecodeQuery(const RawRequest& raw, const CloudConfig& co
   return error;
 }
 
+// The board's order (the class's verified field, else its first integer field), a page of at
+// most 100 and, with `around`, the record whose neighbourhood it shows.
+std::optional<ApiError> DecodePublic(const RawRequest& raw, const ClassSpec& cls, ApiRequest& out) {
+  for (const FieldSpec& f : cls.fields)
+    if (f.kind == FieldKind::Integer && (!out.order || f.name == "Score")) out.order = &f;
+  if (!out.order) return Fail(404, codes::kUnknownClass, "class " + cls.name + " is no board");
+  std::optional<ApiError> error;
+  out.limit = WholeParam(raw, "limit", 1, kPublicRows, error).value_or(kPublicRows);
+  if (error) return error;
+  if (const auto it = raw.params.find("around"); it != raw.params.end()) {
+    if (!PlausibleId(it->second)) return Fail(404, codes::kObjectNotFound, "no such object");
+    out.around = it->second;
+  }
+  return std::nullopt;
+}
+
 Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req) {
   const std::vector<std::string> s = Segments(raw.path);
   const std::string& m = raw.method;
@@ -175,6 +191,14 @@ Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req)
   if (s.size() == 1 && s[0] == "healthz") {
     if (!allow("GET")) return wrongMethod();
     req.kind = ApiRequest::Kind::Health;
+    return req;
+  }
+  // The public boards: read-only, for anyone (a browser sends no key).
+  const bool page = s.size() == 2 && s[0] == "boards";
+  if (page || (s.size() == 3 && s[0] == "1" && s[1] == "boards")) {
+    if (!allow("GET")) return wrongMethod();
+    req.kind = page ? ApiRequest::Kind::PublicPage : ApiRequest::Kind::PublicBoard;
+    req.cls = config.Class(s.back());
     return req;
   }
   if (s.size() < 2 || s[0] != "1") return Fail(404, codes::kNoRoute, "no such route");
@@ -245,6 +269,11 @@ std::variant<ApiRequest, ApiError> DecodeRequest(const RawRequest& raw, const Cl
   if (std::holds_alternative<ApiError>(routed)) return routed;
   req = std::get<ApiRequest>(std::move(routed));
   if (req.kind == ApiRequest::Kind::Health) return req;
+  if (req.kind == ApiRequest::Kind::PublicBoard || req.kind == ApiRequest::Kind::PublicPage) {
+    if (!req.cls) return Fail(404, codes::kUnknownClass, "no such class");
+    if (auto error = DecodePublic(raw, *req.cls, req)) return *error;
+    return req;
+  }
   if (!raw.applicationKey || !SameSecret(*raw.applicationKey, config.applicationKey))
     return Fail(401, codes::kBadApplicationKey, "missing or wrong application key");
   if (req.kind == ApiRequest::Kind::Register) return req;
