@@ -20,6 +20,9 @@
 #include "platform/prefs/prefs.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
+#include "platform/input/input.h"
+#include "platform/ui/screen_rect.h"
+#include "services/board_scroll.h"
 #include "services/ranking_controller.h"
 #include "shell/pref_keys.h"
 #include "servers/cloud/sql_store.h"
@@ -178,6 +181,51 @@ TEST_P(LeaderboardRank, ColumnsListTheFirstHundredAndTheOwnLineItsRank) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LeaderboardRank, testing::Values(BoardCase{149, 150}, BoardCase{1199, 1200}));
+
+// The full board is dragged like a phone's list, a whole entry at a time, and opens with the
+// player's own entry in view when it lies beyond the first screen.
+TEST_F(Leaderboard, TheFullBoardScrollsByDraggingAndOpensAtTheOwnEntry) {
+  GameRun run(Data(), "Menu", BoardWithOwnRecordLast("TAScore", 59));  // own rank 60
+  run.Frames(2);
+  FindObj(run.E(), "Ranking").GetComponent<RankingController>()->LoadTAScore();
+  run.Frames(12);
+  SceneObject& panel = FindObj(run.E(), "TA Ranking");
+  panel.SetActive(true);
+  run.Frames(2);
+  auto* scroll = panel.GetComponent<BoardScroll>();
+  ASSERT_NE(scroll, nullptr);
+  const int first = scroll->FirstShown();
+  EXPECT_GT(first, 0) << "the own entry is beyond the first screen";
+  const std::string shown = run.Text("TA Ranking Names");
+  const size_t own = shown.find("\n\n\nme\n\n\n");
+  ASSERT_NE(own, std::string::npos) << "the own entry is listed";
+  int entriesBefore = 0;
+  for (size_t at = shown.find("\n\n\n"); at != std::string::npos && at < own; at = shown.find("\n\n\n", at + 3))
+    ++entriesBefore;
+  EXPECT_LT(entriesBefore, 8) << "and on the first screen";
+  const std::string scores = run.Text("TA Ranking Scores");
+  EXPECT_EQ(scores.substr(0, scores.find('\n')), std::to_string(61 - first - 1)) << "the columns move together";
+  // A drag downwards goes back up the board, to its top and no further; upwards, on.
+  const Vector2 screen = run.E().Config().screen;
+  const Vector2 from = ScreenRect::Resolve(FindObj(run.E(), "TA Ranking Names"), screen).Centre();
+  auto drag = [&](float dy) {
+    run.E().GetInput().Press(from);
+    run.Frames(1);
+    run.E().GetInput().Move({from.x, from.y + dy});
+    run.Frames(1);
+    run.E().GetInput().Release({from.x, from.y + dy});
+    run.Frames(1);
+  };
+  drag(-900.0f);
+  EXPECT_LT(scroll->FirstShown(), first);
+  for (int i = 0; i < 10; ++i) drag(-900.0f);
+  EXPECT_EQ(scroll->FirstShown(), 0);
+  EXPECT_EQ(run.Text("TA Ranking Names").substr(0, 5), "p1\n\n\n");
+  drag(400.0f);
+  EXPECT_GT(scroll->FirstShown(), 0);
+  const std::string names = run.Text("TA Ranking Names");
+  EXPECT_EQ(names.substr(0, names.find('\n')), "p" + std::to_string(scroll->FirstShown() + 1));
+}
 
 TEST_F(Leaderboard, FailuresGoToTheDebugLogAndChangeNothingElse) {
   // A first visit with no store: both creations fail, no identifier is kept, the flags are
