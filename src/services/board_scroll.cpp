@@ -36,8 +36,9 @@ std::string Joined(const std::vector<std::string>& entries, size_t from) {
   return out;
 }
 
-// The pixel font's line is about as tall as its size.
+// An entry is three lines; the pixel font's line is about 1.45 times its size.
 constexpr float kLinesPerEntry = 3.0f;
+constexpr float kLineHeight = 1.45f;
 
 }  // namespace
 
@@ -56,7 +57,7 @@ float BoardScroll::EntryPixels() const {
   if (!names_ || !namesObj->rect) return 1.0f;
   const PixelRect box = ScreenRect::Resolve(*namesObj, GetEngine().Config().screen);
   const float scale = box.h / std::max(1.0f, namesObj->rect->Size().y);
-  return std::max(1.0f, kLinesPerEntry * names_->Size() * scale);
+  return std::max(1.0f, kLinesPerEntry * kLineHeight * names_->Size() * scale);
 }
 
 int BoardScroll::Visible() const {
