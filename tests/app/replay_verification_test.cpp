@@ -40,10 +40,13 @@ class VerifyingServer {
     std::ofstream(dir_.Path() / "classes.json") << classes.dump();
     Start();
   }
-  void Start() {
-    process_ = std::make_unique<CloudProcess>();
-    process_->Start({"--db", Database(), "--classes", (dir_.Path() / "classes.json").string(), "--settings",
-                     (dir_.Path() / "none.json").string(), "--rate", "0", "--app-key", key_});
+  void Start() { process_ = Another(); }
+  // One more server on the same database and settings.
+  std::unique_ptr<CloudProcess> Another() {
+    auto p = std::make_unique<CloudProcess>();
+    p->Start({"--db", Database(), "--classes", (dir_.Path() / "classes.json").string(), "--settings",
+              (dir_.Path() / "none.json").string(), "--rate", "0", "--app-key", key_});
+    return p;
   }
   std::string Stop() { return process_->Stop(); }
   void Kill() { process_->Kill(); }
@@ -359,6 +362,26 @@ TEST(VerifiedScores, RunsToVerifySurviveARestartAndAKill) {
     for (const auto& r : board.body["results"])
       if (r["objectId"] == players[i]->id) found = r["Score"] == runs[i].score;
     EXPECT_TRUE(found) << "record " << i << " is not ranked: " << board.body.dump() << server.Log();
+  }
+}
+
+// Servers on one database share the queue: the runs posted through a server that is killed at
+// once are played by the other.
+TEST(VerifiedScores, ServersOnOneDatabaseShareTheRuns) {
+  VerifyingServer first(nlohmann::json{{"seconds", 2}, {"workers", 1}});
+  std::unique_ptr<CloudProcess> second = first.Another();
+  std::vector<std::unique_ptr<Record>> players;
+  std::vector<Replay> runs;
+  for (int i = 0; i < 6; ++i) {
+    players.push_back(std::make_unique<Record>(first.Port()));
+    runs.push_back(players.back()->Play());
+  }
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(players[i]->PostRun(Encoded(runs[i])).status, 202);
+  first.Kill();
+  for (auto& p : players) p->Reconnect(second->Port());
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(players[i]->Settled(60s)["state"], "verified") << i;
+    EXPECT_EQ(players[i]->Ranked(), runs[i].score) << i;
   }
 }
 
