@@ -15,6 +15,7 @@
 #include "../support/temp_dir.h"
 #include "app/simulator.h"
 #include "platform/base/settings.h"
+#include "platform/cloud/data_store.h"
 #include "platform/replay/replay_codec.h"
 #include "servers/cloud/api_error.h"
 #include "servers/cloud/cloud_config.h"
@@ -25,6 +26,7 @@ namespace sky::test {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // The real server with the project's classes, `replays` changing its verification settings.
 class VerifyingServer {
@@ -363,6 +365,51 @@ TEST(VerifiedScores, RunsToVerifySurviveARestartAndAKill) {
       if (r["objectId"] == players[i]->id) found = r["Score"] == runs[i].score;
     EXPECT_TRUE(found) << "record " << i << " is not ranked: " << board.body.dump() << server.Log();
   }
+}
+
+// A dealt run the store could not take (busy, or out of reach) is kept on the device and posted
+// again at the next menu visit; the best then ranks.
+TEST(VerifiedScores, ARunTheStoreCouldNotTakeIsPostedAgainAtTheNextMenu) {
+  const std::string key = Settings::Load(Settings::DefaultFile(Simulator::ProjectDir())).GetOr(Settings::kCloudApplicationKey);
+  VerifyingServer server(nlohmann::json::object(), key);
+  TempDir data("pending");
+  SimOptions o;
+  o.scene = "Menu";
+  o.dataDir = data.Path().string();
+  o.cloudUrl = "http://127.0.0.1:" + std::to_string(server.Port());
+  o.prefs = {{"tutorial", "bool", "true"}, {"ruleTA", "bool", "true"}, {"ruleEL", "bool", "true"}};
+  std::string token;
+  {
+    // The first visit: the installation registers and makes its records.
+    Simulator sim(o);
+    sim.Begin();
+    sim.RunUntil(1.0);
+    token = sim.GetEngine().GetPrefs().GetString(DataStore::kTokenKey, "");
+  }
+  ASSERT_FALSE(token.empty());
+  CloudClient client(server.Port(), token);
+  const httplib::Headers auth{{"X-Skyhop-Application-Key", key}, {"X-Skyhop-Installation-Token", token}};
+  const Answer ticket = client.Call("POST", "/1/classes/TAScore/tickets", R"({"bestScore": 0})", auth);
+  ASSERT_EQ(ticket.status, 201) << ticket.body.dump();
+  const Replay run = PlayDealt(ticket.body);
+  // What the game keeps when its post is turned away for load.
+  const fs::path pending = data.Path() / "replays" / "pending-TAScore.replay";
+  fs::create_directories(pending.parent_path());
+  std::ofstream(pending, std::ios::binary) << Encoded(run);
+  {
+    Simulator sim(o);
+    sim.Begin();
+    sim.RunUntil(1.0);
+  }
+  EXPECT_FALSE(fs::exists(pending)) << "posted and taken";
+  nlohmann::json board;
+  for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+    board = client.Call("GET", "/1/classes/TAScore?order=-Score", "", auth).body;
+    if (!board["results"].empty() && board["results"][0]["Score"] == run.score) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(board["results"].size(), 1u) << board.dump();
+  EXPECT_EQ(board["results"][0]["Score"], run.score) << server.Log();
 }
 
 // Servers on one database share the queue: the runs posted through a server that is killed at
