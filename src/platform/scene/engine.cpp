@@ -102,10 +102,6 @@ void Engine::DealNextRun(DealtRun run) {
   dealt_.push_back(std::move(run));
 }
 
-bool Engine::HasDealtRun(const std::string& scene) const {
-  return std::any_of(dealt_.begin(), dealt_.end(), [&](const DealtRun& r) { return r.scene == scene; });
-}
-
 ReplayStart Engine::Clock() const {
   return {time_, frame_, physicsDebt_, random_.State(), nextObjectId_};
 }

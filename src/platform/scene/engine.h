@@ -102,7 +102,6 @@ class Engine {
     ReplayStart start;
   };
   void DealNextRun(DealtRun run);
-  bool HasDealtRun(const std::string& scene) const;
   float DeltaTime() const { return deltaTime_; }
   long long FrameCount() const { return frame_; }
 
