@@ -11,7 +11,9 @@
 
 #include "../cloud/cloud_process.h"
 #include "../support/temp_dir.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
+#include "platform/base/data_dir.h"
 #include "servers/cloud/cloud_config.h"
 #include "servers/cloud/sql_store.h"
 #include "servers/cloud/sqlite_connection.h"
@@ -35,7 +37,7 @@ class BoardsPage : public testing::Test {
   void SetUp() override {
     // 150 records made straight in the store's file: "p1" first, a Japanese name second, and
     // the reader's own record "mine" at 120.
-    const cloud::CloudConfig config = cloud::CloudConfig::Load(cloud::CloudConfig::DefaultFile(Simulator::ProjectDir()));
+    const cloud::CloudConfig config = cloud::CloudConfig::Load(DataDir::Find().Classes());
     const std::string db = (dir_.Path() / "cloud.sqlite").string();
     cloud::SqlStore::Open(db, config);
     cloud::SqliteConnection direct(db);

@@ -13,7 +13,9 @@
 #include "../cloud/cloud_process.h"
 #include "../support/case_name.h"
 #include "../support/temp_dir.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
+#include "platform/base/data_dir.h"
 #include "platform/base/settings.h"
 #include "platform/cloud/data_store.h"
 #include "platform/replay/replay_codec.h"
@@ -33,7 +35,7 @@ class VerifyingServer {
  public:
   explicit VerifyingServer(nlohmann::json replays = nlohmann::json::object(), std::string key = kTestKey)
       : key_(std::move(key)) {
-    std::ifstream in(cloud::CloudConfig::DefaultFile(Simulator::ProjectDir()));
+    std::ifstream in(DataDir::Find().Classes());
     nlohmann::json classes = nlohmann::json::parse(in);
     // The simulator plays runs far faster than they last: a run may outlast its ticket's age by
     // two minutes here, not by the few seconds a player's clock allows.
@@ -381,7 +383,7 @@ TEST(VerifiedScores, ARunTheStoreCouldNotTakeIsPostedAgainAtTheNextMenu) {
   std::string token;
   {
     // The first visit: the installation registers and makes its records.
-    Simulator sim(o);
+    Simulator sim(o, SimProgramParts());
     sim.Begin();
     sim.RunUntil(1.0);
     token = sim.GetEngine().GetPrefs().GetString(DataStore::kTokenKey, "");
@@ -397,7 +399,7 @@ TEST(VerifiedScores, ARunTheStoreCouldNotTakeIsPostedAgainAtTheNextMenu) {
   fs::create_directories(pending.parent_path());
   std::ofstream(pending, std::ios::binary) << Encoded(run);
   {
-    Simulator sim(o);
+    Simulator sim(o, SimProgramParts());
     sim.Begin();
     sim.RunUntil(1.0);
   }
