@@ -74,6 +74,9 @@ void RankingController::Start() { CheckRanking(); }
 void RankingController::CheckRanking() {
   savedTA = GetPrefs().GetBool(keys::kSavedTA, false);
   savedEL = GetPrefs().GetBool(keys::kSavedEL, false);
+  // A climb deals its own next run, for a retry straight from its result.
+  for (const Board& b : {TA(), EL()})
+    if (ActiveSceneName() == b.scene) RequestTicket(b);
   if (ActiveSceneName() != names::kMenuScene) return;
   loadedTA = GetPrefs().GetBool(keys::kLoadedTA, false);
   loadedEL = GetPrefs().GetBool(keys::kLoadedEL, false);
