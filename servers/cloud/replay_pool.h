@@ -33,10 +33,11 @@ class ReplayPool {
   // How long a server may hold a run before another takes it up.
   std::chrono::milliseconds Hold() const { return timeLimit_ + kHoldMargin; }
   static constexpr std::chrono::seconds kHoldMargin{10};
-  // A run may take this long to play again, and this much more per second it lasted: many times
-  // what playing costs on a loaded machine, far below the time limit for any run a person plays.
-  static constexpr std::chrono::milliseconds kBaseCost{500};
-  static constexpr double kCostPerPlaySecond = 0.01;
+  // A run may take this long to play again (the simulator's start included), and this much more
+  // per second it lasted: many times what playing costs on a loaded machine, and below the time
+  // limit for any run a person plays in under an hour.
+  static constexpr std::chrono::milliseconds kBaseCost{3000};
+  static constexpr double kCostPerPlaySecond = 0.02;
   // How often an idle worker looks for runs queued through another server.
   static constexpr std::chrono::milliseconds kPollEvery{250};
 

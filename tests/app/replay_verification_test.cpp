@@ -78,6 +78,14 @@ Replay PlayDealt(const nlohmann::json& ticket) {
   return PlayRun(plan).replay;
 }
 
+// A dealt run that scores: the seed is the server's, and with some seeds the plan's swipes reach
+// no platform, so a few deals are tried (bounded).
+Replay PlayScoring(const std::function<nlohmann::json()>& deal) {
+  Replay run;
+  for (int i = 0; i < 12 && run.score <= 0; ++i) run = PlayDealt(deal());
+  return run;
+}
+
 std::string Encoded(const Replay& r) { return ReplayCodec::Encode(r); }
 
 // A player's own record, as the game makes it on its first menu visit, and its runs.
@@ -95,7 +103,7 @@ struct Record {
     EXPECT_EQ(a.status, 201) << a.body.dump();
     return a.body;
   }
-  Replay Play() { return PlayDealt(Ticket()); }
+  Replay Play() { return PlayScoring([this] { return Ticket(); }); }
   Answer Post(const std::string& target, const std::string& method, const std::string& bytes) {
     if (client->Token().empty()) client->Register();
     return client->Call(method, target, bytes,
@@ -138,7 +146,7 @@ TEST(VerifiedScores, ADealtRunRanksWhetherPostedWithItsSaveOrAfterItAndAScoreAlo
   const Answer posted = player.PostRun(Encoded(run));
   EXPECT_EQ(posted.status, 202) << posted.body.dump();
   EXPECT_EQ(posted.body.value("objectId", ""), player.id) << "the installation's one record";
-  EXPECT_EQ(player.Settled()["state"], "verified");
+  EXPECT_EQ(player.Settled()["state"], "verified") << player.Settled().dump();
   EXPECT_EQ(player.Ranked(), run.score);
   EXPECT_EQ(player.client->As("GET", player.Path() + "/rank?by=Score").body["rank"], 1);
 
@@ -147,7 +155,7 @@ TEST(VerifiedScores, ADealtRunRanksWhetherPostedWithItsSaveOrAfterItAndAScoreAlo
   const Replay second = older.Play();
   EXPECT_EQ(older.client->As("PUT", older.Path(), nlohmann::json{{"Score", second.score}}.dump()).status, 200);
   EXPECT_EQ(older.PostReplay(Encoded(second)).status, 202);
-  EXPECT_EQ(older.Settled()["state"], "verified");
+  EXPECT_EQ(older.Settled()["state"], "verified") << older.Settled().dump();
   EXPECT_EQ(older.Ranked(), second.score);
   const std::string log = server.Stop();
   EXPECT_NE(log.find("posted Score 9999; not ranked"), std::string::npos) << log;
@@ -159,10 +167,16 @@ TEST(VerifiedScores, ADealtRunRanksWhetherPostedWithItsSaveOrAfterItAndAScoreAlo
 TEST(VerifiedScores, ANewBestMadeInTheGameIsDealtVerifiedAndRanked) {
   const std::string key = Settings::Load(Settings::DefaultFile(Simulator::ProjectDir())).GetOr(Settings::kCloudApplicationKey);
   ASSERT_FALSE(key.empty());
-  VerifyingServer server(nlohmann::json::object(), key);
-  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
-  RunPlan plan{"TimeAttack", 1, false, 0.8, Zigzag, 60.0, true, url, 1.0};
-  const Played run = PlayRun(plan);
+  // The seed is the server's: with some seeds the plan's swipes reach no platform, so a few
+  // installations play (each on a fresh server, so the board holds one record).
+  std::unique_ptr<VerifyingServer> held;
+  Played run;
+  for (int i = 0; i < 8 && run.replay.score <= 0; ++i) {
+    held = std::make_unique<VerifyingServer>(nlohmann::json::object(), key);
+    const std::string url = "http://127.0.0.1:" + std::to_string(held->Port());
+    run = PlayRun(RunPlan{"TimeAttack", 1, false, 0.8, Zigzag, 60.0, true, url, 1.0});
+  }
+  VerifyingServer& server = *held;
   ASSERT_GT(run.replay.score, 0);
   EXPECT_FALSE(run.replay.ticket.empty()) << "the menu fetched a ticket for the climb";
   CloudClient client(server.Port());
@@ -391,9 +405,12 @@ TEST(VerifiedScores, ARunTheStoreCouldNotTakeIsPostedAgainAtTheNextMenu) {
   ASSERT_FALSE(token.empty());
   CloudClient client(server.Port(), token);
   const httplib::Headers auth{{"X-Skyhop-Application-Key", key}, {"X-Skyhop-Installation-Token", token}};
-  const Answer ticket = client.Call("POST", "/1/classes/TAScore/tickets", R"({"bestScore": 0})", auth);
-  ASSERT_EQ(ticket.status, 201) << ticket.body.dump();
-  const Replay run = PlayDealt(ticket.body);
+  const Replay run = PlayScoring([&] {
+    const Answer ticket = client.Call("POST", "/1/classes/TAScore/tickets", R"({"bestScore": 0})", auth);
+    EXPECT_EQ(ticket.status, 201) << ticket.body.dump();
+    return ticket.body;
+  });
+  ASSERT_GT(run.score, 0);
   // What the game keeps when its post is turned away for load.
   const fs::path pending = data.Path() / "replays" / "pending-TAScore.replay";
   fs::create_directories(pending.parent_path());
