@@ -82,7 +82,8 @@ set(CPACK_DEBIAN_SKYHOP_PACKAGE_NAME skyhop)
 set(CPACK_DEBIAN_SKYHOP_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_SKYHOP_PACKAGE_DEPENDS "skyhop-data (= ${PROJECT_VERSION}), fonts-dotgothic16")
 # With the data store server beside it, the game hosts its leaderboards when none answers.
-set(CPACK_DEBIAN_SKYHOP_PACKAGE_RECOMMENDS "skyhop-cloud")
+# Names in scripts the pixel font lacks are drawn from Noto Sans CJK when it is installed.
+set(CPACK_DEBIAN_SKYHOP_PACKAGE_RECOMMENDS "skyhop-cloud, fonts-noto-cjk")
 set(CPACK_COMPONENT_SKYHOP_DESCRIPTION "portrait climbing game for one finger\nA rabbit or a squirrel climbs two lanes of floating platforms while eagles and\ndragons cross the view: Time Attack, Endless, a tutorial and an online battle\nfor two devices, with cloud leaderboards. Includes the headless simulator.")
 
 set(CPACK_DEBIAN_SKYHOP-DATA_PACKAGE_NAME skyhop-data)

@@ -33,6 +33,8 @@ inline constexpr int kBadReplay = 130;        // the replay cannot be read, or i
 inline constexpr int kOtherBuild = 131;       // the replay was made by another build than the server's
 inline constexpr int kVerifierBusy = 132;     // every worker busy and the queue full
 inline constexpr int kNoVerifiedScore = 133;  // the class ranks no verified score
+inline constexpr int kNotDealt = 134;         // the run's ticket or start is not one this server dealt
+inline constexpr int kTicketUsed = 135;       // the ticket has ranked a run already
 inline constexpr int kInternal = 500;
 }  // namespace codes
 

@@ -80,8 +80,15 @@ CloudConfig CloudConfig::Parse(const nlohmann::json& j) {
   c.replays.seconds = r.value("seconds", c.replays.seconds);
   c.replays.workers = r.value("workers", c.replays.workers);
   c.replays.queue = r.value("queue", c.replays.queue);
-  if (c.replays.maxBytes < 1 || !(c.replays.seconds > 0) || c.replays.workers < 1)
-    throw std::runtime_error("replays: maxBytes, seconds and workers must be above 0");
+  c.replays.perInstallation = r.value("perInstallation", c.replays.perInstallation);
+  c.replays.maxFramesPerSecond = r.value("maxFramesPerSecond", c.replays.maxFramesPerSecond);
+  c.replays.maxEventsPerFrame = r.value("maxEventsPerFrame", c.replays.maxEventsPerFrame);
+  c.replays.ticketHours = r.value("ticketHours", c.replays.ticketHours);
+  c.replays.ticketSlackSeconds = r.value("ticketSlackSeconds", c.replays.ticketSlackSeconds);
+  if (c.replays.maxBytes < 1 || !(c.replays.seconds > 0) || c.replays.workers < 1 || c.replays.perInstallation < 1 ||
+      !(c.replays.maxFramesPerSecond > 0) || c.replays.maxEventsPerFrame < 1 || !(c.replays.ticketHours > 0) ||
+      !(c.replays.ticketSlackSeconds >= 0))
+    throw std::runtime_error("replays: every limit must be above 0");
   return c;
 }
 

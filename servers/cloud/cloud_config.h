@@ -36,11 +36,20 @@ struct VerifiedScore {
 
 // How much replay verification may take: the largest replay, the time one may play, the
 // workers that play them and the replays that may wait for one.
+// The runs waiting are kept in the database; `queue` bounds them all, `perInstallation` one
+// installation's share. A replay costs what its frames cost, so a run may not have more frames a
+// second or events a frame than a real one has, nor have lasted longer than its ticket has
+// existed (`ticketHours` bounds that too).
 struct ReplayLimits {
   size_t maxBytes = 1u << 20;
   double seconds = 10.0;
   int workers = 2;
-  size_t queue = 8;
+  size_t queue = 64;
+  size_t perInstallation = 2;
+  double maxFramesPerSecond = 250.0;
+  size_t maxEventsPerFrame = 12;
+  double ticketHours = 24.0;
+  double ticketSlackSeconds = 5.0;  // a run may last this much longer (clocks, the request's way)
 };
 
 // What the server serves: its classes with their fields, paging, and the request rate it

@@ -19,7 +19,7 @@ std::optional<std::string> Header(const httplib::Request& req, const char* name)
 
 void Write(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
-  res.set_content(reply.Text(), "application/json");
+  res.set_content(reply.Text(), reply.contentType);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ Reply CloudService::Handle(const RawRequest& raw, const std::string& caller) {
   if (AdsEndpoint::Routes(raw.path)) return std::make_from_tuple<Reply>(ads_.Serve(raw, config_.applicationKey));
   auto decoded = DecodeRequest(raw, config_);
   if (auto* e = std::get_if<ApiError>(&decoded)) {
-    if (raw.path.ends_with("/replay")) Log("replay: " + raw.path + " refused: " + e->error);
+    if (raw.path.ends_with("/replay") || raw.path.ends_with("/runs")) Log("replay: " + raw.path + " refused: " + e->error);
     return Error(*e);
   }
   const ApiRequest& req = std::get<ApiRequest>(decoded);
@@ -64,26 +64,24 @@ Reply CloudService::Serve(const ApiRequest& req) {
   using Kind = ApiRequest::Kind;
   if (req.kind == Kind::Health) return {200, {{"status", "ok"}}};
   if (req.kind == Kind::Register) return Register();
+  if (req.kind == Kind::PublicBoard || req.kind == Kind::PublicPage) return PublicBoard(req, req.kind == Kind::PublicPage);
   const std::string hash = TokenHash(req.token);
   if (!limiter_.Allow("installation " + hash))
     return Error({429, codes::kTooManyRequests, "too many requests; try again later"});
   const std::optional<int64_t> owner = Installation(hash);
   if (!owner) return Error({401, codes::kBadInstallationToken, "unknown installation token"});
   switch (req.kind) {
-    case Kind::Create: {
-      ApiRequest held = req;
-      held.objectId = NewObjectId();
-      HoldBackVerified(held, held.objectId);
-      return Create(held, *owner);
-    }
+    case Kind::Create: return Create(req, *owner);
     case Kind::Update: {
       ApiRequest held = req;
-      HoldBackVerified(held, held.objectId);
+      if (const auto posted = HoldBackVerified(held)) Posted(*req.cls, req.objectId, *posted);
       return Update(held, *owner);
     }
     case Kind::Query: return Query(req);
     case Kind::Rank: return Rank(req);
     case Kind::PostReplay: return PostReplay(req, *owner);
+    case Kind::Ticket: return IssueTicket(req, *owner);
+    case Kind::Run: return PostRun(req, *owner);
     case Kind::ReplayStatus: return ReplayStatus(req);
     default: return Error({404, codes::kNoRoute, "no such route"});
   }
@@ -110,8 +108,20 @@ Reply CloudService::Register() {
   return {201, {{"installationId", id}, {"token", token}}};
 }
 
+// An installation has one record per class: a creation when it has one answers that one, as
+// a creation would, and takes the save's numbers to it. Its strings stay: a creation names a
+// new record with a placeholder, and the player's name is not to go back to it.
 Reply CloudService::Create(const ApiRequest& req, int64_t owner) {
-  const StoredObject o = store_->Create(*req.cls, owner, req.objectId, req.fields);
+  ApiRequest held = req;
+  const std::optional<int64_t> posted = HoldBackVerified(held);
+  bool existed = false;
+  const StoredObject o = store_->Create(*req.cls, owner, NewObjectId(), held.fields, &existed);
+  if (existed) {
+    std::erase_if(held.fields, [](const auto& f) { return f.first->kind == FieldKind::String; });
+    int64_t updatedAt = 0;
+    if (!held.fields.empty()) store_->Update(*req.cls, o.objectId, owner, held.fields, updatedAt);
+  }
+  if (posted) Posted(*req.cls, o.objectId, *posted);
   pages_.Changed(req.cls->name);
   return {201, {{"objectId", o.objectId}, {"createdAt", TimeText(o.createdAt)}}};
 }
@@ -160,48 +170,175 @@ Reply CloudService::Rank(const ApiRequest& req) {
   return {200, {{"rank", *rank}}};
 }
 
+// ---- public boards ----
+
+// The rows come from the same pages in memory as the game's queries (a page per window), so a
+// crowd reading the boards costs the database little; the rate limit per address still holds.
+Reply CloudService::PublicBoard(const ApiRequest& req, bool page) {
+  int skip = 0;
+  if (!req.around.empty()) {
+    const std::optional<int64_t> rank = store_->Rank(*req.cls, req.around, *req.order);
+    if (!rank) return Error({404, codes::kObjectNotFound, "no such object"});
+    skip = static_cast<int>(std::max<int64_t>(0, *rank - 1 - req.limit / 2));
+  }
+  const FieldSpec* name = nullptr;
+  for (const FieldSpec& f : req.cls->fields)
+    if (f.kind == FieldKind::String && (!name || f.name == "Name")) name = &f;
+  PageCache::Ticket ticket;
+  const std::string key = "public " + req.order->name + " " + std::to_string(req.limit) + " " + std::to_string(skip);
+  std::string rowsJson;
+  if (std::optional<std::string> cached = pages_.Find(req.cls->name, key, ticket)) {
+    rowsJson = std::move(*cached);
+  } else {
+    nlohmann::json rows = nlohmann::json::array();
+    int64_t rank = skip;
+    for (const StoredObject& o : store_->Query(*req.cls, *req.order, req.limit, skip)) {
+      nlohmann::json row{{"rank", ++rank}, {"objectId", o.objectId}, {"name", ""}, {"score", 0}};
+      for (const auto& [spec, value] : o.fields) {
+        if (spec == req.order) row["score"] = std::get<int64_t>(value);
+        if (spec == name) row["name"] = std::get<std::string>(value);
+      }
+      rows.push_back(std::move(row));
+    }
+    rowsJson = rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    pages_.Store(ticket, rowsJson);
+  }
+  const nlohmann::json rows = nlohmann::json::parse(rowsJson);
+  if (!page) {
+    nlohmann::json body{{"board", req.cls->name}, {"results", rows}};
+    if (!req.around.empty()) body["around"] = req.around;
+    return {200, body};
+  }
+  std::vector<BoardRow> shown;
+  for (const nlohmann::json& r : rows)
+    shown.push_back({r["rank"].get<int64_t>(), r["objectId"].get<std::string>(), r["name"].get<std::string>(),
+                     r["score"].get<int64_t>()});
+  return {200, nullptr, BoardsPage::Render(req.cls->name, shown, req.around), "text/html; charset=utf-8"};
+}
+
 // ---- verified scores ----
+
+namespace {
+
+// How far ahead of the game's clock a dealt start lies: the game uses a ticket it fetched in
+// the menu for the climb it starts later, and its clock only goes forward.
+constexpr int64_t kLeadSeconds = 3600;
+constexpr int64_t kLeadFrames = kLeadSeconds * 250;
+constexpr int64_t kObjectIdBlock = 4096;
+constexpr int64_t kLeadBlocks = 16;
+// Unused tickets an installation keeps per class (a game fetches one per menu visit).
+constexpr size_t kTicketsKept = 4;
+
+}  // namespace
 
 void CloudService::SetJudge(ReplayJudge* judge) {
   pool_.reset();
   if (!judge) return;
   const auto limit = std::chrono::milliseconds(static_cast<int64_t>(config_.replays.seconds * 1000.0));
-  pool_ = std::make_unique<ReplayPool>(*judge, config_.replays.workers, config_.replays.queue, limit);
+  pool_ = std::make_unique<ReplayPool>(
+      *judge, *store_, config_.replays.workers, limit,
+      [this](const SqlStore::Job& job, const ReplayVerdict& verdict) { Verdict(job, verdict); },
+      [this](const std::string& line) { Log(line); });
 }
 
 void CloudService::Log(const std::string& line) {
-  if (log_) log_(line);
+  if (log_) log_(OneLine(line));
 }
 
-void CloudService::SetVerification(const std::string& key, Verification v) {
-  constexpr size_t kRemembered = 100000;
-  std::lock_guard<std::mutex> lock(verificationMutex_);
-  if (verifications_.size() >= kRemembered) verifications_.clear();
-  verifications_[key] = std::move(v);
+// Control characters become "\xHH"; nothing else changes, so a line escaped twice reads the same.
+std::string CloudService::OneLine(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 // A posted score of a verified class is not stored: it waits for the replay that shows it.
 // A creation's record starts at the field's lowest value; everything else is saved as sent.
-void CloudService::HoldBackVerified(ApiRequest& req, const std::string& objectId) {
+std::optional<int64_t> CloudService::HoldBackVerified(ApiRequest& req) {
   const VerifiedScore* v = config_.Verified(req.cls->name);
-  if (!v) return;
+  if (!v) return std::nullopt;
   const FieldSpec* f = req.cls->Field(v->field);
   for (auto it = req.fields.begin(); it != req.fields.end(); ++it) {
     if (it->first != f) continue;
     const int64_t posted = std::get<int64_t>(it->second);
     req.fields.erase(it);
-    if (posted <= f->min) return;  // nothing to show: the lowest score ranks as it is
-    SetVerification(req.cls->name + "/" + objectId, {"waiting", posted, "no replay yet"});
-    Log("replay: " + req.cls->name + "/" + objectId + " posted " + v->field + " " + std::to_string(posted) +
-        "; not ranked until its replay is verified");
-    return;
+    if (posted <= f->min) return std::nullopt;  // nothing to show: the lowest score ranks as it is
+    return posted;
   }
+  return std::nullopt;
+}
+
+void CloudService::Posted(const ClassSpec& cls, const std::string& objectId, int64_t posted) {
+  constexpr size_t kRemembered = 100000;
+  const VerifiedScore* v = config_.Verified(cls.name);
+  {
+    std::lock_guard<std::mutex> lock(verificationMutex_);
+    if (posted_.size() >= kRemembered) posted_.clear();
+    posted_[cls.name + "/" + objectId] = posted;
+  }
+  Log("replay: " + cls.name + "/" + objectId + " posted " + v->field + " " + std::to_string(posted) +
+      "; not ranked until its replay is verified");
+}
+
+Reply CloudService::IssueTicket(const ApiRequest& req, int64_t owner) {
+  if (!config_.Verified(req.cls->name))
+    return Error({400, codes::kNoVerifiedScore, "class " + req.cls->name + " ranks no verified score; its runs need no ticket"});
+  SqlStore::Ticket t;
+  t.nonce = RandomId(24);
+  t.className = req.cls->name;
+  t.owner = owner;
+  t.seed = static_cast<int64_t>(RandomNumber() >> 2) | 1;  // positive on every database
+  const uint64_t random = sky::Random(static_cast<uint64_t>(t.seed)).State();
+  t.random = std::to_string(random);
+  t.time = static_cast<int64_t>(req.clock.time) + kLeadSeconds;
+  t.frame = req.clock.frame + kLeadFrames;
+  t.nextObjectId = (req.clock.nextObjectId / kObjectIdBlock + kLeadBlocks) * kObjectIdBlock;
+  t.bestScore = req.clock.bestScore;
+  t.issuedAt = store_->Stamp();
+  store_->AddTicket(t, kTicketsKept);
+  return {201,
+          {{"ticket", t.nonce},
+           {"seed", t.seed},
+           {"bestScore", t.bestScore},
+           {"start",
+            {{"time", static_cast<double>(t.time)},
+             {"frame", t.frame},
+             {"physicsDebt", 0.0},
+             {"random", random},
+             {"nextObjectId", t.nextObjectId}}}}};
 }
 
 Reply CloudService::PostReplay(const ApiRequest& req, int64_t owner) {
+  return QueueRun(req, owner, req.objectId, true, nlohmann::json::object());
+}
+
+Reply CloudService::PostRun(const ApiRequest& req, int64_t owner) {
+  if (!config_.Verified(req.cls->name)) {
+    Log("replay: " + req.cls->name + " run refused: the class ranks no verified score");
+    return Error({400, codes::kNoVerifiedScore, "class " + req.cls->name + " ranks no verified score"});
+  }
+  bool existed = false;
+  const StoredObject o = store_->Create(*req.cls, owner, NewObjectId(), req.fields, &existed);
+  if (!existed) pages_.Changed(req.cls->name);
+  return QueueRun(req, owner, o.objectId, false,
+                  {{"objectId", o.objectId}, {"createdAt", TimeText(o.createdAt)}});
+}
+
+Reply CloudService::QueueRun(const ApiRequest& req, int64_t owner, const std::string& objectId, bool checkPosted,
+                             nlohmann::json extra) {
+  const std::string key = req.cls->name + "/" + objectId;
   auto refuse = [&](int status, int code, const std::string& reason) {
-    Log("replay: " + req.cls->name + "/" + req.objectId + " refused: " + reason);
-    return Error({status, code, reason});
+    Log("replay: " + key + " refused: " + reason);
+    nlohmann::json body = ApiError{status, code, reason}.Body();
+    body.update(extra);
+    return Reply{status, body};
   };
   const VerifiedScore* v = config_.Verified(req.cls->name);
   if (!v) return refuse(400, codes::kNoVerifiedScore, "class " + req.cls->name + " ranks no verified score");
@@ -216,73 +353,114 @@ Reply CloudService::PostReplay(const ApiRequest& req, int64_t owner) {
                                                "; this server plays build " + BuildId() + " only");
   if (replay.scene != v->scene)
     return refuse(400, codes::kBadReplay, "a run of " + replay.scene + " cannot post to " + req.cls->name);
+
+  // The run must be one this server dealt to this installation for this board, started as dealt.
+  if (replay.ticket.empty())
+    return refuse(400, codes::kNotDealt, "the run was not dealt by this server: it carries no ticket (POST /1/classes/" +
+                                             req.cls->name + "/tickets before the run)");
+  const std::optional<SqlStore::Ticket> ticket = store_->FindTicket(replay.ticket);
+  if (!ticket || ticket->className != req.cls->name || ticket->owner != owner)
+    return refuse(400, codes::kNotDealt, "the run's ticket was not dealt to this installation for " + req.cls->name);
+  if (ticket->used) return refuse(409, codes::kTicketUsed, "the run's ticket has been used by a run already");
+  const char* differs = replay.seed != static_cast<uint64_t>(ticket->seed)            ? "seed"
+                        : replay.start.time != static_cast<double>(ticket->time)       ? "start time"
+                        : replay.start.frame != ticket->frame                          ? "start frame"
+                        : replay.start.physicsDebt != 0.0                              ? "physics debt"
+                        : std::to_string(replay.start.random) != ticket->random        ? "random state"
+                        : replay.start.nextObjectId != ticket->nextObjectId            ? "start object id"
+                        : replay.bestScore != ticket->bestScore                        ? "bestScore"
+                                                                                       : nullptr;
+  if (differs) return refuse(400, codes::kNotDealt, std::string("the run's ") + differs + " is not the one dealt");
+  const double age = static_cast<double>(store_->Stamp() - ticket->issuedAt) / 1e6;
+  if (age > config_.replays.ticketHours * 3600.0) return refuse(400, codes::kNotDealt, "the run's ticket has expired");
+
+  // What a real run can cost to play again: its length since the deal, its frames a second and
+  // its events a frame.
+  const double seconds = replay.Seconds();
+  if (seconds > age + config_.replays.ticketSlackSeconds)
+    return refuse(400, codes::kBadReplay, "the run lasts " + std::to_string(static_cast<int64_t>(seconds)) +
+                                              " s, longer than its ticket has existed");
+  if (static_cast<double>(replay.frames.size()) > config_.replays.maxFramesPerSecond * (seconds + 1.0))
+    return refuse(400, codes::kBadReplay, "the run has more frames a second than a display shows");
+  for (const ReplayFrame& f : replay.frames)
+    if (f.events.size() > config_.replays.maxEventsPerFrame)
+      return refuse(400, codes::kBadReplay, "the run has more events in a frame than a pointer makes");
+
   const FieldSpec* field = req.cls->Field(v->field);
-  const auto record = store_->OwnerAndValue(*req.cls, req.objectId, *field);
+  const auto record = store_->OwnerAndValue(*req.cls, objectId, *field);
   if (!record) return Error({404, codes::kObjectNotFound, "no such object"});
   if (record->first != owner)
     return Error({403, codes::kNotOwner, "only the installation that created the object may change it"});
-  const std::string key = req.cls->name + "/" + req.objectId;
-  {
+  if (checkPosted) {
     std::lock_guard<std::mutex> lock(verificationMutex_);
-    auto it = verifications_.find(key);
-    if (it != verifications_.end() && it->second.state == "waiting" && it->second.posted != replay.score) {
+    auto it = posted_.find(key);
+    if (it != posted_.end() && it->second != replay.score) {
       const std::string reason = "the replay claims " + std::to_string(replay.score) + ", the record was posted " +
-                                 std::to_string(it->second.posted);
-      verifications_[key] = {"refused", replay.score, reason};
+                                 std::to_string(it->second);
+      posted_.erase(it);
       Log("replay: " + key + " refused: " + reason);
       return Error({400, codes::kBadReplay, reason});
     }
   }
   if (!pool_) return refuse(503, codes::kVerifierBusy, "this server plays no replays");
-  const int64_t posted = replay.score;
-  const VerifiedScore verified = *v;
-  const std::string objectId = req.objectId;
-  SetVerification(key, {"playing", posted, ""});
-  const bool queued = pool_->Submit(std::move(replay), [this, verified, objectId, owner](const ReplayVerdict& verdict) {
-    Verdict(verified, objectId, owner, verdict);
-  });
-  if (!queued) {
-    SetVerification(key, {"refused", posted, "every verifier was busy; post it again later"});
-    return refuse(503, codes::kVerifierBusy, "every verifier is busy; try again later");
+  const SqlStore::Job job{0, req.cls->name, objectId, owner, replay.score, req.body};
+  switch (store_->Enqueue(job, replay.ticket, config_.replays.queue, config_.replays.perInstallation)) {
+    case SqlStore::Enqueued::TicketUsed:
+      return refuse(409, codes::kTicketUsed, "the run's ticket has been used by a run already");
+    case SqlStore::Enqueued::InstallationFull:
+      return refuse(503, codes::kVerifierBusy, "this installation has " + std::to_string(config_.replays.perInstallation) +
+                                                   " runs waiting to be played; post it again later");
+    case SqlStore::Enqueued::QueueFull:
+      return refuse(503, codes::kVerifierBusy, "every verifier is busy; post it again later");
+    case SqlStore::Enqueued::Queued: break;
   }
-  return {202, {{"verification", "playing"}}};
+  {
+    std::lock_guard<std::mutex> lock(verificationMutex_);
+    posted_.erase(key);
+  }
+  pool_->Wake();
+  nlohmann::json body{{"verification", "playing"}};
+  body.update(extra);
+  return {202, body};
 }
 
-void CloudService::Verdict(const VerifiedScore& v, const std::string& objectId, int64_t owner,
-                           const ReplayVerdict& verdict) {
-  const std::string key = v.className + "/" + objectId;
+void CloudService::Verdict(const SqlStore::Job& job, const ReplayVerdict& verdict) {
+  const std::string key = job.className + "/" + job.objectId;
   if (!verdict.verified) {
-    SetVerification(key, {"refused", verdict.score, verdict.reason});
+    store_->Finish(job, "refused", verdict.score, verdict.reason);
     return Log("replay: " + key + " not ranked: " + verdict.reason);
   }
-  const ClassSpec* cls = config_.Class(v.className);
-  const FieldSpec* field = cls->Field(v.field);
+  const VerifiedScore* v = config_.Verified(job.className);
+  const ClassSpec* cls = config_.Class(job.className);
+  if (!v || !cls) return store_->Finish(job, "refused", verdict.score, "the class ranks no verified score");
+  const FieldSpec* field = cls->Field(v->field);
   int64_t updatedAt = 0;
-  try {
-    // A late replay of an older, lower best leaves the higher verified score in place.
-    if (const auto record = store_->OwnerAndValue(*cls, objectId, *field); record && record->second >= verdict.score) {
-      SetVerification(key, {"verified", verdict.score, ""});
-      return Log("replay: " + key + " verified " + std::to_string(verdict.score) + "; the record keeps its higher " +
-                 std::to_string(record->second));
-    }
-    if (store_->Update(*cls, objectId, owner, {{field, int64_t{verdict.score}}}, updatedAt) !=
-        SqlStore::UpdateOutcome::Updated)
-      return SetVerification(key, {"refused", verdict.score, "the record is gone"});
-  } catch (const std::exception& e) {
-    SetVerification(key, {"refused", verdict.score, "the store failed"});
-    return Log("replay: " + key + " verified but not stored: " + e.what());
+  // A late replay of an older, lower best leaves the higher verified score in place. A run
+  // played twice (its server died after the save) stores the same score again.
+  if (const auto record = store_->OwnerAndValue(*cls, job.objectId, *field); record && record->second >= verdict.score) {
+    store_->Finish(job, "verified", verdict.score, "");
+    return Log("replay: " + key + " verified " + std::to_string(verdict.score) + "; the record keeps its higher " +
+               std::to_string(record->second));
   }
-  pages_.Changed(v.className);
-  SetVerification(key, {"verified", verdict.score, ""});
-  Log("replay: " + key + " verified " + v.field + " " + std::to_string(verdict.score));
+  if (store_->Update(*cls, job.objectId, job.owner, {{field, int64_t{verdict.score}}}, updatedAt) !=
+      SqlStore::UpdateOutcome::Updated)
+    return store_->Finish(job, "refused", verdict.score, "the record is gone");
+  pages_.Changed(job.className);
+  store_->Finish(job, "verified", verdict.score, "");
+  Log("replay: " + key + " verified " + v->field + " " + std::to_string(verdict.score));
 }
 
 Reply CloudService::ReplayStatus(const ApiRequest& req) {
-  std::lock_guard<std::mutex> lock(verificationMutex_);
-  auto it = verifications_.find(req.cls->name + "/" + req.objectId);
-  if (it == verifications_.end()) return {200, {{"state", "none"}}};
-  nlohmann::json body{{"state", it->second.state}, {"score", it->second.posted}};
-  if (!it->second.reason.empty()) body["reason"] = it->second.reason;
+  const std::string key = req.cls->name + "/" + req.objectId;
+  {
+    std::lock_guard<std::mutex> lock(verificationMutex_);
+    if (auto it = posted_.find(key); it != posted_.end())
+      return {200, {{"state", "waiting"}, {"score", it->second}, {"reason", "no replay yet"}}};
+  }
+  const std::optional<SqlStore::JobState> job = store_->LatestJob(req.cls->name, req.objectId);
+  if (!job) return {200, {{"state", "none"}}};
+  nlohmann::json body{{"state", job->state == "queued" ? "playing" : job->state}, {"score", job->score}};
+  if (!job->reason.empty()) body["reason"] = job->reason;
   return {200, body};
 }
 

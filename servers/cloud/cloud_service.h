@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "servers/cloud/ads_endpoint.h"
+#include "servers/cloud/boards_page.h"
 #include "servers/cloud/cloud_config.h"
 #include "platform/base/random.h"
 #include "servers/cloud/page_cache.h"
@@ -19,12 +20,13 @@
 namespace sky::cloud {
 
 struct Reply {
-  Reply(int status_, nlohmann::json body_, std::string text_ = {})
-      : status(status_), body(std::move(body_)), text(std::move(text_)) {}
+  Reply(int status_, nlohmann::json body_, std::string text_ = {}, std::string contentType_ = "application/json")
+      : status(status_), body(std::move(body_)), text(std::move(text_)), contentType(std::move(contentType_)) {}
 
   int status = 200;
   nlohmann::json body;
   std::string text;  // the body already written out (query results), else empty
+  std::string contentType;
 
   std::string Text() const { return text.empty() ? body.dump() : text; }
 };
@@ -53,6 +55,9 @@ class CloudService {
   // The last internal failure, for the log (never holds a token).
   std::string TakeFailure();
 
+  // Text from outside (a path, a reason quoting it) for one log line: no request can start a
+  // line of its own.
+  static std::string OneLine(const std::string& text);
   // ISO 8601 UTC with milliseconds.
   static std::string TimeText(int64_t micros);
 
@@ -64,23 +69,29 @@ class CloudService {
   Reply Query(const ApiRequest& req);
   Reply Rank(const ApiRequest& req);
   Reply PostReplay(const ApiRequest& req, int64_t owner);
+  Reply IssueTicket(const ApiRequest& req, int64_t owner);
+  // A save and its run in one request: the installation's record (made when it has none) and
+  // the replay that shows its new best.
+  Reply PostRun(const ApiRequest& req, int64_t owner);
+  // Checks a posted run against what the server dealt and what a real run can cost, and
+  // queues it for a worker; `objectId` is the owner's record.
+  Reply QueueRun(const ApiRequest& req, int64_t owner, const std::string& objectId, bool checkPosted,
+                 nlohmann::json extra);
   Reply ReplayStatus(const ApiRequest& req);
-  // Holds a verified field back from a save: it changes only by a verified replay.
-  void HoldBackVerified(ApiRequest& req, const std::string& objectId);
-  void Verdict(const VerifiedScore& v, const std::string& objectId, int64_t owner, const ReplayVerdict& verdict);
+  // The public boards: a page of rows (around a record when asked), as JSON or as the page.
+  Reply PublicBoard(const ApiRequest& req, bool page);
+  // Takes a verified field out of a save (it changes only by a verified replay); the score
+  // posted with it, when there was one to show.
+  std::optional<int64_t> HoldBackVerified(ApiRequest& req);
+  void Posted(const ClassSpec& cls, const std::string& objectId, int64_t posted);
+  void Verdict(const SqlStore::Job& job, const ReplayVerdict& verdict);
   void Log(const std::string& line);
 
-  // Where each record's last posted score stands: "waiting" for its replay, "playing",
-  // "verified" or "refused" (with the reason).
-  struct Verification {
-    std::string state;
-    int64_t posted = 0;
-    std::string reason;
-  };
-  void SetVerification(const std::string& key, Verification v);
+  // Scores posted by a save whose replay has not come yet. What happens to a replay once it
+  // has come is kept in the database with the run.
   std::function<void(const std::string&)> log_;
   std::mutex verificationMutex_;
-  std::unordered_map<std::string, Verification> verifications_;
+  std::unordered_map<std::string, int64_t> posted_;
   std::string NewObjectId();
 
   CloudConfig config_;

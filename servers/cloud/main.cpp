@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     service.SetAds(AdCatalog::Load(ads));
     // Log lines go out in batches, at most a tenth of a second late, instead of one write for
     // each request (a terminal still shows each line at once); the rest when the server stops.
-    auto log = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    auto log = [](const std::string& line) { std::printf("%s\n", CloudService::OneLine(line).c_str()); };
     service.SetLog(log);
     service.SetJudge(&verifier);
     CloudServer server(service, log);

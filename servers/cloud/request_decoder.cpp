@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/base/player_name.h"
+
 namespace sky::cloud {
 
 namespace {
@@ -62,6 +64,9 @@ std::optional<ApiError> CheckField(const FieldSpec& f, const nlohmann::json& v, 
     return Fail(400, codes::kInvalidValue, where + " must be UTF-8 text without control characters");
   if (characters > f.maxLength)
     return Fail(400, codes::kInvalidValue, where + " holds at most " + std::to_string(f.maxLength) + " characters");
+  // The game applies the same rule before it saves a name.
+  if (!PlayerName::Follows(s, f.maxLength))
+    return Fail(400, codes::kInvalidValue, where + " must be printable, without spaces at its ends, and not blank");
   out = s;
   return std::nullopt;
 }
@@ -113,6 +118,46 @@ std::optional<ApiError> DecodeOrder(const RawRequest& raw, const ClassSpec& cls,
   return std::nullopt;
 }
 
+// The game's clock as it asks for a ticket: plain numbers in the ranges a clock can hold.
+std::optional<ApiError> DecodeClock(const RawRequest& raw, ApiRequest& out) {
+  if (raw.body.size() > kMaxBodyBytes) return Fail(413, codes::kBodyTooLarge, "the body is over 16 KiB");
+  const nlohmann::json j = nlohmann::json::parse(raw.body, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return Fail(400, codes::kMalformedJson, "the body must be a JSON object");
+  auto whole = [&](const char* name, int64_t lo, int64_t hi, int64_t& v) -> std::optional<ApiError> {
+    if (!j.contains(name)) return std::nullopt;
+    const nlohmann::json& x = j[name];
+    if (!x.is_number_integer() || (x.is_number_unsigned() && x.get<uint64_t>() > static_cast<uint64_t>(hi)) ||
+        x.get<int64_t>() < lo || x.get<int64_t>() > hi)
+      return Fail(400, codes::kInvalidValue, std::string(name) + " must be a whole number from " + std::to_string(lo) +
+                                                 " to " + std::to_string(hi));
+    v = x.get<int64_t>();
+    return std::nullopt;
+  };
+  if (auto e = whole("frame", 0, int64_t{1} << 50, out.clock.frame)) return e;
+  if (auto e = whole("nextObjectId", 1, int64_t{1} << 30, out.clock.nextObjectId)) return e;
+  if (auto e = whole("bestScore", 0, INT32_MAX, out.clock.bestScore)) return e;
+  if (j.contains("time")) {
+    const nlohmann::json& t = j["time"];
+    if (!t.is_number() || !(t.get<double>() >= 0.0) || t.get<double>() > 1e9)
+      return Fail(400, codes::kInvalidValue, "time must be a number of seconds from 0 to 1e9");
+    out.clock.time = t.get<double>();
+  }
+  return std::nullopt;
+}
+
+// A run's record may be named as it is made: its string fields as query parameters.
+std::optional<ApiError> DecodeParamFields(const RawRequest& raw, const ClassSpec& cls, FieldValues& out) {
+  for (const auto& [name, value] : raw.params) {
+    const FieldSpec* f = cls.Field(name);
+    if (!f || f->kind != FieldKind::String)
+      return Fail(400, codes::kUnknownField, "class " + cls.name + " has no string field '" + name + "'");
+    FieldValue v;
+    if (auto error = CheckField(*f, nlohmann::json(value), v)) return error;
+    out.emplace_back(f, std::move(v));
+  }
+  return std::nullopt;
+}
+
 std::optional<ApiError> DecodeQuery(const RawRequest& raw, const CloudConfig& config, ApiRequest& out) {
   if (auto error = DecodeOrder(raw, *out.cls, "order", out)) return error;
   std::optional<ApiError> error;
@@ -120,6 +165,22 @@ std::optional<ApiError> DecodeQuery(const RawRequest& raw, const CloudConfig& co
   if (error) return error;
   out.skip = WholeParam(raw, "skip", 0, 100000000, error).value_or(0);
   return error;
+}
+
+// The board's order (the class's verified field, else its first integer field), a page of at
+// most 100 and, with `around`, the record whose neighbourhood it shows.
+std::optional<ApiError> DecodePublic(const RawRequest& raw, const ClassSpec& cls, ApiRequest& out) {
+  for (const FieldSpec& f : cls.fields)
+    if (f.kind == FieldKind::Integer && (!out.order || f.name == "Score")) out.order = &f;
+  if (!out.order) return Fail(404, codes::kUnknownClass, "class " + cls.name + " is no board");
+  std::optional<ApiError> error;
+  out.limit = WholeParam(raw, "limit", 1, kPublicRows, error).value_or(kPublicRows);
+  if (error) return error;
+  if (const auto it = raw.params.find("around"); it != raw.params.end()) {
+    if (!PlausibleId(it->second)) return Fail(404, codes::kObjectNotFound, "no such object");
+    out.around = it->second;
+  }
+  return std::nullopt;
 }
 
 Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req) {
@@ -130,6 +191,14 @@ Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req)
   if (s.size() == 1 && s[0] == "healthz") {
     if (!allow("GET")) return wrongMethod();
     req.kind = ApiRequest::Kind::Health;
+    return req;
+  }
+  // The public boards: read-only, for anyone (a browser sends no key).
+  const bool page = s.size() == 2 && s[0] == "boards";
+  if (page || (s.size() == 3 && s[0] == "1" && s[1] == "boards")) {
+    if (!allow("GET")) return wrongMethod();
+    req.kind = page ? ApiRequest::Kind::PublicPage : ApiRequest::Kind::PublicBoard;
+    req.cls = config.Class(s.back());
     return req;
   }
   if (s.size() < 2 || s[0] != "1") return Fail(404, codes::kNoRoute, "no such route");
@@ -143,6 +212,11 @@ Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req)
     if (allow("POST")) req.kind = ApiRequest::Kind::Create;
     else if (allow("GET")) req.kind = ApiRequest::Kind::Query;
     else return wrongMethod();
+  } else if (s.size() == 4 && (s[3] == "tickets" || s[3] == "runs") && allow("POST")) {
+    // A record's identifier is never one of these words: the store makes ten characters.
+    req.kind = s[3] == "tickets" ? ApiRequest::Kind::Ticket : ApiRequest::Kind::Run;
+    req.cls = config.Class(s[2]);
+    return req;
   } else if (s.size() == 4) {
     if (!allow("PUT")) return wrongMethod();
     req.kind = ApiRequest::Kind::Update;
@@ -195,6 +269,11 @@ std::variant<ApiRequest, ApiError> DecodeRequest(const RawRequest& raw, const Cl
   if (std::holds_alternative<ApiError>(routed)) return routed;
   req = std::get<ApiRequest>(std::move(routed));
   if (req.kind == ApiRequest::Kind::Health) return req;
+  if (req.kind == ApiRequest::Kind::PublicBoard || req.kind == ApiRequest::Kind::PublicPage) {
+    if (!req.cls) return Fail(404, codes::kUnknownClass, "no such class");
+    if (auto error = DecodePublic(raw, *req.cls, req)) return *error;
+    return req;
+  }
   if (!raw.applicationKey || !SameSecret(*raw.applicationKey, config.applicationKey))
     return Fail(401, codes::kBadApplicationKey, "missing or wrong application key");
   if (req.kind == ApiRequest::Kind::Register) return req;
@@ -210,6 +289,11 @@ std::variant<ApiRequest, ApiError> DecodeRequest(const RawRequest& raw, const Cl
     case ApiRequest::Kind::Update: error = DecodeFields(raw, *req.cls, req.fields); break;
     case ApiRequest::Kind::Query: error = DecodeQuery(raw, config, req); break;
     case ApiRequest::Kind::Rank: error = DecodeOrder(raw, *req.cls, "by", req); break;
+    case ApiRequest::Kind::Ticket: error = DecodeClock(raw, req); break;
+    case ApiRequest::Kind::Run:
+      error = DecodeParamFields(raw, *req.cls, req.fields);
+      if (error) break;
+      [[fallthrough]];
     case ApiRequest::Kind::PostReplay:
       if (raw.body.size() > config.replays.maxBytes)
         error = Fail(413, codes::kBodyTooLarge, "the replay is over " + std::to_string(config.replays.maxBytes) + " bytes");

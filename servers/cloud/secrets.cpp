@@ -22,6 +22,14 @@ void Fill(unsigned char* out, size_t n) {
 
 }  // namespace
 
+uint64_t RandomNumber() {
+  unsigned char b[8];
+  Fill(b, sizeof b);
+  uint64_t v = 0;
+  for (unsigned char c : b) v = (v << 8) | c;
+  return v;
+}
+
 std::string RandomId(size_t length) {
   static constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   std::string id;

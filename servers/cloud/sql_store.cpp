@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "servers/cloud/base64.h"
 #include "servers/cloud/postgres_connection.h"
 #include "servers/cloud/sqlite_connection.h"
 
@@ -107,6 +108,22 @@ void SqlStore::CreateTables(SqlConnection& db) {
   db.Exec(std::string("CREATE TABLE IF NOT EXISTS ") + Quoted(kSavesTable) +
               " (\"class\" TEXT PRIMARY KEY, \"n\" BIGINT NOT NULL)",
           {});
+  db.Exec("CREATE TABLE IF NOT EXISTS \"tickets\" (\"nonce\" TEXT PRIMARY KEY, \"class\" TEXT NOT NULL"
+          ", \"owner\" BIGINT NOT NULL, \"seed\" BIGINT NOT NULL, \"random\" TEXT NOT NULL, \"time\" BIGINT NOT NULL"
+          ", \"frame\" BIGINT NOT NULL, \"nextObjectId\" BIGINT NOT NULL, \"bestScore\" BIGINT NOT NULL"
+          ", \"issuedAt\" BIGINT NOT NULL, \"used\" BIGINT NOT NULL DEFAULT 0)",
+          {});
+  db.Exec("CREATE INDEX IF NOT EXISTS \"tickets_by_owner\" ON \"tickets\" (\"owner\", \"class\", \"used\", \"issuedAt\")", {});
+  // The runs to play again and how each ended. The replay is kept as base64 text, which every
+  // database stores alike.
+  db.Exec("CREATE TABLE IF NOT EXISTS \"replay_jobs\" (\"rid\" " + key +
+              ", \"class\" TEXT NOT NULL, \"objectId\" TEXT NOT NULL, \"owner\" BIGINT NOT NULL"
+              ", \"score\" BIGINT NOT NULL, \"replay\" TEXT NOT NULL, \"state\" TEXT NOT NULL, \"reason\" TEXT NOT NULL"
+              ", \"worker\" TEXT NOT NULL, \"claimedAt\" BIGINT NOT NULL, \"attempts\" BIGINT NOT NULL"
+              ", \"createdAt\" BIGINT NOT NULL)",
+          {});
+  db.Exec("CREATE INDEX IF NOT EXISTS \"replay_jobs_by_state\" ON \"replay_jobs\" (\"state\", \"rid\")", {});
+  db.Exec("CREATE INDEX IF NOT EXISTS \"replay_jobs_by_record\" ON \"replay_jobs\" (\"class\", \"objectId\", \"rid\")", {});
   for (const ClassSpec& cls : config_.classes) {
     db.Exec(std::string("INSERT INTO ") + Quoted(kSavesTable) +
                 " (\"class\", \"n\") VALUES (?, 0) ON CONFLICT (\"class\") DO NOTHING",
@@ -118,6 +135,7 @@ void SqlStore::CreateTables(SqlConnection& db) {
     for (const FieldSpec& f : cls.fields)
       ddl += ", " + Quoted(ColumnName(f)) + (f.kind == FieldKind::Integer ? " BIGINT NOT NULL DEFAULT 0" : " TEXT NOT NULL DEFAULT ''");
     db.Exec(ddl + ")", {});
+    db.Exec("CREATE INDEX IF NOT EXISTS " + Quoted(TableName(cls) + "_by_owner") + " ON " + table + " (\"owner\")", {});
     for (const FieldSpec& f : cls.fields) {
       if (f.kind != FieldKind::Integer) continue;
       db.Exec("CREATE INDEX IF NOT EXISTS " + Quoted(TableName(cls) + "_by_" + f.name) + " ON " + table + " (" +
@@ -238,8 +256,18 @@ std::optional<int64_t> SqlStore::FindInstallation(const std::string& tokenHash) 
   return std::stoll(rows[0][0]);
 }
 
+std::optional<std::string> SqlStore::OwnedObject(const ClassSpec& cls, int64_t owner) {
+  Lease db(*this);
+  const auto rows = db->Exec("SELECT \"objectId\" FROM " + Quoted(TableName(cls)) +
+                                 " WHERE \"owner\" = ? ORDER BY \"rid\" LIMIT 1",
+                             {owner});
+  if (rows.empty()) return std::nullopt;
+  return rows[0][0];
+}
+
 StoredObject SqlStore::Create(const ClassSpec& cls, int64_t owner, const std::string& objectId,
-                              const FieldValues& fields) {
+                              const FieldValues& fields, bool* existed) {
+  if (existed) *existed = false;
   const int64_t now = Stamp();
   StoredObject o{objectId, now, now, {}};
   std::string names = "\"objectId\", \"owner\", \"createdAt\", \"updatedAt\"";
@@ -256,6 +284,16 @@ StoredObject SqlStore::Create(const ClassSpec& cls, int64_t owner, const std::st
   }
   Lease db(*this);
   Transaction t(*db);
+  // The installation's row is locked first, so two creations of one installation at once make
+  // one object (SQLite's write transactions take turns anyway).
+  db->Exec("SELECT \"rid\" FROM \"installations\" WHERE \"rid\" = ?" + std::string(db->ForUpdate()), {owner});
+  const auto own = db->Exec("SELECT " + Columns(cls) + " FROM " + Quoted(TableName(cls)) +
+                                " WHERE \"owner\" = ? ORDER BY \"rid\" LIMIT 1",
+                            {owner});
+  if (!own.empty()) {
+    if (existed) *existed = true;
+    return FromRow(cls, own[0]);
+  }
   const auto made = db->Exec(
       "INSERT INTO " + Quoted(TableName(cls)) + " (" + names + ") VALUES (" + marks + ") RETURNING \"rid\"", params);
   const int64_t rid = std::stoll(made.at(0).at(0));
@@ -378,6 +416,106 @@ std::optional<int64_t> SqlStore::CountedRank(SqlConnection& db, const ClassSpec&
       {objectId});
   if (rows.empty()) return std::nullopt;
   return std::stoll(rows[0][0]);
+}
+
+// ---- run tickets ----
+
+void SqlStore::AddTicket(const Ticket& t, size_t keep) {
+  Lease db(*this);
+  Transaction tx(*db);
+  db->Exec("INSERT INTO \"tickets\" (\"nonce\", \"class\", \"owner\", \"seed\", \"random\", \"time\", \"frame\","
+           " \"nextObjectId\", \"bestScore\", \"issuedAt\", \"used\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
+           {t.nonce, t.className, t.owner, t.seed, t.random, t.time, t.frame, t.nextObjectId, t.bestScore, t.issuedAt});
+  // Unused tickets beyond the newest few, and used ones, have nothing left to rank.
+  db->Exec("DELETE FROM \"tickets\" WHERE \"owner\" = ? AND \"class\" = ? AND (\"used\" = 1 OR \"nonce\" NOT IN "
+           "(SELECT \"nonce\" FROM \"tickets\" WHERE \"owner\" = ? AND \"class\" = ? AND \"used\" = 0"
+           " ORDER BY \"issuedAt\" DESC LIMIT ?)) AND \"nonce\" <> ?",
+           {t.owner, t.className, t.owner, t.className, static_cast<int64_t>(keep), t.nonce});
+  tx.Commit();
+}
+
+std::optional<SqlStore::Ticket> SqlStore::FindTicket(const std::string& nonce) {
+  Lease db(*this);
+  const auto rows = db->Exec("SELECT \"nonce\", \"class\", \"owner\", \"seed\", \"random\", \"time\", \"frame\","
+                             " \"nextObjectId\", \"bestScore\", \"issuedAt\", \"used\" FROM \"tickets\" WHERE \"nonce\" = ?",
+                             {nonce});
+  if (rows.empty()) return std::nullopt;
+  const SqlRow& r = rows[0];
+  return Ticket{r[0], r[1], std::stoll(r[2]), std::stoll(r[3]), r[4], std::stoll(r[5]), std::stoll(r[6]),
+                std::stoll(r[7]), std::stoll(r[8]), std::stoll(r[9]), r[10] == "1"};
+}
+
+// ---- runs to verify ----
+
+SqlStore::Enqueued SqlStore::Enqueue(const Job& job, const std::string& ticket, size_t queueLimit,
+                                     size_t perInstallation) {
+  Lease db(*this);
+  Transaction t(*db);
+  const auto used = db->Exec("SELECT \"used\" FROM \"tickets\" WHERE \"nonce\" = ?" + std::string(db->ForUpdate()), {ticket});
+  if (used.empty() || used[0][0] != "0") return Enqueued::TicketUsed;
+  const auto waiting = db->Exec("SELECT COUNT(*), COALESCE(SUM(CASE WHEN \"owner\" = ? THEN 1 ELSE 0 END), 0) FROM "
+                                "\"replay_jobs\" WHERE \"state\" IN ('queued', 'playing')",
+                                {job.owner});
+  if (static_cast<size_t>(std::stoll(waiting.at(0).at(1))) >= perInstallation) return Enqueued::InstallationFull;
+  if (static_cast<size_t>(std::stoll(waiting.at(0).at(0))) >= queueLimit) return Enqueued::QueueFull;
+  db->Exec("UPDATE \"tickets\" SET \"used\" = 1 WHERE \"nonce\" = ?", {ticket});
+  db->Exec("INSERT INTO \"replay_jobs\" (\"class\", \"objectId\", \"owner\", \"score\", \"replay\", \"state\","
+           " \"reason\", \"worker\", \"claimedAt\", \"attempts\", \"createdAt\") VALUES (?, ?, ?, ?, ?, 'queued', '', '', 0, 0, ?)",
+           {job.className, job.objectId, job.owner, job.score, Base64Encode(job.replay), Stamp()});
+  t.Commit();
+  return Enqueued::Queued;
+}
+
+std::optional<SqlStore::Job> SqlStore::Claim(const std::string& worker, int64_t staleBefore) {
+  Lease db(*this);
+  // Runs claimed too often are ones no server gets through: they end refused.
+  db->Exec("UPDATE \"replay_jobs\" SET \"state\" = 'refused', \"reason\" = 'the run could not be played to its end'"
+           " WHERE \"state\" = 'playing' AND \"claimedAt\" < ? AND \"attempts\" >= ?",
+           {staleBefore, int64_t{kMaxAttempts}});
+  // The condition is checked again on the row itself, so two servers that pick the same run at
+  // once cannot both take it: one of them updates nothing and looks again.
+  const std::string open = "(\"state\" = 'queued' OR (\"state\" = 'playing' AND \"claimedAt\" < ?))";
+  for (int tries = 0; tries < 8; ++tries) {
+    const auto rows = db->Exec(
+        "UPDATE \"replay_jobs\" SET \"state\" = 'playing', \"worker\" = ?, \"claimedAt\" = ?, \"attempts\" = \"attempts\" + 1"
+        " WHERE \"rid\" = (SELECT \"rid\" FROM \"replay_jobs\" WHERE " + open + " ORDER BY \"rid\" LIMIT 1) AND " + open +
+            " RETURNING \"rid\", \"class\", \"objectId\", \"owner\", \"score\", \"replay\"",
+        {worker, Stamp(), staleBefore, staleBefore});
+    if (!rows.empty()) {
+      const SqlRow& r = rows[0];
+      return Job{std::stoll(r[0]), r[1], r[2], std::stoll(r[3]), std::stoll(r[4]), Base64Decode(r[5])};
+    }
+    const auto left = db->Exec("SELECT COUNT(*) FROM \"replay_jobs\" WHERE " + open, {staleBefore});
+    if (left.at(0).at(0) == "0") return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void SqlStore::Finish(const Job& job, const std::string& state, int64_t score, const std::string& reason) {
+  Lease db(*this);
+  Transaction t(*db);
+  db->Exec("UPDATE \"replay_jobs\" SET \"state\" = ?, \"score\" = ?, \"reason\" = ?, \"replay\" = '' WHERE \"rid\" = ?",
+           {state, score, reason, job.id});
+  db->Exec("DELETE FROM \"replay_jobs\" WHERE \"class\" = ? AND \"objectId\" = ? AND \"rid\" < ?"
+           " AND \"state\" IN ('verified', 'refused')",
+           {job.className, job.objectId, job.id});
+  t.Commit();
+}
+
+void SqlStore::Release(const std::string& worker) {
+  Lease db(*this);
+  db->Exec("UPDATE \"replay_jobs\" SET \"state\" = 'queued', \"worker\" = '', \"attempts\" = \"attempts\" - 1"
+           " WHERE \"state\" = 'playing' AND \"worker\" = ?",
+           {worker});
+}
+
+std::optional<SqlStore::JobState> SqlStore::LatestJob(const std::string& className, const std::string& objectId) {
+  Lease db(*this);
+  const auto rows = db->Exec("SELECT \"state\", \"score\", \"reason\" FROM \"replay_jobs\" WHERE \"class\" = ? AND"
+                             " \"objectId\" = ? ORDER BY \"rid\" DESC LIMIT 1",
+                             {className, objectId});
+  if (rows.empty()) return std::nullopt;
+  return JobState{rows[0][0], std::stoll(rows[0][1]), rows[0][2]};
 }
 
 }  // namespace sky::cloud

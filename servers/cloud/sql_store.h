@@ -50,8 +50,12 @@ class SqlStore {
   int64_t AddInstallation(const std::string& publicId, const std::string& tokenHash);
   std::optional<int64_t> FindInstallation(const std::string& tokenHash);
 
-  // Fields not given take 0 or "".
-  StoredObject Create(const ClassSpec& cls, int64_t owner, const std::string& objectId, const FieldValues& fields);
+  // Fields not given take 0 or "". An installation owns one object of a class: when it has one,
+  // that one is answered (`existed` set) and nothing is made or changed.
+  StoredObject Create(const ClassSpec& cls, int64_t owner, const std::string& objectId, const FieldValues& fields,
+                      bool* existed = nullptr);
+  // The installation's object of the class, if it has one.
+  std::optional<std::string> OwnedObject(const ClassSpec& cls, int64_t owner);
   UpdateOutcome Update(const ClassSpec& cls, const std::string& objectId, int64_t owner,
                        const FieldValues& fields, int64_t& updatedAt);
   std::vector<StoredObject> Query(const ClassSpec& cls, const FieldSpec& order, int limit, int skip);
@@ -60,6 +64,53 @@ class SqlStore {
                                                           const FieldSpec& field);
   // The 1-based place of the object in the order of `by`; none for an unknown object.
   std::optional<int64_t> Rank(const ClassSpec& cls, const std::string& objectId, const FieldSpec& by);
+
+  // ---- run tickets: the seed and start of a run the server dealt to an installation ----
+  struct Ticket {
+    std::string nonce;
+    std::string className;
+    int64_t owner = 0;
+    int64_t seed = 0;
+    std::string random;  // the random source's state, as decimal text (all 64 bits)
+    int64_t time = 0, frame = 0, nextObjectId = 0;
+    int64_t bestScore = 0;
+    int64_t issuedAt = 0;  // microseconds since the epoch
+    bool used = false;
+  };
+  // Keeps the ticket; an installation's oldest unused tickets of the class beyond `keep` go.
+  void AddTicket(const Ticket& t, size_t keep);
+  std::optional<Ticket> FindTicket(const std::string& nonce);
+
+  // ---- runs to verify ----
+  struct Job {
+    int64_t id = 0;
+    std::string className, objectId;
+    int64_t owner = 0;
+    int64_t score = 0;
+    std::string replay;  // the file's bytes
+  };
+  enum class Enqueued { Queued, TicketUsed, QueueFull, InstallationFull };
+  // Uses the ticket up and queues the run, in one transaction, unless the ticket has ranked a run
+  // already or the queue (all of it, or the installation's share) is full.
+  Enqueued Enqueue(const Job& job, const std::string& ticket, size_t queueLimit, size_t perInstallation);
+  // Takes the oldest waiting run for `worker` (a run whose worker has held it past `staleBefore`
+  // counts as waiting: its server died); none when there is nothing to play.
+  std::optional<Job> Claim(const std::string& worker, int64_t staleBefore);
+  // The run's end: "verified" or "refused", with the reason. Older finished runs of the record go.
+  void Finish(const Job& job, const std::string& state, int64_t score, const std::string& reason);
+  // Puts what `worker` still holds back in the queue (a server that stops).
+  void Release(const std::string& worker);
+  struct JobState {
+    std::string state;  // queued, playing, verified, refused
+    int64_t score = 0;
+    std::string reason;
+  };
+  std::optional<JobState> LatestJob(const std::string& className, const std::string& objectId);
+  // How many times a run may be claimed before it counts as one that cannot be played.
+  static constexpr int kMaxAttempts = 3;
+
+  // Microseconds since the epoch, strictly increasing within this process.
+  int64_t Stamp();
 
   static std::string TableName(const ClassSpec& cls) { return "cls_" + cls.name; }
   static std::string ColumnName(const FieldSpec& f) { return "f_" + f.name; }
@@ -72,7 +123,7 @@ class SqlStore {
   void CreateTables(SqlConnection& db);
   void ReconcileCounts(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f);
   void Count(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f, int64_t value, int delta);
-  int64_t Stamp();
+
   // One more save of the class in the transaction under way; the new number of saves.
   int64_t Saved(SqlConnection& db, const ClassSpec& cls);
   // An object moved in the order of `field` (or joined it, with no `before`).

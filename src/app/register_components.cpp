@@ -39,6 +39,7 @@
 #include "services/anti_cheat_controller.h"
 #include "services/ad_controller.h"
 #include "services/name_controller.h"
+#include "services/board_scroll.h"
 #include "services/ranking_controller.h"
 #include "shell/charactor_tap.h"
 #include "shell/menu_button.h"
@@ -54,6 +55,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Register<MenuMobController>("MenuMobController");
   registry.Register<CharactorTap>("CharactorTap");
   registry.Register<RankingController>("RankingController");
+  registry.Register<BoardScroll>("BoardScroll");
   registry.Register<AntiCheatController>("AntiCheatController");
   registry.Register<OnlineController>("OnlineController");
   registry.Register<NameController>("NameController");

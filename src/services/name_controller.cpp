@@ -1,5 +1,6 @@
 #include "services/name_controller.h"
 
+#include "platform/base/player_name.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
@@ -33,9 +34,12 @@ void NameController::ChangeName() {
 }
 
 void NameController::EditName() {
-  // The name texts follow the field when it is given the default name, as they do when typing.
-  if (inputText->Value().empty()) {
-    inputText->SetValue(RankingController::kNoName);
+  // The name is saved as the store takes it (printable, trimmed, not blank); a name with nothing
+  // left becomes the default one. The name texts follow the field, as they do when typing.
+  std::string name = PlayerName::Clean(inputText->Value(), kMaxCharacters);
+  if (name.empty()) name = RankingController::kNoName;
+  if (name != inputText->Value()) {
+    inputText->SetValue(name);
     ChangeName();
   }
   GetPrefs().SetString(keys::kMyName, inputText->Value());

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 #include "platform/scene/component.h"
 
 namespace sky {
@@ -17,6 +19,9 @@ class NameController : public Component {
 
   void ChangeName();
   void EditName();
+
+  // What a board's name holds (the field's limit, and the store's).
+  static constexpr size_t kMaxCharacters = 10;
 
  private:
   SceneObject* name1Obj = nullptr;

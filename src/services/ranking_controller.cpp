@@ -6,6 +6,7 @@
 #include "platform/scene/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/replay/replay_codec.h"
+#include "platform/replay/replay_files.h"
 #include "platform/ui/text.h"
 #include "shell/names.h"
 #include "shell/pref_keys.h"
@@ -53,14 +54,14 @@ void RankingController::Describe(Fields& f) {
 }
 
 RankingController::Board RankingController::TA() {
-  return {"TAScore", keys::kSavedTA, keys::kTaRankingID, keys::kLoadedTA, keys::kTAName, keys::kTAScore,
+  return {"TAScore", names::kTimeAttackScene, keys::kSavedTA, keys::kTaRankingID, keys::kLoadedTA, keys::kTAName, keys::kTAScore,
           keys::kMyTARank, keys::kTABestScore, alreadyLoadedTA, savedTA, loadedTA, taName, taScore, myTARank,
           userTAID, {name1TAObj, name2TAObj}, {score1TAObj, score2TAObj}, {myRank1TAObj, myRank2TAObj},
           {myName1TAObj, myName2TAObj}, {myScore1TAObj, myScore2TAObj}};
 }
 
 RankingController::Board RankingController::EL() {
-  return {"ELScore", keys::kSavedEL, keys::kElRankingID, keys::kLoadedEL, keys::kELName, keys::kELScore,
+  return {"ELScore", names::kEndLessScene, keys::kSavedEL, keys::kElRankingID, keys::kLoadedEL, keys::kELName, keys::kELScore,
           keys::kMyELRank, keys::kELBestScore, alreadyLoadedEL, savedEL, loadedEL, elName, elScore, myELRank,
           userELID, {name1ELObj, name2ELObj}, {score1ELObj, score2ELObj}, {myRank1ELObj, myRank2ELObj},
           {myName1ELObj, myName2ELObj}, {myScore1ELObj, myScore2ELObj}};
@@ -73,6 +74,9 @@ void RankingController::Start() { CheckRanking(); }
 void RankingController::CheckRanking() {
   savedTA = GetPrefs().GetBool(keys::kSavedTA, false);
   savedEL = GetPrefs().GetBool(keys::kSavedEL, false);
+  // A climb deals its own next run, for a retry straight from its result.
+  for (const Board& b : {TA(), EL()})
+    if (ActiveSceneName() == b.scene) RequestTicket(b);
   if (ActiveSceneName() != names::kMenuScene) return;
   loadedTA = GetPrefs().GetBool(keys::kLoadedTA, false);
   loadedEL = GetPrefs().GetBool(keys::kLoadedEL, false);
@@ -84,6 +88,10 @@ void RankingController::CheckRanking() {
   }
   if (loadedEL) ShowCached(EL());
   else FirstVisit(EL());
+  for (const Board& b : {TA(), EL()}) {
+    RetryPending(b);
+    RequestTicket(b);
+  }
 }
 
 void RankingController::ShowCached(const Board& b) {
@@ -96,9 +104,11 @@ void RankingController::ShowCached(const Board& b) {
 
 // The flag is written whether or not the calls succeed: a failed creation is made good by
 // the next new best score, not by the next menu visit.
+// The board is queried once the creation has answered: the own record's identifier comes with
+// that answer, and without it the own rank would read 0.
 void RankingController::FirstVisit(const Board& b) {
-  SaveScore(b, 0);
-  LoadRanking(b);
+  const bool ta = &b.alreadyLoaded == &alreadyLoadedTA;
+  SaveScore(b, 0, [this, ta] { LoadRanking(ta ? TA() : EL()); });
   GetPrefs().SetBool(b.loadedKey, true);
 }
 
@@ -108,8 +118,17 @@ void RankingController::SaveTAScore(int32_t score) { SaveScore(TA(), score); }
 
 void RankingController::SaveELScore(int32_t score) { SaveScore(EL(), score); }
 
-// An update keeps the record's name; a creation names it.
-void RankingController::SaveScore(const Board& b, int32_t score) {
+// An update keeps the record's name; a creation names it. A run the store dealt goes with its
+// replay in one request; any other score is saved as before (a store that verifies scores keeps
+// it unranked).
+void RankingController::SaveScore(const Board& b, int32_t score, std::function<void()> then) {
+  std::weak_ptr<bool> alive = alive_;
+  auto after = [alive, then = std::move(then)] {
+    if (then && !alive.expired() && *alive.lock()) then();
+  };
+  bool dealt = false;
+  std::string replay = RunReplay(score, dealt);
+  if (dealt) return PostRun(b, std::move(replay), std::move(after));
   CloudObject record(b.className);
   record.Set(kScoreField, int64_t{score});
   if (b.saved) record.SetObjectId(GetPrefs().GetString(b.idKey, ""));
@@ -118,31 +137,76 @@ void RankingController::SaveScore(const Board& b, int32_t score) {
   const bool creating = !b.saved;
   const char* idKey = b.idKey;
   const char* savedKey = b.savedKey;
-  std::string replay = RunReplay(score);
-  DataStore* cloud = &GetCloud();
-  const std::string className = b.className;
-  GetCloud().Save(record, [engine, cloud, creating, idKey, savedKey, className, replay = std::move(replay)](
-                              const std::optional<CloudFailure>& failure, const std::string& objectId) mutable {
-    if (failure) return engine->GetLog().Log(kSaveFailed);
-    if (creating) {
+  GetCloud().Save(record, [engine, creating, idKey, savedKey, after](const std::optional<CloudFailure>& failure,
+                                                                    const std::string& objectId) {
+    if (failure) {
+      engine->GetLog().Log(kSaveFailed);
+    } else if (creating) {
       engine->GetPrefs().SetString(idKey, objectId);
       engine->GetPrefs().SetBool(savedKey, true);
     }
-    // The server ranks the new score only once it has played the run again.
-    if (replay.empty()) return;
-    cloud->SendReplay(className, objectId, std::move(replay), [engine](const std::optional<CloudFailure>& refused) {
-      if (refused) engine->GetLog().Log(kSaveFailed);
-    });
+    after();
   });
 }
 
+void RankingController::PostRun(const Board& b, std::string replay, std::function<void()> then) {
+  Engine* engine = &GetEngine();
+  const char* idKey = b.idKey;
+  const char* savedKey = b.savedKey;
+  const std::string className = b.className;
+  std::vector<std::pair<std::string, std::string>> fields;
+  if (!GetPrefs().GetBool(savedKey, false)) fields.emplace_back(kNameField, kNoName);
+  std::string kept = replay;
+  GetCloud().PostRun(className, std::move(replay), fields,
+                     [engine, idKey, savedKey, className, kept = std::move(kept), then](
+                         const std::optional<CloudFailure>& failure, const std::string& objectId) {
+                       ReplayFiles files(engine->GetPrefs().Dir());
+                       if (failure) {
+                         engine->GetLog().Log(kSaveFailed);
+                         // Busy, rate-limited or out of reach: the run is posted again later. Any
+                         // other refusal is final (the reason is in the server's log).
+                         const bool later = failure->status == 0 || failure->status == 429 || failure->status == 503;
+                         if (later) {
+                           if (std::string e = files.KeepPending(className, kept); !e.empty()) engine->GetLog().Log(e);
+                         } else {
+                           files.DropPending(className);
+                         }
+                       } else {
+                         files.DropPending(className);
+                         engine->GetPrefs().SetString(idKey, objectId);
+                         engine->GetPrefs().SetBool(savedKey, true);
+                       }
+                       if (then) then();
+                     });
+}
+
+void RankingController::RetryPending(const Board& b) {
+  std::optional<std::string> pending = ReplayFiles(GetPrefs().Dir()).Pending(b.className);
+  if (pending) PostRun(b, std::move(*pending), {});
+}
+
+void RankingController::RequestTicket(const Board& b) {
+  Engine* engine = &GetEngine();
+  const std::string scene = b.scene;
+  GetCloud().RequestTicket(b.className, engine->Clock(), GetPrefs().GetInt(b.bestKey, 0),
+                           [engine, scene](const std::optional<CloudFailure>& failure, const RunTicket& t) {
+                             // Offline, or a store that ranks scores as posted: the climb is
+                             // played as it stands.
+                             if (failure) return;
+                             engine->DealNextRun({scene, t.ticket, t.seed, t.start});
+                           });
+}
+
 // The run that has just ended with `score` in this scene, as the file the server plays again.
-std::string RankingController::RunReplay(int32_t score) {
+std::string RankingController::RunReplay(int32_t score, bool& dealt) {
+  dealt = false;
   const Replay* run = GetEngine().Replays().Finished();
   if (!run || run->score != score) return {};
   try {
+    dealt = !run->ticket.empty();
     return ReplayCodec::Encode(*run);
   } catch (const std::runtime_error& e) {
+    dealt = false;
     GetEngine().GetLog().Log(e.what());
     return {};
   }
@@ -165,7 +229,14 @@ void RankingController::LoadRanking(const Board& b) {
   GetCloud().Query(className, kScoreField, [this, engine, alive, ta, ownId, className](
                                                const std::optional<CloudFailure>& failure,
                                                std::vector<CloudObject> results) {
-    if (failure) return engine->GetLog().Log(kQueryFailed);
+    if (failure) {
+      engine->GetLog().Log(kQueryFailed);
+      // A board with nothing cached says why it is empty; a cached one stays as it is.
+      if (alive.expired() || !*alive.lock()) return;
+      const Board b = ta ? TA() : EL();
+      if (GetPrefs().GetString(b.namesKey, "").empty()) SetTexts(b.nameObjs, kUnreachable);
+      return;
+    }
     Columns c = BuildColumns(results, ownId);
     auto finish = [this, alive, ta](const Columns& done) {
       if (alive.expired() || !*alive.lock()) return;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ class RankingController : public Component {
   static thread_local bool alreadyLoadedEL;
 
   static constexpr const char* kNoName = "名無し";
+  // In place of an empty board whose query failed.
+  static constexpr const char* kUnreachable = "ランキングに\nつながりません";
   static constexpr int kBoardLines = 100;
   static constexpr const char* kEntryEnd = "\n\n\n";
 
@@ -46,6 +49,7 @@ class RankingController : public Component {
   // component's fields hold their state. The steps are shared.
   struct Board {
     const char* className;
+    const char* scene;  // the climb whose runs post to it
     const char* savedKey;
     const char* idKey;
     const char* loadedKey;
@@ -74,8 +78,15 @@ class RankingController : public Component {
   void CheckRanking();
   void ShowCached(const Board& b);
   void FirstVisit(const Board& b);
-  void SaveScore(const Board& b, int32_t score);
-  std::string RunReplay(int32_t score);
+  // `then` runs once the save has answered (whether or not it succeeded), while this lives.
+  void SaveScore(const Board& b, int32_t score, std::function<void()> then = {});
+  // The run that has just ended with `score`, and whether the store dealt it.
+  std::string RunReplay(int32_t score, bool& dealt);
+  // Posts a dealt run; one the store could not take yet is kept and posted at the next menu.
+  void PostRun(const Board& b, std::string replay, std::function<void()> then);
+  void RetryPending(const Board& b);
+  // Asks the store to deal the board's next climb.
+  void RequestTicket(const Board& b);
   void LoadRanking(const Board& b);
   static Columns BuildColumns(const std::vector<CloudObject>& results, const std::string& ownId);
   void FinishLoad(const Board& b, const Columns& c);

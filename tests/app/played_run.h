@@ -3,6 +3,7 @@
 // they end and post: the state they ended in and their replay.
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -42,6 +43,7 @@ struct RunPlan {
   bool fromMenu = false;  // picked in the menu (tap the mode, then the squirrel) after it ran a while
   std::string cloudUrl = "";  // a data store server; empty: the simulator's own
   double after = 0.0;     // seconds played on after the end (the posts' answers come in)
+  std::optional<Engine::DealtRun> deal;  // a run a data store dealt, for a climb started directly
 };
 
 inline Played PlayRun(const RunPlan& plan) {
@@ -57,22 +59,29 @@ inline Played PlayRun(const RunPlan& plan) {
     o.prefs.push_back({"ruleTA", "bool", "true"});
   }
   Simulator sim(o, SimProgramParts());
-  sim.Begin();
   Engine& e = sim.GetEngine();
+  if (plan.deal) e.DealNextRun(*plan.deal);
+  sim.Begin();
+  // A dealt run starts its clock ahead; the plan's times are the clock's as if it had not.
+  double offset = plan.deal ? e.Time() : 0.0;
   if (plan.fromMenu) {
     std::istringstream script("1.3 click Time Attack Button\n3.1 click Squirrel Tap\n");
     sim.SetScript(InputScript::Parse(script, o.dt));
-    for (int i = 1; e.ActiveSceneName() != plan.scene && i < 600; ++i) sim.RunUntil(i * o.dt);
+    for (int i = 1; e.ActiveSceneName() != plan.scene && i < 600; ++i) {
+      const double before = e.Time();
+      sim.RunUntil(i * o.dt);
+      if (e.Time() - before > 1.0) offset = e.Time() - before;
+    }
   }
   const Vector2 from{540.0f, 900.0f};
   double nextGesture = 4.0;
   int gestures = 0;
   int releaseIn = -1;
   Vector2 to;
-  for (long long i = 0; !e.Replays().Finished() && e.Time() < plan.cap; ++i) {
+  for (long long i = 0; !e.Replays().Finished() && e.Time() - offset < plan.cap; ++i) {
     if (releaseIn == 0) e.GetInput().Release(to);
     if (releaseIn >= 0) --releaseIn;
-    if (plan.every > 0 && e.Time() >= nextGesture) {
+    if (plan.every > 0 && e.Time() - offset >= nextGesture) {
       const Vector2 d = plan.gesture(gestures++);
       nextGesture += plan.every;
       e.GetInput().Press(from);

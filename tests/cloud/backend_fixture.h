@@ -29,7 +29,7 @@ class BackendTest : public testing::TestWithParam<std::string> {
   // The test's classes: the two boards, and paging and rate limits the test chooses.
   void WriteClasses(nlohmann::json settings) {
     const nlohmann::json board = {{"Score", {{"kind", "integer"}, {"min", 0}}},
-                                  {"Name", {{"kind", "string"}, {"maxLength", 20}}}};
+                                  {"Name", {{"kind", "string"}, {"maxLength", 10}}}};
     settings["classes"] = {{"TAScore", board}, {"ELScore", board}};
     settings.emplace("ratePerSecond", 0);
     std::ofstream(classes_) << settings.dump();

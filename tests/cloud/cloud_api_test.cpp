@@ -55,9 +55,16 @@ TEST_P(CloudApi, AnswersEveryRequestAndGoesOnServingAfterEveryBadOne) {
       {"POST", "/1/classes/TAScore", R"({"Score": -1})", Auth::KeyAndToken, 400, 104},
       {"POST", "/1/classes/TAScore", R"({"Score": 99999999999999999999})", Auth::KeyAndToken, 400, 104},
       {"POST", "/1/classes/TAScore", R"({"Name": 7})", Auth::KeyAndToken, 400, 104},
-      {"POST", "/1/classes/TAScore", R"({"Name": "123456789012345678901"})", Auth::KeyAndToken, 400, 104},
-      {"POST", "/1/classes/TAScore", R"({"Name": "一二三四五六七八九十一二三四五六七八九十"})", Auth::KeyAndToken, 201, 0},
+      // Names: at most what the game's field takes, printable, trimmed, not blank.
+      {"POST", "/1/classes/TAScore", R"({"Name": "12345678901"})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Name": "一二三四五六七八九十"})", Auth::KeyAndToken, 201, 0},
       {"POST", "/1/classes/TAScore", R"({"Name": "tab\there"})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Name": "next\u0085line"})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Name": "\u200b\u200b"})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Name": "\u3000"})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Name": " padded"})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Name": ""})", Auth::KeyAndToken, 400, 104},
+      {"POST", "/1/classes/TAScore", R"({"Name": "ミ ク🎵"})", Auth::KeyAndToken, 201, 0},
       {"POST", "/1/classes/TAScore", "{\"Name\": \"\xff\xfe\"}", Auth::KeyAndToken, 400, 100},
       {"POST", "/1/classes/TAScore", R"({"Score": 5)", Auth::KeyAndToken, 400, 100},
       {"POST", "/1/classes/TAScore", R"([5])", Auth::KeyAndToken, 400, 100},
@@ -114,6 +121,15 @@ TEST_P(CloudApi, OnlyTheCreatingInstallationChangesARecord) {
   EXPECT_EQ(Client().As("PUT", "/1/classes/TAScore/" + id, R"({"Score": 6})").status, 200);
   EXPECT_EQ(only()[0]["Score"], 6);
   EXPECT_EQ(only()[0]["Name"], "mine") << "an update changes only the fields it names";
+  // A second creation (a run that ends twice) answers the same record with the save's numbers;
+  // the name stays the player's. One record per installation per board.
+  const Answer again = Client().As("POST", "/1/classes/TAScore", R"({"Score": 8, "Name": "名無し"})");
+  EXPECT_EQ(again.status, 201);
+  EXPECT_EQ(again.body.value("objectId", ""), id);
+  ASSERT_EQ(only().size(), 1u);
+  EXPECT_EQ(only()[0]["Score"], 8);
+  EXPECT_EQ(only()[0]["Name"], "mine");
+  EXPECT_NE(Client().Create("ELScore", {{"Score", 1}}), id) << "another board has a record of its own";
 }
 
 TEST_P(CloudApi, QueriesComeInDescendingOrderWithEarlierUpdatesFirstAmongTies) {
@@ -121,10 +137,14 @@ TEST_P(CloudApi, QueriesComeInDescendingOrderWithEarlierUpdatesFirstAmongTies) {
   // Scores 5, 7, 5, 2, 7, 5, 0: created in this order.
   const int scores[] = {5, 7, 5, 2, 7, 5, 0};
   std::vector<std::string> ids;
-  for (int s : scores) ids.push_back(Client().Create("TAScore", {{"Score", s}, {"Name", "n" + std::to_string(s)}}));
+  std::vector<std::unique_ptr<CloudClient>> owners;  // one installation per record
+  for (int s : scores) {
+    owners.push_back(std::make_unique<CloudClient>(Server().Port()));
+    ids.push_back(owners.back()->Create("TAScore", {{"Score", s}, {"Name", "n" + std::to_string(s)}}));
+  }
   ASSERT_EQ(std::count(ids.begin(), ids.end(), ""), 0);
   // The first 5 is updated last: among the 5s it now comes after the others.
-  ASSERT_EQ(Client().As("PUT", "/1/classes/TAScore/" + ids[0], R"({"Score": 5})").status, 200);
+  ASSERT_EQ(owners[0]->As("PUT", "/1/classes/TAScore/" + ids[0], R"({"Score": 5})").status, 200);
   const std::vector<std::string> expected{ids[1], ids[4], ids[2], ids[5], ids[0], ids[3], ids[6]};
   auto page = [&](const std::string& query) {
     std::vector<std::string> got;
@@ -176,13 +196,19 @@ TEST_P(CloudApi, LogsOneLinePerRequestWithoutAnySecret) {
   ASSERT_FALSE(id.empty());
   Client().As("GET", "/1/classes/TAScore/" + id + "/rank?by=Score");
   Client().Call("GET", "/nothing");
+  // A path that would write a line of its own into the log, and a replay's refusal quoting it.
+  Client().Call("GET", "/x%0aGET%20/forged%20200%201us%0d%0a");
+  Client().As("PUT", "/1/classes/TAScore/a%0aforged/replay", "");
   const std::string log = Server().Stop();
   EXPECT_EQ(log.find(Client().Token()), std::string::npos);
   EXPECT_EQ(log.find(kTestKey), std::string::npos);
   const std::regex line(R"((GET|POST|PUT) /\S* \d{3} \d+us)");
   int lines = 0;
   for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) ++lines;
-  EXPECT_EQ(lines, 4) << log;  // registration, creation, rank, the unknown route
+  EXPECT_EQ(lines, 6) << log;  // registration, creation, rank, the unknown route, the two forgeries
+  EXPECT_EQ(log.find("\nGET /forged"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\nforged"), std::string::npos) << log;
+  EXPECT_NE(log.find("/x\\x0aGET /forged 200 1us\\x0d\\x0a 404"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, CloudApi, testing::Values("sqlite", "postgresql"), BackendName);

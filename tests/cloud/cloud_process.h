@@ -2,6 +2,7 @@
 // The real skyhop-cloud program on a free loopback port, stopped (or killed) by its pid, and a
 // small client that speaks to it with the application key and an installation's token. The
 // tests and the benchmark share it.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -30,7 +31,8 @@ class CloudProcess {
 
   // Starts the server on 127.0.0.1 and a free port and waits for its first line.
   void Start(const std::vector<std::string>& args) {
-    std::vector<std::string> all{SKYHOP_CLOUD, "--host", "127.0.0.1", "--port", "0", "--app-key", kTestKey};
+    std::vector<std::string> all{SKYHOP_CLOUD, "--host", "127.0.0.1", "--port", "0"};
+    if (std::find(args.begin(), args.end(), "--app-key") == args.end()) all.insert(all.end(), {"--app-key", kTestKey});
     all.insert(all.end(), args.begin(), args.end());
     const SpawnedServer child = SpawnServer(std::move(all));
     pid_ = child.pid;
@@ -57,6 +59,11 @@ class CloudProcess {
   void Kill() { End(SIGKILL); }
 
   int Port() const { return port_; }
+  // What it has logged so far (lines reach the pipe at most a tenth of a second late).
+  std::string Log() {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    return log_;
+  }
   const std::string& FirstLine() const { return firstLine_; }
 
  private:
@@ -90,7 +97,8 @@ struct Answer {
 
 class CloudClient {
  public:
-  explicit CloudClient(int port) : http_("127.0.0.1", port) {
+  // `token`: an installation registered before (through another server on the same database).
+  explicit CloudClient(int port, std::string token = {}) : http_("127.0.0.1", port), token_(std::move(token)) {
     http_.set_connection_timeout(5, 0);
     http_.set_read_timeout(10, 0);
     http_.set_keep_alive(true);

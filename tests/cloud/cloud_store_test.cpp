@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -65,7 +66,11 @@ TEST_P(CloudStore, RanksFollowSavesMadeThroughAnotherServerOnTheSameDatabase) {
   other.Start(ServerArgs());
   CloudClient there(other.Port());
   std::vector<std::string> ids;  // in the order of the board
-  for (int s : {5, 3, 1}) ids.push_back(Client().Create("TAScore", {{"Score", s}}));
+  std::vector<std::unique_ptr<CloudClient>> owners;  // one installation per record
+  for (int s : {5, 3, 1}) {
+    owners.push_back(std::make_unique<CloudClient>(Server().Port()));
+    ids.push_back(owners.back()->Create("TAScore", {{"Score", s}}));
+  }
   auto ranks = [&](CloudClient& c) {
     std::vector<int64_t> got;
     for (const std::string& id : ids)
@@ -76,7 +81,7 @@ TEST_P(CloudStore, RanksFollowSavesMadeThroughAnotherServerOnTheSameDatabase) {
   ids.insert(ids.begin(), there.Create("TAScore", {{"Score", 9}}));
   EXPECT_EQ(ranks(Client()), (std::vector<int64_t>{1, 2, 3, 4})) << "a creation through the other server";
   const std::string last = ids.back();
-  ASSERT_EQ(Client().As("PUT", "/1/classes/TAScore/" + last, R"({"Score": 7})").status, 200);
+  ASSERT_EQ(owners.back()->As("PUT", "/1/classes/TAScore/" + last, R"({"Score": 7})").status, 200);
   ids.pop_back();
   ids.insert(ids.begin() + 1, last);
   EXPECT_EQ(ranks(Client()), (std::vector<int64_t>{1, 2, 3, 4})) << "an own update after the other server's save";
@@ -91,23 +96,25 @@ TEST_P(CloudStore, AKillInTheMiddleOfAStreamOfSavesLosesNoneThatWasAcknowledged)
   std::atomic<int> acks{0};
   std::atomic<bool> stop{false};
   std::thread stream([&] {
-    CloudClient writer(Server().Port());
+    // Each record is another installation's: an installation has one record per board.
+    std::vector<std::unique_ptr<CloudClient>> writers;
     std::vector<std::string> ids;
     for (int64_t k = 1; k <= 2000 && !stop; ++k) {
       // Scores only grow, so a record may read a later score than its last acknowledgement
       // (a save under way at the kill) but never an earlier one.
       if (k % 3 == 1 || ids.empty()) {
-        const Answer a = writer.As("POST", "/1/classes/TAScore", nlohmann::json{{"Score", k}}.dump());
+        writers.push_back(std::make_unique<CloudClient>(Server().Port()));
+        const Answer a = writers.back()->As("POST", "/1/classes/TAScore", nlohmann::json{{"Score", k}}.dump());
         if (a.status != 201) break;
         ids.push_back(a.body["objectId"]);
         std::lock_guard<std::mutex> lock(m);
         acknowledged[ids.back()] = k;
       } else {
-        const std::string& id = ids[static_cast<size_t>(k) % ids.size()];
-        const Answer a = writer.As("PUT", "/1/classes/TAScore/" + id, nlohmann::json{{"Score", k}}.dump());
+        const size_t i = static_cast<size_t>(k) % ids.size();
+        const Answer a = writers[i]->As("PUT", "/1/classes/TAScore/" + ids[i], nlohmann::json{{"Score", k}}.dump());
         if (a.status != 200) break;
         std::lock_guard<std::mutex> lock(m);
-        acknowledged[id] = k;
+        acknowledged[ids[i]] = k;
       }
       ++acks;
     }

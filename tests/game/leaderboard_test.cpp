@@ -20,6 +20,9 @@
 #include "platform/prefs/prefs.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
+#include "platform/input/input.h"
+#include "platform/ui/screen_rect.h"
+#include "services/board_scroll.h"
 #include "services/ranking_controller.h"
 #include "shell/pref_keys.h"
 #include "servers/cloud/sql_store.h"
@@ -130,6 +133,8 @@ TEST_F(Leaderboard, FirstVisitCreatesBothRecordsNamelessWithZeroAndWritesTheFlag
   }
   EXPECT_EQ(run.Text("TA Board Names"), std::string(kNoName) + "\n\n\n");
   EXPECT_EQ(run.Text("TA Ranking Scores"), "0\n\n\n");
+  // The boards are asked for once the records exist, so the own line has its place at once.
+  for (const char* rank : {"TA My Rank", "EL Board My Rank"}) EXPECT_EQ(run.Text(rank), "1") << rank;
   EXPECT_TRUE(RankingController::GetTARanking() && RankingController::GetELRanking());
 
   // The next start keeps the volumes the player set and shows the boards from the cache.
@@ -177,6 +182,51 @@ TEST_P(LeaderboardRank, ColumnsListTheFirstHundredAndTheOwnLineItsRank) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LeaderboardRank, testing::Values(BoardCase{149, 150}, BoardCase{1199, 1200}));
 
+// The full board is dragged like a phone's list, a whole entry at a time, and opens with the
+// player's own entry in view when it lies beyond the first screen.
+TEST_F(Leaderboard, TheFullBoardScrollsByDraggingAndOpensAtTheOwnEntry) {
+  GameRun run(Data(), "Menu", BoardWithOwnRecordLast("TAScore", 59));  // own rank 60
+  run.Frames(2);
+  FindObj(run.E(), "Ranking").GetComponent<RankingController>()->LoadTAScore();
+  run.Frames(12);
+  SceneObject& panel = FindObj(run.E(), "TA Ranking");
+  panel.SetActive(true);
+  run.Frames(2);
+  auto* scroll = panel.GetComponent<BoardScroll>();
+  ASSERT_NE(scroll, nullptr);
+  const int first = scroll->FirstShown();
+  EXPECT_GT(first, 0) << "the own entry is beyond the first screen";
+  const std::string shown = run.Text("TA Ranking Names");
+  const size_t own = shown.find("\n\n\nme\n\n\n");
+  ASSERT_NE(own, std::string::npos) << "the own entry is listed";
+  int entriesBefore = 0;
+  for (size_t at = shown.find("\n\n\n"); at != std::string::npos && at < own; at = shown.find("\n\n\n", at + 3))
+    ++entriesBefore;
+  EXPECT_LT(entriesBefore, 8) << "and on the first screen";
+  const std::string scores = run.Text("TA Ranking Scores");
+  EXPECT_EQ(scores.substr(0, scores.find('\n')), std::to_string(61 - first - 1)) << "the columns move together";
+  // A drag downwards goes back up the board, to its top and no further; upwards, on.
+  const Vector2 screen = run.E().Config().screen;
+  const Vector2 from = ScreenRect::Resolve(FindObj(run.E(), "TA Ranking Names"), screen).Centre();
+  auto drag = [&](float dy) {
+    run.E().GetInput().Press(from);
+    run.Frames(1);
+    run.E().GetInput().Move({from.x, from.y + dy});
+    run.Frames(1);
+    run.E().GetInput().Release({from.x, from.y + dy});
+    run.Frames(1);
+  };
+  drag(-900.0f);
+  EXPECT_LT(scroll->FirstShown(), first);
+  for (int i = 0; i < 10; ++i) drag(-900.0f);
+  EXPECT_EQ(scroll->FirstShown(), 0);
+  EXPECT_EQ(run.Text("TA Ranking Names").substr(0, 5), "p1\n\n\n");
+  drag(400.0f);
+  EXPECT_GT(scroll->FirstShown(), 0);
+  const std::string names = run.Text("TA Ranking Names");
+  EXPECT_EQ(names.substr(0, names.find('\n')), "p" + std::to_string(scroll->FirstShown() + 1));
+}
+
 TEST_F(Leaderboard, FailuresGoToTheDebugLogAndChangeNothingElse) {
   // A first visit with no store: both creations fail, no identifier is kept, the flags are
   // written all the same.
@@ -189,6 +239,10 @@ TEST_F(Leaderboard, FailuresGoToTheDebugLogAndChangeNothingElse) {
     EXPECT_EQ(run.P().GetString(keys::kTaRankingID, ""), "");
     EXPECT_TRUE(run.P().GetBool(keys::kLoadedTA, false));
     EXPECT_FALSE(RankingController::GetTARanking());
+    // An empty board says it could not be reached (and the cache stays empty).
+    for (const char* names : {"TA Ranking Names", "TA Board Names", "EL Ranking Names"})
+      EXPECT_EQ(run.Text(names), RankingController::kUnreachable) << names;
+    EXPECT_EQ(run.P().GetString(keys::kTAName, ""), "");
   }
   // A cached board stays as it is when its query fails, and the next trigger asks again.
   GameRun run(Data(), "Menu", {{keys::kTAName, "string", "a\n\n\n"}, {keys::kTAScore, "string", "7\n\n\n"},

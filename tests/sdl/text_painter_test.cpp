@@ -71,6 +71,25 @@ TEST_F(TextPainterTest, ACapitalWIsDrawnAsTheFullWidthW) {
   EXPECT_NE(Bitmap(text_.RenderLine("w", 32, {1, 1, 1, 1})), Bitmap(text_.RenderLine(fullWidth, 32, {1, 1, 1, 1})));
 }
 
+// Names in scripts the pixel font lacks come from the fallback fonts (Debian's Noto), on the
+// same line as the pixel font's characters.
+TEST_F(TextPainterTest, CharactersThePixelFontLacksComeFromAFallbackFont) {
+  if (FontFinder::Fallbacks().empty()) GTEST_SKIP() << "no fallback font here (fonts-noto-cjk)";
+  const std::string hangul = "한글";
+  ASSERT_EQ(text_.MissingGlyphs(hangul).size(), 2u) << "the pixel font has no Hangul";
+  const auto tofu = Bitmap(text_.RenderLine("\xEE\x80\x80", 32, {1, 1, 1, 1}));
+  const auto drawn = Bitmap(text_.RenderLine("한", 32, {1, 1, 1, 1}));
+  EXPECT_GT(Ink(drawn), 0);
+  EXPECT_NE(drawn, tofu) << "a glyph, not a box";
+  EXPECT_NE(Bitmap(text_.RenderLine("한", 32, {1, 1, 1, 1})), Bitmap(text_.RenderLine("글", 32, {1, 1, 1, 1})));
+  const int mixed = text_.Measure("AB" + hangul, 32).x;
+  EXPECT_GT(mixed, text_.Measure("AB", 32).x + text_.Measure("한", 32).x) << "both runs are measured";
+  SDL_Surface* line = text_.RenderLine("AB" + hangul, 32, {1, 1, 1, 1});
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->w, mixed);
+  SDL_FreeSurface(line);
+}
+
 TEST_F(TextPainterTest, WrapsLinesToTheBoxAndKeepsEveryCharacter) {
   const std::string text = "ランキングに登録するなまえを入力してください\n2行目";
   const auto lines = text_.Layout(text, 32, 200);

@@ -66,6 +66,39 @@ void DataStore::SendReplay(const std::string& className, const std::string& obje
              });
 }
 
+void DataStore::RequestTicket(const std::string& className, const ReplayStart& clock, int32_t bestScore,
+                              TicketDone done) {
+  const nlohmann::json ask{{"time", clock.time}, {"frame", clock.frame}, {"nextObjectId", clock.nextObjectId},
+                           {"bestScore", bestScore}};
+  CloudCall call{"POST", "/1/classes/" + PathPart(className) + "/tickets", ask.dump(), {}};
+  Authorised(std::move(call), 201,
+             [done = std::move(done)](const std::optional<CloudFailure>& failure, const nlohmann::json& body) {
+               if (failure) return done(failure, {});
+               RunTicket t;
+               t.ticket = body.at("ticket").get<std::string>();
+               t.seed = body.at("seed").get<uint64_t>();
+               t.bestScore = body.at("bestScore").get<int32_t>();
+               const nlohmann::json& s = body.at("start");
+               t.start = {s.at("time").get<double>(), s.at("frame").get<int64_t>(), s.at("physicsDebt").get<double>(),
+                          s.at("random").get<uint64_t>(), s.at("nextObjectId").get<int32_t>()};
+               done(std::nullopt, t);
+             });
+}
+
+void DataStore::PostRun(const std::string& className, std::string replay,
+                        const std::vector<std::pair<std::string, std::string>>& fields, SaveDone done) {
+  std::string target = "/1/classes/" + PathPart(className) + "/runs";
+  for (size_t i = 0; i < fields.size(); ++i)
+    target += (i == 0 ? "?" : "&") + PathPart(fields[i].first) + "=" + PathPart(fields[i].second);
+  CloudCall call{"POST", std::move(target), std::move(replay), {}, "application/octet-stream"};
+  Authorised(std::move(call), 202,
+             [done = std::move(done)](const std::optional<CloudFailure>& failure, const nlohmann::json& body) {
+               if (!done) return;
+               if (failure) return done(failure, "");
+               done(std::nullopt, body.at("objectId").get<std::string>());
+             });
+}
+
 void DataStore::Query(const std::string& className, const std::string& field, QueryDone done) {
   CloudCall call{"GET", "/1/classes/" + PathPart(className) + "?order=-" + PathPart(field), "", {}};
   Authorised(std::move(call), 200,

@@ -7,6 +7,7 @@
 
 #include "platform/cloud/cloud_object.h"
 #include "platform/cloud/cloud_transport.h"
+#include "platform/replay/replay.h"
 
 namespace sky {
 
@@ -17,6 +18,15 @@ class Prefs;
 struct CloudFailure {
   int status = 0;
   std::string message;
+};
+
+// A run the store dealt: its seed and start, the mode's best it was dealt with, and the ticket
+// its replay carries.
+struct RunTicket {
+  std::string ticket;
+  uint64_t seed = 0;
+  ReplayStart start;
+  int32_t bestScore = 0;
 };
 
 // The leaderboards' data store as the game sees it: save objects, query a class ordered by a
@@ -40,6 +50,15 @@ class DataStore {
   // again before it ranks the score. `done` gets the failure, or nothing once it is queued.
   using ReplayDone = std::function<void(const std::optional<CloudFailure>& failure)>;
   void SendReplay(const std::string& className, const std::string& objectId, std::string replay, ReplayDone done);
+  // Asks the store to deal a run of the class's board: `clock` is where the engine's clock stands
+  // (the dealt start lies ahead of it), `bestScore` the mode's stored best.
+  using TicketDone = std::function<void(const std::optional<CloudFailure>& failure, const RunTicket& ticket)>;
+  void RequestTicket(const std::string& className, const ReplayStart& clock, int32_t bestScore, TicketDone done);
+  // A new best and the replay of the dealt run that made it, in one request: the store saves it
+  // to the installation's record (made with `fields` when there is none) and ranks the score once
+  // it has played the run again. `done` gets the record's identifier, or the failure.
+  void PostRun(const std::string& className, std::string replay,
+               const std::vector<std::pair<std::string, std::string>>& fields, SaveDone done);
   // Objects of a class in descending order of `field`, the store's default page of them.
   void Query(const std::string& className, const std::string& field, QueryDone done);
   // The 1-based place of an object in the descending order of `field`.

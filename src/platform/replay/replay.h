@@ -44,6 +44,9 @@ struct Replay {
   int32_t bestScore = 0;  // the mode's stored best, which decides the new-record mark
   ReplayStart start;
   int32_t score = 0;  // what the run ended with, as the game counted it
+  // The data store's ticket for a run it dealt (its seed and start); empty for a run the game
+  // started on its own, which no store ranks.
+  std::string ticket;
   std::vector<ReplayFrame> frames;
   bool operator==(const Replay&) const = default;
 

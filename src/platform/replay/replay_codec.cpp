@@ -10,7 +10,9 @@ namespace sky {
 namespace {
 
 constexpr std::string_view kMagic = "SKYHOP-REPLAY";
-constexpr uint8_t kVersion = 2;
+constexpr uint8_t kVersion = 3;
+// Files of the version before the ticket are read as runs without one.
+constexpr uint8_t kVersionWithoutTicket = 2;
 constexpr uint8_t kTimeChanged = 0x80;
 constexpr uint8_t kEventCountMask = ReplayCodec::kMaxEventsPerFrame;
 
@@ -119,6 +121,7 @@ std::string ReplayCodec::Encode(const Replay& replay) {
   w.Double(replay.start.physicsDebt);
   w.Varint(replay.start.random);
   w.Varint(ZigZag(replay.start.nextObjectId));
+  w.Text(replay.ticket);
   if (replay.frames.size() > kMaxFrames) throw std::runtime_error("replay: too many frames");
   w.Varint(replay.frames.size());
   uint32_t lastTime = std::bit_cast<uint32_t>(0.0f);
@@ -145,7 +148,8 @@ Replay ReplayCodec::Decode(std::string_view bytes) {
   Reader r(bytes);
   if (bytes.substr(0, kMagic.size()) != kMagic) throw std::runtime_error("replay: not a replay file");
   r.Raw(kMagic.size());
-  if (const uint8_t version = r.Byte(); version != kVersion) {
+  const uint8_t version = r.Byte();
+  if (version != kVersion && version != kVersionWithoutTicket) {
     throw std::runtime_error("replay: format version " + std::to_string(version) + " is not known here");
   }
   Replay out;
@@ -171,6 +175,7 @@ Replay ReplayCodec::Decode(std::string_view bytes) {
   if (out.start.random == 0) throw std::runtime_error("replay: the random state is damaged");
   out.start.nextObjectId = ToInt32(r.Varint());
   if (out.start.nextObjectId < 1) throw std::runtime_error("replay: the start object id is damaged");
+  if (version == kVersion) out.ticket = r.Text();
   const uint64_t count = r.Varint();
   // Every frame takes at least a byte, so a count beyond what is left is a lie.
   if (count > kMaxFrames || count > r.Left()) throw std::runtime_error("replay: the frame count is damaged");

@@ -1,6 +1,8 @@
 #include "platform/replay/replay_files.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/prefs/durable_file.h"
@@ -19,6 +21,23 @@ std::string ReplayFiles::Write(const fs::path& file, const std::string& bytes) {
   if (std::string error = DurableFile::WriteNew(tmp, bytes); !error.empty()) return error;
   if (::rename(tmp.c_str(), file.c_str()) != 0) return "cannot write " + file.string() + ": " + DurableFile::ErrorText(errno);
   return DurableFile::SyncDir(dir_);
+}
+
+std::string ReplayFiles::KeepPending(const std::string& board, const std::string& bytes) {
+  return Write(dir_ / ("pending-" + board + ".replay"), bytes);
+}
+
+std::optional<std::string> ReplayFiles::Pending(const std::string& board) const {
+  std::ifstream in(dir_ / ("pending-" + board + ".replay"), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
+void ReplayFiles::DropPending(const std::string& board) {
+  std::error_code ec;
+  fs::remove(dir_ / ("pending-" + board + ".replay"), ec);
 }
 
 std::string ReplayFiles::Add(const Replay& run) {

@@ -22,6 +22,12 @@ class ReplayFiles {
   // Copies the newest run to a kept file of its own; its path, or nothing when there is none.
   std::optional<std::filesystem::path> KeepLast();
 
+  // A dealt run whose post the store could not take yet (it was busy or out of reach), kept
+  // until it is posted again: one per board.
+  std::string KeepPending(const std::string& board, const std::string& bytes);
+  std::optional<std::string> Pending(const std::string& board) const;
+  void DropPending(const std::string& board);
+
   std::filesystem::path Last() const { return dir_ / "last-1.replay"; }
   std::filesystem::path Best(const std::string& scene) const { return dir_ / ("best-" + scene + ".replay"); }
   const std::filesystem::path& Dir() const { return dir_; }

@@ -13,7 +13,8 @@ void ReplayRecorder::Watch(std::vector<std::string> scenes, std::string build, D
   sink_ = std::move(sink);
 }
 
-void ReplayRecorder::SceneLoaded(const std::string& scene, const ReplayStart& start, uint64_t seed) {
+void ReplayRecorder::SceneLoaded(const std::string& scene, const ReplayStart& start, uint64_t seed,
+                                 const std::string& ticket) {
   recording_.reset();
   finished_.reset();
   pending_.clear();
@@ -23,6 +24,7 @@ void ReplayRecorder::SceneLoaded(const std::string& scene, const ReplayStart& st
   r.scene = scene;
   r.seed = seed;
   r.start = start;
+  r.ticket = ticket;
   if (describe_) describe_(r);
 }
 

@@ -21,8 +21,9 @@ class ReplayRecorder {
   void Watch(std::vector<std::string> scenes, std::string build, Describe describe, Sink sink = {});
 
   // From the engine: a scene has been placed that began to load at `start`; a pointer event
-  // was fed; a frame of `dt` begins (it takes the events fed since the last one).
-  void SceneLoaded(const std::string& scene, const ReplayStart& start, uint64_t seed);
+  // was fed; a frame of `dt` begins (it takes the events fed since the last one). `ticket`
+  // names the data store's deal when the run is one it dealt.
+  void SceneLoaded(const std::string& scene, const ReplayStart& start, uint64_t seed, const std::string& ticket = {});
   void Pointer(const ReplayEvent& event);
   void BeginFrame(float dt);
 

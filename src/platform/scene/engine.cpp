@@ -76,11 +76,30 @@ void Engine::LoadScene(const std::string& name) { pendingLoad_ = name; }
 
 void Engine::LoadSceneNow(const std::string& name) {
   guard_.MakeCurrent();
+  std::string ticket;
+  if (auto d = std::find_if(dealt_.begin(), dealt_.end(), [&](const DealtRun& r) { return r.scene == name; });
+      d != dealt_.end()) {
+    const ReplayStart& s = d->start;
+    // The clock only goes forward: what runs on from the menu waits against it.
+    if (s.time >= time_ && s.frame >= frame_ && s.nextObjectId >= nextObjectId_) {
+      config_.seed = d->seed;
+      RestoreClock(s);
+      ticket = d->ticket;
+    } else {
+      log_.Log("replay: the dealt run starts behind the clock; this run is not ranked");
+    }
+    dealt_.erase(d);
+  }
   const ReplayStart start = Clock();
   Vector2 gravity;
   auto scene = loader_->Load(name, gravity, nextObjectId_);
   PlaceScene(std::move(scene), gravity);
-  recorder_.SceneLoaded(name, start, config_.seed);
+  recorder_.SceneLoaded(name, start, config_.seed, ticket);
+}
+
+void Engine::DealNextRun(DealtRun run) {
+  std::erase_if(dealt_, [&](const DealtRun& r) { return r.scene == run.scene; });
+  dealt_.push_back(std::move(run));
 }
 
 ReplayStart Engine::Clock() const {

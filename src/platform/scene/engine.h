@@ -91,6 +91,17 @@ class Engine {
   ReplayStart Clock() const;
   void RestoreClock(const ReplayStart& start);
   ReplayRecorder& Replays() { return recorder_; }
+  // A run the data store dealt: the next load of `scene` starts from `start` with `seed` as the
+  // run's seed, and its replay carries `ticket`. A start behind the clock (the engine has run
+  // past it) cannot be dealt; the run then starts as it stands, undealt. One load uses it up;
+  // a new deal for the scene replaces the one before.
+  struct DealtRun {
+    std::string scene;
+    std::string ticket;
+    uint64_t seed = 0;
+    ReplayStart start;
+  };
+  void DealNextRun(DealtRun run);
   float DeltaTime() const { return deltaTime_; }
   long long FrameCount() const { return frame_; }
 
@@ -214,6 +225,7 @@ class Engine {
   DebugLog log_;
   Random random_;
   ReplayRecorder recorder_;
+  std::vector<DealtRun> dealt_;
   TamperGuard guard_;  // before the scenes, so that it outlives the values they hold
   std::unique_ptr<Input> input_;
   std::unique_ptr<PhysicsWorld> physics_;

@@ -17,6 +17,17 @@ std::vector<fs::path> FontFinder::Candidates(const fs::path& assetsDir) {
   return places;
 }
 
+std::vector<fs::path> FontFinder::Fallbacks() {
+  std::vector<fs::path> found;
+  for (const char* p : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                        "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                        "/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"}) {
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec)) found.emplace_back(p);
+  }
+  return found;
+}
+
 fs::path FontFinder::Find(const fs::path& assetsDir) {
   std::string tried;
   for (const fs::path& p : Candidates(assetsDir)) {

@@ -16,6 +16,9 @@ class FontFinder {
   static std::vector<std::filesystem::path> Candidates(const std::filesystem::path& assetsDir);
   // The first candidate that exists; throws std::runtime_error listing them all when none does.
   static std::filesystem::path Find(const std::filesystem::path& assetsDir);
+  // Fonts for characters the pixel font lacks (Hangul, Chinese, other scripts, symbols), in
+  // the order they are tried: those of Debian's fonts-noto-cjk and fonts-noto-core that exist.
+  static std::vector<std::filesystem::path> Fallbacks();
 };
 
 }  // namespace sky

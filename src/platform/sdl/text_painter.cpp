@@ -7,6 +7,7 @@
 #include <SDL_ttf.h>
 
 #include "platform/base/utf8_text.h"
+#include "platform/sdl/font_finder.h"
 
 namespace sky {
 
@@ -32,13 +33,15 @@ uint32_t Pack(Color c) {
 }  // namespace
 
 TextPainter::TextPainter(SDL_Renderer* renderer, std::filesystem::path fontFile)
-    : renderer_(renderer), fontFile_(std::move(fontFile)) {
+    : renderer_(renderer), fontFile_(std::move(fontFile)), fallbackFiles_(FontFinder::Fallbacks()) {
   if (!Font(16, 0)) throw std::runtime_error("cannot open the font " + fontFile_.string() + ": " + TTF_GetError());
 }
 
 TextPainter::~TextPainter() {
   for (auto& [key, line] : lines_) SDL_DestroyTexture(line.texture);
   for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+  for (auto& [key, font] : fallbacks_)
+    if (font) TTF_CloseFont(font);
 }
 
 std::string TextPainter::Glyphs(std::string_view text) {
@@ -64,6 +67,66 @@ TTF_Font* TextPainter::Font(int pixelSize, int outline) {
   return font;
 }
 
+std::vector<TextPainter::Run> TextPainter::Runs(const std::string& line, int pixelSize, int outline) {
+  TTF_Font* primary = Font(pixelSize, outline);
+  if (fallbackFiles_.empty() || std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; }))
+    return {{primary, line}};
+  std::vector<Run> runs;
+  for (std::string_view ch : Utf8Text::Characters(line)) {
+    TTF_Font* font = primary;
+    const char32_t cp = Utf8Text::Decode(ch).at(0);
+    if (!fallbackFiles_.empty() && cp > 0x7f && !TTF_GlyphIsProvided32(primary, static_cast<Uint32>(cp))) {
+      for (size_t i = 0; i < fallbackFiles_.size(); ++i) {
+        const auto key = std::make_tuple(i, std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize), outline);
+        auto it = fallbacks_.find(key);
+        if (it == fallbacks_.end()) {
+          TTF_Font* f = TTF_OpenFont(fallbackFiles_[i].string().c_str(), std::get<1>(key));
+          if (f && outline > 0) TTF_SetFontOutline(f, outline);
+          it = fallbacks_.emplace(key, f).first;
+        }
+        if (it->second && TTF_GlyphIsProvided32(it->second, static_cast<Uint32>(cp))) {
+          font = it->second;
+          break;
+        }
+      }
+    }
+    if (runs.empty() || runs.back().font != font) runs.push_back({font, {}});
+    runs.back().text += ch;
+  }
+  return runs;
+}
+
+// The runs side by side on one baseline.
+SDL_Surface* TextPainter::RenderRuns(const std::string& line, int pixelSize, int outline, SDL_Color color) {
+  const std::vector<Run> runs = Runs(line, pixelSize, outline);
+  if (runs.size() == 1) return TTF_RenderUTF8_Blended(runs[0].font, line.c_str(), color);
+  int ascent = 0, descent = 0;
+  for (const Run& r : runs) {
+    ascent = std::max(ascent, TTF_FontAscent(r.font));
+    descent = std::max(descent, -TTF_FontDescent(r.font));
+  }
+  std::vector<SDL_Surface*> parts;
+  int width = 0;
+  for (const Run& r : runs) {
+    parts.push_back(TTF_RenderUTF8_Blended(r.font, r.text.c_str(), color));
+    if (parts.back()) width += parts.back()->w;
+  }
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, ascent + descent + 2 * outline),
+                                                    32, SDL_PIXELFORMAT_ARGB8888);
+  int x = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i]) continue;
+    if (out) {
+      SDL_SetSurfaceBlendMode(parts[i], SDL_BLENDMODE_NONE);
+      SDL_Rect at{x, ascent - TTF_FontAscent(runs[i].font), parts[i]->w, parts[i]->h};
+      SDL_BlitSurface(parts[i], nullptr, out, &at);
+    }
+    x += parts[i]->w;
+    SDL_FreeSurface(parts[i]);
+  }
+  return out;
+}
+
 std::vector<char32_t> TextPainter::MissingGlyphs(const std::string& utf8) {
   std::vector<char32_t> missing;
   TTF_Font* font = Font(16, 0);
@@ -76,7 +139,13 @@ std::vector<char32_t> TextPainter::MissingGlyphs(const std::string& utf8) {
 
 SDL_Point TextPainter::Measure(const std::string& line, int pixelSize) {
   SDL_Point size{0, 0};
-  if (TTF_Font* font = Font(pixelSize, 0)) TTF_SizeUTF8(font, Glyphs(line).c_str(), &size.x, &size.y);
+  if (!Font(pixelSize, 0)) return size;
+  for (const Run& r : Runs(Glyphs(line), pixelSize, 0)) {
+    SDL_Point part{0, 0};
+    TTF_SizeUTF8(r.font, r.text.c_str(), &part.x, &part.y);
+    size.x += part.x;
+    size.y = std::max(size.y, part.y);
+  }
   return size;
 }
 
@@ -143,7 +212,7 @@ SDL_Surface* TextPainter::RenderLine(const std::string& line, int pixelSize, Col
   TTF_Font* font = Font(pixelSize, 0);
   if (!font || line.empty()) return nullptr;
   const SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), 255};
-  return TTF_RenderUTF8_Blended(font, Glyphs(line).c_str(), c);
+  return RenderRuns(Glyphs(line), pixelSize, 0, c);
 }
 
 const TextPainter::Line* TextPainter::Get(const std::string& text, int pixelSize, Color color,
@@ -155,7 +224,7 @@ const TextPainter::Line* TextPainter::Get(const std::string& text, int pixelSize
     TTF_Font* font = Font(pixelSize, outline);
     if (!font) return nullptr;
     const SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), 255};
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, Glyphs(text).c_str(), c);
+    SDL_Surface* surface = RenderRuns(Glyphs(text), pixelSize, outline, c);
     if (!surface) return nullptr;
     Line line{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h, frame_};
     SDL_FreeSurface(surface);

@@ -43,7 +43,8 @@ class TextPainter {
   // Width and height of one line in pixels.
   SDL_Point Measure(const std::string& line, int pixelSize);
   int LineHeight(int pixelSize);
-  // Code points of `utf8` that the font has no glyph for (they would show as boxes).
+  // Code points of `utf8` that the pixel font has no glyph for (drawn from a fallback font
+  // when one has them, else as boxes).
   std::vector<char32_t> MissingGlyphs(const std::string& utf8);
   // A line rendered to a new surface (the caller frees it), for tests and pictures.
   SDL_Surface* RenderLine(const std::string& line, int pixelSize, Color color);
@@ -64,6 +65,14 @@ class TextPainter {
   TTF_Font* Font(int pixelSize, int outline);
   // The text as the font is given it: a few characters swapped for better-reading ones.
   static std::string Glyphs(std::string_view text);
+  // Characters the pixel font lacks come from the first fallback font that has them: a line is
+  // drawn as runs of one font each. One run of the pixel font is the common case.
+  struct Run {
+    TTF_Font* font;
+    std::string text;
+  };
+  std::vector<Run> Runs(const std::string& line, int pixelSize, int outline);
+  SDL_Surface* RenderRuns(const std::string& line, int pixelSize, int outline, SDL_Color color);
   const Line* Get(const std::string& text, int pixelSize, Color color, int outline);
   void DrawLayer(const std::vector<std::string>& lines, const SDL_FRect& box,
                  const TextStyle& style, Color color, int outline, float dx, float dy);
@@ -75,6 +84,8 @@ class TextPainter {
   SDL_Renderer* renderer_;
   std::filesystem::path fontFile_;
   std::map<std::pair<int, int>, TTF_Font*> fonts_;  // (size, outline)
+  std::vector<std::filesystem::path> fallbackFiles_;
+  std::map<std::tuple<size_t, int, int>, TTF_Font*> fallbacks_;  // (file, size, outline)
   std::map<LineKey, Line> lines_;
   long long frame_ = 0;
 };
