@@ -224,7 +224,7 @@ void RoomLogic::JoinRandom(PeerId id, Peer& peer) {
     Peer* asker = Answered(id);
     if (!asker) return;
     if (!a.ok) return Fail(id, RoomOp::JoinRandom, kNoMatch, "room directory unavailable");
-    if (a.found && !a.here) return Send(id, RedirectMsg{a.address});
+    if (a.found && !a.here) return Redirect(id, a.address);
     auto waits = [](const Room& r) { return r.Options().visible && r.CanJoin(); };
     Room* room = a.found ? FindRoom(a.name) : nullptr;
     if (room && waits(*room)) return Join(id, *asker, *room);
@@ -253,7 +253,7 @@ void RoomLogic::Create(PeerId id, Peer& peer, const std::string& name, const Roo
     if (!a.ok) return Fail(id, op, kServerFull, "room directory unavailable");
     if (!a.here) {
       // Join-or-create joins the room where it is; create finds the name taken.
-      if (op == RoomOp::JoinOrCreate) return Send(id, RedirectMsg{a.address});
+      if (op == RoomOp::JoinOrCreate) return Redirect(id, a.address);
       return Fail(id, op, kNameInUse, "room name in use");
     }
     if (Room* room = FindRoom(name)) {  // made here by another peer while we asked
@@ -280,6 +280,11 @@ void RoomLogic::JoinOrCreate(PeerId id, Peer& peer, const JoinOrCreateMsg& m) {
     return Create(id, peer, m.name, m.options, RoomOp::JoinOrCreate);
   if (!room->CanJoin()) return Fail(id, RoomOp::JoinOrCreate, kRoomFull, "room full or closed");
   Join(id, peer, *room);
+}
+
+void RoomLogic::Redirect(PeerId id, const std::string& address) {
+  Send(id, RedirectMsg{address});
+  Log("peer " + std::to_string(id) + " sent on to " + address);
 }
 
 void RoomLogic::Publish(const Room& room) {

@@ -79,6 +79,8 @@ class RoomLogic {
   void RemoveRoom(Room* room);
   // The peer whose directory answer has come, or null when it has gone meanwhile.
   Peer* Answered(PeerId id);
+  // The room is on the server at `address`: the client goes there and asks again.
+  void Redirect(PeerId id, const std::string& address);
   // Tells the directory whether the room waits for players.
   void Publish(const Room& room);
 

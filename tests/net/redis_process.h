@@ -41,10 +41,10 @@ class RedisProcess {
       return;
     }
     std::vector<std::string> args = launcher;
-    for (std::string a : {"/usr/bin/redis-server", "--bind", host_.c_str(), "--port",
-                          std::to_string(port_).c_str(), "--save", "", "--appendonly", "no",
-                          "--protected-mode", "no", "--loglevel", "warning"})
-      args.push_back(a);
+    const std::vector<std::string> own{"/usr/bin/redis-server", "--bind", host_, "--port",
+                                       std::to_string(port_), "--save", "", "--appendonly", "no",
+                                       "--protected-mode", "no", "--loglevel", "warning"};
+    args.insert(args.end(), own.begin(), own.end());
     pid_ = fork();
     if (pid_ == 0) {
       std::vector<char*> argv;
