@@ -31,7 +31,10 @@ using Clock = std::chrono::steady_clock;
 using sky::RoomMessage;
 
 // Enough client threads that the clients keep up and the servers are what is measured.
-constexpr int kClientThreads = 12;
+// (at least 12, and one for every 100 rooms past that, up to 40).
+constexpr int kLeastClientThreads = 12;
+constexpr int kMostClientThreads = 40;
+constexpr int kRoomsPerClientThread = 100;
 constexpr double kStreamRate = 60.0;
 constexpr double kCallRate = 1.0;
 constexpr double kSetupSeconds = 30.0;
@@ -320,6 +323,7 @@ struct Figures {
   long long lost = 0, sent = 0, streams = 0, redirects = 0;
   int closed = 0;
   int ready = 0, clients = 0;  // clients in their rooms at the start of the load, of all
+  double setupSeconds = 0;     // from the first connect until every client was in its room
   // The load ran as set up: every client in its room, and round trips measured.
   bool SetUp() const { return ready == clients && sent > 0; }
 };
@@ -333,12 +337,14 @@ inline Figures Measure(const std::vector<const Server*>& servers, bool rooms, in
     for (const Server* s : servers) total += s->CpuSeconds();
     return total;
   };
-  const int perThread = (roomCount + kClientThreads - 1) / kClientThreads;
+  const int threadCount = std::clamp(roomCount / kRoomsPerClientThread, kLeastClientThreads,
+                                     kMostClientThreads);
+  const int perThread = (roomCount + threadCount - 1) / threadCount;
   std::atomic<int> ready{0};
   std::atomic<double> loadStart{0}, loadEnd{0};
-  std::vector<Results> results(kClientThreads);
+  std::vector<Results> results(static_cast<size_t>(threadCount));
   std::vector<std::thread> threads;
-  for (int t = 0; t < kClientThreads; ++t) {
+  for (int t = 0; t < threadCount; ++t) {
     const int first = t * perThread;
     const int pairs = std::min(perThread, roomCount - first);
     if (pairs <= 0) break;
@@ -346,10 +352,12 @@ inline Figures Measure(const std::vector<const Server*>& servers, bool rooms, in
                          std::cref(loadStart), std::cref(loadEnd),
                          std::ref(results[static_cast<size_t>(t)]));
   }
-  const double setupEnd = Now() + kSetupSeconds;
+  const double setupStart = Now();
+  const double setupEnd = setupStart + kSetupSeconds;
   while (ready < roomCount * 2 && Now() < setupEnd)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   const int readyAtStart = ready.load();
+  const double setupSeconds = Now() - setupStart;
   const double start = Now() + 0.5;
   const double cpuBefore = cpu();
   loadEnd = start + seconds;
@@ -360,6 +368,7 @@ inline Figures Measure(const std::vector<const Server*>& servers, bool rooms, in
   for (auto& th : threads) th.join();
   Figures f;
   f.ready = readyAtStart;
+  f.setupSeconds = setupSeconds;
   f.clients = roomCount * 2;
   std::vector<double> trips;
   for (const Results& r : results) {

@@ -1,0 +1,221 @@
+// Room servers that scale out on one Redis directory: how many battle rooms one skyhop-rooms
+// holds with the relay round trip's p99 under 50 ms, and how many three hold behind the
+// directory, each pair entering through two different servers (so that one of the two follows a
+// redirect); the matchmaking pairs per second through Redis; and the directory's own scripts
+// per second against Redis's plain SET on the same server. Bounded: a few seconds per level.
+// ./rooms_scale_bench [--seconds S] (other arguments ignored)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "room_load.h"
+#include "servers/rooms/redis_room_directory.h"
+
+namespace {
+
+using namespace sky::bench;
+
+constexpr double kP99GoalSeconds = 0.050;
+constexpr double kScaleGoal = 2.5;
+constexpr double kMostSeconds = 420;  // the whole bench; levels past it are not run
+
+int FreeTcpPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+long long RedisCommands(int port) {
+  const std::string info = Shell("redis-cli -p " + std::to_string(port) + " info stats");
+  const size_t at = info.find("total_commands_processed:");
+  return at == std::string::npos ? -1 : std::atoll(info.c_str() + at + 25);
+}
+
+struct Redis {
+  pid_t pid = -1;
+  int port = 0;
+  bool Start() {
+    port = FreeTcpPort();
+    pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execl("/usr/bin/redis-server", "redis-server", "--bind", "127.0.0.1", "--port",
+            std::to_string(port).c_str(), "--save", "", "--appendonly", "no", "--loglevel",
+            "warning", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 500; ++i) {
+      if (RedisCommands(port) >= 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  ~Redis() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+std::vector<Server> StartServers(int count, const Redis* redis) {
+  std::vector<Server> servers;
+  for (int i = 0; i < count; ++i) {
+    std::vector<std::string> args{SKYHOP_ROOMS,  "--host",     "127.0.0.1",
+                                  "--port",      "0",          "--settings",
+                                  LoadSettingsFile()};
+    if (redis) {
+      args.push_back("--redis");
+      args.push_back("127.0.0.1:" + std::to_string(redis->port));
+    }
+    servers.push_back(Server::Start(args));
+  }
+  return servers;
+}
+
+bool Passes(const Figures& f) { return f.SetUp() && f.lost == 0 && f.p99 < kP99GoalSeconds; }
+
+void PrintLevel(int servers, int rooms, const Figures& f) {
+  std::printf(
+      "  %d server%s, %5d rooms: p99 %7.2f ms, median %6.2f ms, servers' CPU %5.1f %%, lost %lld, "
+      "in rooms %d/%d, redirects %lld, set-up %.1f s -> %s\n",
+      servers, servers == 1 ? " " : "s", rooms, f.p99 * 1e3, f.median * 1e3, f.cpu * 100, f.lost,
+      f.ready, f.clients, f.redirects, f.setupSeconds, Passes(f) ? "holds" : "does not hold");
+}
+
+struct Capacity {
+  int rooms = 0;
+  Figures at;  // the figures of the largest level held
+};
+
+// The largest of `levels` that `count` servers hold, trying them in order until one fails.
+Capacity Search(int count, const Redis* redis, const std::vector<int>& levels, double seconds,
+                double deadline) {
+  Capacity c;
+  for (int rooms : levels) {
+    if (Now() > deadline) {
+      std::printf("  (the bench's time is up: %d rooms and more not run)\n", rooms);
+      break;
+    }
+    std::vector<Server> servers = StartServers(count, redis);
+    std::vector<const Server*> list;
+    for (const Server& s : servers) list.push_back(&s);
+    const Figures f = Measure(list, true, rooms, seconds);
+    for (Server& s : servers) s.Stop();
+    PrintLevel(count, rooms, f);
+    if (!Passes(f)) break;
+    c = {rooms, f};
+  }
+  return c;
+}
+
+// The directory's scripts, pipelined from one room server's directory, as fast as Redis answers.
+void DirectoryThroughput(const Redis& redis) {
+  sky::RedisRoomDirectory directory("127.0.0.1", static_cast<uint16_t>(redis.port));
+  directory.Register("127.0.0.1:1");
+  constexpr int kClaims = 50000;
+  int answered = 0;
+  const double start = Now();
+  for (int i = 0; i < kClaims; ++i)
+    directory.Claim("t" + std::to_string(i), [&](const sky::RoomDirectory::Answer&) { ++answered; });
+  while (answered < kClaims && Now() < start + 30) directory.Poll(Now() - start);
+  const double claims = answered / (Now() - start);
+  answered = 0;
+  const double findStart = Now();
+  for (int i = 0; i < kClaims; ++i)
+    directory.FindWaiting([&](const sky::RoomDirectory::Answer&) { ++answered; });
+  while (answered < kClaims && Now() < findStart + 30) directory.Poll(Now() - start);
+  const double finds = answered / (Now() - findStart);
+  for (int i = 0; i < kClaims; ++i) directory.Release("t" + std::to_string(i));
+  const std::string plain = Shell("redis-benchmark -p " + std::to_string(redis.port) +
+                                  " -q -n 200000 -P 16 -t set 2>/dev/null");
+  std::printf("directory on Redis: claim %.0f/s, find waiting %.0f/s (pipelined scripts, one "
+              "connection); Redis plain SET, pipelined: %s",
+              claims, finds, plain.empty() ? "redis-benchmark not found\n" : plain.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 5;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--seconds" && i + 1 < argc)
+      seconds = std::clamp(std::atof(argv[++i]), 1.0, 60.0);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  signal(SIGPIPE, SIG_IGN);
+  enet_initialize();
+  const double deadline = Now() + kMostSeconds;
+  Redis redis;
+  if (!redis.Start()) {
+    std::printf("FAILED: redis-server did not start (Debian's package redis-server)\n");
+    return 1;
+  }
+  DirectoryThroughput(redis);
+
+  // Matchmaking through Redis: 1,000 pairs, each client entering through its own server.
+  {
+    constexpr int kPairs = 1000;
+    std::vector<Server> servers = StartServers(3, &redis);
+    std::vector<const Server*> list;
+    for (const Server& s : servers) list.push_back(&s);
+    const long long before = RedisCommands(redis.port);
+    const Figures f = Measure(list, true, kPairs, 1);
+    const long long commands = RedisCommands(redis.port) - before;
+    for (Server& s : servers) s.Stop();
+    if (!f.SetUp()) {
+      std::printf("FAILED: matchmaking: only %d of %d clients reached their rooms\n", f.ready,
+                  f.clients);
+      return 1;
+    }
+    std::printf("matchmaking through Redis: %d pairs on 3 servers in %.2f s = %.0f pairs/s "
+                "(connect, hello, join-or-create, %lld redirects); %.1f Redis commands per pair "
+                "(the servers' beats and sweeps included)\n",
+                kPairs, f.setupSeconds, kPairs / f.setupSeconds, f.redirects,
+                static_cast<double>(commands) / kPairs);
+  }
+
+  std::printf("rooms held at 60 Hz streams with relay p99 under %.0f ms (%.0f s a level):\n",
+              kP99GoalSeconds * 1e3, seconds);
+  const Capacity one =
+      Search(1, nullptr, {250, 500, 750, 1000, 1250, 1500, 1750, 2000}, seconds, deadline);
+  if (one.rooms == 0) {
+    std::printf("FAILED: one server held no level\n");
+    return 1;
+  }
+  std::vector<int> levels;
+  for (double k : {2.0, 2.5, 3.0}) levels.push_back(static_cast<int>(one.rooms * k));
+  const Capacity three = Search(3, &redis, levels, seconds, deadline);
+  const double ratio = static_cast<double>(three.rooms) / one.rooms;
+  std::printf("one server: %d rooms (%.0f rooms per core of its CPU), p99 %.2f ms\n", one.rooms,
+              one.at.cpu > 0 ? one.rooms / one.at.cpu : 0.0, one.at.p99 * 1e3);
+  std::printf("three servers on the directory: %d rooms, p99 %.2f ms\n", three.rooms,
+              three.at.p99 * 1e3);
+  const bool met = ratio >= kScaleGoal && three.rooms > 0 && three.at.p99 < kP99GoalSeconds;
+  std::printf("ratio three / one: %.2f (goal >= %.1f with p99 under %.0f ms): %s\n", ratio,
+              kScaleGoal, kP99GoalSeconds * 1e3, met ? "met" : "not met");
+  std::remove(LoadSettingsFile().c_str());
+  return 0;
+}
