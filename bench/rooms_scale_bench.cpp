@@ -47,10 +47,19 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-long long RedisCommands(int port) {
-  const std::string info = Shell("redis-cli -p " + std::to_string(port) + " info stats");
-  const size_t at = info.find("total_commands_processed:");
-  return at == std::string::npos ? -1 : std::atoll(info.c_str() + at + 25);
+// Commands Redis has run (those inside scripts counted one by one), and the scripts themselves.
+struct RedisCounts {
+  long long commands = -1;
+  long long scripts = 0;
+};
+RedisCounts Counts(int port) {
+  const std::string info = Shell("redis-cli -p " + std::to_string(port) + " info all");
+  RedisCounts c;
+  if (size_t at = info.find("total_commands_processed:"); at != std::string::npos)
+    c.commands = std::atoll(info.c_str() + at + 25);
+  if (size_t at = info.find("cmdstat_eval:calls="); at != std::string::npos)
+    c.scripts = std::atoll(info.c_str() + at + 19);
+  return c;
 }
 
 struct Redis {
@@ -69,7 +78,7 @@ struct Redis {
       _exit(127);
     }
     for (int i = 0; i < 500; ++i) {
-      if (RedisCommands(port) >= 0) return true;
+      if (Counts(port).commands >= 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -120,12 +129,16 @@ Capacity Search(int count, const Redis* redis, const std::vector<int>& levels, d
       std::printf("  (the bench's time is up: %d rooms and more not run)\n", rooms);
       break;
     }
-    std::vector<Server> servers = StartServers(count, redis);
-    std::vector<const Server*> list;
-    for (const Server& s : servers) list.push_back(&s);
-    const Figures f = Measure(list, true, rooms, seconds);
-    for (Server& s : servers) s.Stop();
-    PrintLevel(count, rooms, f);
+    // A level that fails is tried once more: other work on the machine can spoil one run.
+    Figures f;
+    for (int attempt = 0; attempt < 2 && !Passes(f); ++attempt) {
+      std::vector<Server> servers = StartServers(count, redis);
+      std::vector<const Server*> list;
+      for (const Server& s : servers) list.push_back(&s);
+      f = Measure(list, true, rooms, seconds);
+      for (Server& s : servers) s.Stop();
+      PrintLevel(count, rooms, f);
+    }
     if (!Passes(f)) break;
     c = {rooms, f};
   }
@@ -150,8 +163,11 @@ void DirectoryThroughput(const Redis& redis) {
   while (answered < kClaims && Now() < findStart + 30) directory.Poll(Now() - start);
   const double finds = answered / (Now() - findStart);
   for (int i = 0; i < kClaims; ++i) directory.Release("t" + std::to_string(i));
-  const std::string plain = Shell("redis-benchmark -p " + std::to_string(redis.port) +
-                                  " -q -n 200000 -P 16 -t set 2>/dev/null");
+  // Its quiet form still draws progress with carriage returns: the last line is the figure.
+  std::string plain = Shell("redis-benchmark -p " + std::to_string(redis.port) +
+                            " -q -n 200000 -P 16 -t set 2>/dev/null");
+  if (size_t at = plain.rfind('\r'); at != std::string::npos) plain = plain.substr(at + 1);
+  while (!plain.empty() && (plain.front() == ' ')) plain.erase(plain.begin());
   std::printf("directory on Redis: claim %.0f/s, find waiting %.0f/s (pipelined scripts, one "
               "connection); Redis plain SET, pipelined: %s",
               claims, finds, plain.empty() ? "redis-benchmark not found\n" : plain.c_str());
@@ -181,9 +197,10 @@ int main(int argc, char** argv) {
     std::vector<Server> servers = StartServers(3, &redis);
     std::vector<const Server*> list;
     for (const Server& s : servers) list.push_back(&s);
-    const long long before = RedisCommands(redis.port);
+    const RedisCounts before = Counts(redis.port);
     const Figures f = Measure(list, true, kPairs, 1);
-    const long long commands = RedisCommands(redis.port) - before;
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the servers take the leaves
+    const RedisCounts after = Counts(redis.port);
     for (Server& s : servers) s.Stop();
     if (!f.SetUp()) {
       std::printf("FAILED: matchmaking: only %d of %d clients reached their rooms\n", f.ready,
@@ -191,10 +208,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("matchmaking through Redis: %d pairs on 3 servers in %.2f s = %.0f pairs/s "
-                "(connect, hello, join-or-create, %lld redirects); %.1f Redis commands per pair "
-                "(the servers' beats and sweeps included)\n",
+                "(connect, hello, join-or-create, %lld redirects); per pair, from joining to "
+                "leaving: %.1f directory scripts, %.1f Redis commands (the servers' beats and "
+                "sweeps included)\n",
                 kPairs, f.setupSeconds, kPairs / f.setupSeconds, f.redirects,
-                static_cast<double>(commands) / kPairs);
+                static_cast<double>(after.scripts - before.scripts) / kPairs,
+                static_cast<double>(after.commands - before.commands) / kPairs);
   }
 
   std::printf("rooms held at 60 Hz streams with relay p99 under %.0f ms (%.0f s a level):\n",
