@@ -3,7 +3,8 @@
 // directory, each pair entering through two different servers (so that one of the two follows a
 // redirect); the matchmaking pairs per second through Redis; and the directory's own scripts
 // per second against Redis's plain SET on the same server. Bounded: a few seconds per level.
-// ./rooms_scale_bench [--seconds S] (other arguments ignored)
+// ./rooms_scale_bench [--seconds S] [--three N] (other arguments ignored; --three tries only that
+// many rooms on three servers)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +54,8 @@ struct RedisCounts {
   long long scripts = 0;
 };
 RedisCounts Counts(int port) {
-  const std::string info = Shell("redis-cli -p " + std::to_string(port) + " info all");
+  const std::string info =
+      Shell("redis-cli -p " + std::to_string(port) + " info all 2>/dev/null");
   RedisCounts c;
   if (size_t at = info.find("total_commands_processed:"); at != std::string::npos)
     c.commands = std::atoll(info.c_str() + at + 25);
@@ -177,9 +179,13 @@ void DirectoryThroughput(const Redis& redis) {
 
 int main(int argc, char** argv) {
   double seconds = 5;
-  for (int i = 1; i < argc; ++i)
+  int threeOnly = 0;
+  for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--seconds" && i + 1 < argc)
       seconds = std::clamp(std::atof(argv[++i]), 1.0, 60.0);
+    else if (std::string(argv[i]) == "--three" && i + 1 < argc)
+      threeOnly = std::clamp(std::atoi(argv[++i]), 1, 6000);
+  }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   signal(SIGPIPE, SIG_IGN);
   enet_initialize();
@@ -188,6 +194,10 @@ int main(int argc, char** argv) {
   if (!redis.Start()) {
     std::printf("FAILED: redis-server did not start (Debian's package redis-server)\n");
     return 1;
+  }
+  if (threeOnly) {
+    Search(3, &redis, {threeOnly}, seconds, deadline);
+    return 0;
   }
   DirectoryThroughput(redis);
 
@@ -225,7 +235,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<int> levels;
-  for (double k : {2.0, 2.5, 3.0}) levels.push_back(static_cast<int>(one.rooms * k));
+  for (double k : {1.0, 1.5, 2.0, 2.5, 3.0}) levels.push_back(static_cast<int>(one.rooms * k));
   const Capacity three = Search(3, &redis, levels, seconds, deadline);
   const double ratio = static_cast<double>(three.rooms) / one.rooms;
   std::printf("one server: %d rooms (%.0f rooms per core of its CPU), p99 %.2f ms\n", one.rooms,
@@ -235,6 +245,11 @@ int main(int argc, char** argv) {
   const bool met = ratio >= kScaleGoal && three.rooms > 0 && three.at.p99 < kP99GoalSeconds;
   std::printf("ratio three / one: %.2f (goal >= %.1f with p99 under %.0f ms): %s\n", ratio,
               kScaleGoal, kP99GoalSeconds * 1e3, met ? "met" : "not met");
+  // The clients of every level run in this one process on this machine: when the servers are
+  // far from a full core each while the round trips grow, the load, not the servers, gave out.
+  if (!met)
+    std::printf("note: the three servers' CPU at the first level not held tells whether they or "
+                "this machine's client load gave out (see the lines above)\n");
   std::remove(LoadSettingsFile().c_str());
   return 0;
 }
