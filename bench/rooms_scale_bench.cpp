@@ -119,7 +119,9 @@ void PrintLevel(int servers, int rooms, const Figures& f) {
 
 struct Capacity {
   int rooms = 0;
-  Figures at;  // the figures of the largest level held
+  Figures at;          // the figures of the largest level held
+  Figures failed;      // and of the first level not held
+  bool failedAny = false;
 };
 
 // The largest of `levels` that `count` servers hold, trying them in order until one fails.
@@ -141,8 +143,13 @@ Capacity Search(int count, const Redis* redis, const std::vector<int>& levels, d
       for (Server& s : servers) s.Stop();
       PrintLevel(count, rooms, f);
     }
-    if (!Passes(f)) break;
-    c = {rooms, f};
+    if (!Passes(f)) {
+      c.failed = f;
+      c.failedAny = true;
+      break;
+    }
+    c.rooms = rooms;
+    c.at = f;
   }
   return c;
 }
@@ -247,9 +254,10 @@ int main(int argc, char** argv) {
               kScaleGoal, kP99GoalSeconds * 1e3, met ? "met" : "not met");
   // The clients of every level run in this one process on this machine: when the servers are
   // far from a full core each while the round trips grow, the load, not the servers, gave out.
-  if (!met)
-    std::printf("note: the three servers' CPU at the first level not held tells whether they or "
-                "this machine's client load gave out (see the lines above)\n");
+  if (!met && three.failedAny && three.failed.cpu / 3 < 0.9)
+    std::printf("note: at the first level not held the three servers used %.0f %% of a core "
+                "each: the clients on this machine gave out before the servers did\n",
+                three.failed.cpu / 3 * 100);
   std::remove(LoadSettingsFile().c_str());
   return 0;
 }
