@@ -1,10 +1,10 @@
 #include "servers/rooms/room_logic.h"
 
-#include "servers/rooms/log_field.h"
-#include "servers/rooms/memory_room_directory.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "servers/rooms/log_field.h"
+#include "servers/rooms/memory_room_directory.h"
 
 namespace sky {
 namespace {
