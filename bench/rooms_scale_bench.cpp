@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<int> levels;
-  for (double k : {1.0, 1.5, 2.0, 2.5, 3.0}) levels.push_back(static_cast<int>(one.rooms * k));
+  for (double k : {1.5, 2.0, 2.25, 2.5, 2.75, 3.0}) levels.push_back(static_cast<int>(one.rooms * k));
   const Capacity three = Search(3, &redis, levels, seconds, deadline);
   const double ratio = static_cast<double>(three.rooms) / one.rooms;
   std::printf("one server: %d rooms (%.0f rooms per core of its CPU), p99 %.2f ms\n", one.rooms,
