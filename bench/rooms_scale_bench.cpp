@@ -3,8 +3,9 @@
 // directory, each pair entering through two different servers (so that one of the two follows a
 // redirect); the matchmaking pairs per second through Redis; and the directory's own scripts
 // per second against Redis's plain SET on the same server. Bounded: a few seconds per level.
-// ./rooms_scale_bench [--seconds S] [--three N] (other arguments ignored; --three tries only that
-// many rooms on three servers)
+// ./rooms_scale_bench [--seconds S] [--three N] [--smoke] (other arguments ignored; --three tries
+// only that many rooms on three servers; --smoke is the tests' short form, which checks that
+// every pair meets across the servers and no call is lost, not how fast)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -187,7 +188,9 @@ void DirectoryThroughput(const Redis& redis) {
 int main(int argc, char** argv) {
   double seconds = 5;
   int threeOnly = 0;
+  bool smoke = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--smoke") smoke = true;
     if (std::string(argv[i]) == "--seconds" && i + 1 < argc)
       seconds = std::clamp(std::atof(argv[++i]), 1.0, 60.0);
     else if (std::string(argv[i]) == "--three" && i + 1 < argc)
@@ -201,6 +204,18 @@ int main(int argc, char** argv) {
   if (!redis.Start()) {
     std::printf("FAILED: redis-server did not start (Debian's package redis-server)\n");
     return 1;
+  }
+  if (smoke) {
+    std::vector<Server> servers = StartServers(3, &redis);
+    std::vector<const Server*> list;
+    for (const Server& s : servers) list.push_back(&s);
+    const Figures f = Measure(list, true, 30, 2);
+    for (Server& s : servers) s.Stop();
+    PrintLevel(3, 30, f);
+    const bool ok = f.SetUp() && f.lost == 0 && f.redirects == 30 && f.streams > 0;
+    std::printf("%s\n", ok ? "smoke: every pair met across servers, no call lost"
+                            : "FAILED: smoke: pairs did not meet, or calls were lost");
+    return ok ? 0 : 1;
   }
   if (threeOnly) {
     Search(3, &redis, {threeOnly}, seconds, deadline);
