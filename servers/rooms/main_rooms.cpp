@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
                  "(default: the setting rooms.redis; without either, this server's own in memory)");
   app.add_option("--advertise", advertise,
                  "HOST:PORT where clients reach this server, told to clients of the other "
-                 "servers (default: --host and the port; needed with --redis when --host is "
-                 "every address)");
+                 "servers (default: the setting rooms.advertise, else --host and the port; "
+                 "needed with --redis when --host is every address)");
   CLI11_PARSE(app, argc, argv);
 
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
 
     if (redis.empty())
       if (const std::string* fromSettings = settings.Find("rooms.redis")) redis = *fromSettings;
+    if (advertise.empty())
+      if (const std::string* fromSettings = settings.Find("rooms.advertise"))
+        advertise = *fromSettings;
 
     // The directory lives as long as the host that uses it, and says goodbye after it stops.
     std::unique_ptr<RedisRoomDirectory> directory;
