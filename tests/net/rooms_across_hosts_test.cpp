@@ -23,7 +23,7 @@ TEST(RoomsAcrossHostsTest, BattlesMeetAcrossServersAndADeadServersPlayersHearThe
   std::vector<std::unique_ptr<RoomServerProcess>> servers;
   for (size_t i = 0; i < 3; ++i) {
     servers.push_back(std::make_unique<RoomServerProcess>(
-        std::vector<std::string>{"--redis", redis.Address()}, hosts.On(i), hosts.Address(i)));
+        std::vector<std::string>{"--redis", redis.Address()}, 0, hosts.On(i), hosts.Address(i)));
     ASSERT_NE(servers.back()->Port(), 0) << "room server " << i << " did not start";
   }
   RoomDevices devices;
