@@ -6,6 +6,7 @@
 #include <enet/enet.h>
 
 #include "platform/net/enet_init.h"
+#include "protocol/room_codec.h"
 
 namespace sky {
 namespace {
@@ -20,8 +21,10 @@ double SteadySeconds() {
 
 }  // namespace
 
-EnetRoomHost::EnetRoomHost(RoomLimits limits, RoomLogic::LogFn log)
-    : logic_(limits, *this, std::move(log)),
+EnetRoomHost::EnetRoomHost(RoomLimits limits, RoomLogic::LogFn log, RoomDirectory* directory)
+    : logic_(limits, *this, log, directory),
+      log_(std::move(log)),
+      maxPeersPerAddress_(limits.maxPeersPerAddress),
       maxPeers_(
           std::min<size_t>(static_cast<size_t>(limits.maxPeers), ENET_PROTOCOL_MAXIMUM_PEER_ID)),
       start_(SteadySeconds()) {
@@ -58,6 +61,12 @@ void EnetRoomHost::Service(int timeoutMs) {
   while (got > 0) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
+        const uint32_t address = event.peer->address.host;
+        if (fromAddress_[address] >= maxPeersPerAddress_) {
+          Refuse(event.peer);
+          break;
+        }
+        ++fromAddress_[address];
         const PeerId id = nextPeer_++;
         event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
         peers_[id] = event.peer;
@@ -75,7 +84,10 @@ void EnetRoomHost::Service(int timeoutMs) {
       case ENET_EVENT_TYPE_DISCONNECT: {
         const auto id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(event.peer->data));
         event.peer->data = nullptr;
-        if (peers_.erase(id)) logic_.Disconnected(id);
+        if (peers_.erase(id)) {
+          Forget(event.peer);
+          logic_.Disconnected(id);
+        }
         break;
       }
       case ENET_EVENT_TYPE_NONE:
@@ -100,8 +112,28 @@ void EnetRoomHost::Close(PeerId peer) {
   auto it = peers_.find(peer);
   if (it == peers_.end()) return;
   it->second->data = nullptr;  // its disconnect event is not news to the logic
+  Forget(it->second);
   enet_peer_disconnect_later(it->second, 0);
   peers_.erase(it);
+}
+
+void EnetRoomHost::Forget(ENetPeer* peer) {
+  auto it = fromAddress_.find(peer->address.host);
+  if (it != fromAddress_.end() && --it->second <= 0) fromAddress_.erase(it);
+}
+
+void EnetRoomHost::Refuse(ENetPeer* peer) {
+  ++refused_;
+  const std::vector<uint8_t> bytes =
+      EncodeRoomMessage(ClosedMsg{"too many connections from this address"});
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+  peer->data = nullptr;
+  enet_peer_disconnect_later(peer, 0);
+  // One line per refused peer would let the flood fill the log; the figures count them.
+  if (refused_ == 1 || refused_ % 1000 == 0)
+    if (log_) log_("refused a connection: too many from one address (" + std::to_string(refused_) +
+                   " so far)");
 }
 
 void EnetRoomHost::StartThread() {

@@ -20,7 +20,8 @@ namespace sky {
 // its own room server).
 class EnetRoomHost : public RoomOutbox {
  public:
-  EnetRoomHost(RoomLimits limits, RoomLogic::LogFn log = {});
+  // Without a directory the server keeps one of its own in memory.
+  EnetRoomHost(RoomLimits limits, RoomLogic::LogFn log = {}, RoomDirectory* directory = nullptr);
   ~EnetRoomHost() override;
 
   // Binds host:port (port 0: a free one); false with a reason when it cannot.
@@ -33,6 +34,8 @@ class EnetRoomHost : public RoomOutbox {
 
   // Read from the servicing thread only.
   RoomLogic& Logic() { return logic_; }
+  // Connections turned away by the cap of peers per address.
+  uint64_t Refused() const { return refused_; }
 
   // RoomOutbox
   void Send(PeerId peer, RoomChannel channel, const std::vector<uint8_t>& bytes) override;
@@ -40,8 +43,14 @@ class EnetRoomHost : public RoomOutbox {
 
  private:
   double Now() const;
+  void Forget(ENetPeer* peer);
+  void Refuse(ENetPeer* peer);
 
   RoomLogic logic_;
+  RoomLogic::LogFn log_;
+  int maxPeersPerAddress_;
+  std::map<uint32_t, int> fromAddress_;  // accepted peers by IPv4 address
+  uint64_t refused_ = 0;
   size_t maxPeers_;
   ENetHost* host_ = nullptr;
   uint16_t port_ = 0;

@@ -12,6 +12,9 @@ struct RoomLimits {
   std::string appId = "skyhop";
   std::string protocolVersion = "1";
   int maxPeers = 4095;  // ENet serves at most 4095 peers per host
+  // Connections from one address; past it a device is told why and disconnected, so that no
+  // one address can take every slot.
+  int maxPeersPerAddress = 64;
   int maxRooms = 4096;
   int maxPlayersPerRoom = 16;
   int maxObjectsPerRoom = 1000;
@@ -20,8 +23,9 @@ struct RoomLimits {
   int maxMessagesPerSecond = 300;  // per peer, both channels
   double idleSeconds = 30.0;       // a peer that sends nothing for this long is closed
 
-  // The defaults overlaid with the "rooms" settings; a value that is not a number throws
-  // std::invalid_argument naming the key.
+  // The defaults overlaid with the "rooms" settings. Counts must be whole numbers written in
+  // digits within their range, the idle time a number of seconds within its range; anything
+  // else throws std::invalid_argument naming the key and the range.
   static RoomLimits FromSettings(const Settings& settings);
 };
 

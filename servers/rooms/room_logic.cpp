@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "servers/rooms/log_field.h"
+#include "servers/rooms/memory_room_directory.h"
+
 namespace sky {
 namespace {
 
@@ -41,12 +44,17 @@ bool IsValidUtf8(const std::string& s) {
   return true;
 }
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+// How much of a peer's own text goes back to it in a reason.
+constexpr size_t kEchoedBytes = 32;
 
 }  // namespace
 
-RoomLogic::RoomLogic(RoomLimits limits, RoomOutbox& outbox, LogFn log)
-    : limits_(std::move(limits)), outbox_(outbox), log_(std::move(log)) {
+RoomLogic::RoomLogic(RoomLimits limits, RoomOutbox& outbox, LogFn log, RoomDirectory* directory)
+    : limits_(std::move(limits)),
+      outbox_(outbox),
+      log_(std::move(log)),
+      ownDirectory_(directory ? nullptr : std::make_unique<MemoryRoomDirectory>()),
+      directory_(directory ? directory : ownDirectory_.get()) {
   codecLimits_.maxBytes = limits_.maxMessageBytes;
   codecLimits_.maxString = limits_.maxMessageBytes;  // names get their own check and reason
   codecLimits_.maxArray = static_cast<size_t>(std::max(limits_.maxPlayersPerRoom, 64));
@@ -82,6 +90,7 @@ void RoomLogic::Close(PeerId id, const std::string& reason) {
 }
 
 void RoomLogic::Tick(double now) {
+  directory_->Poll(now);
   // Idle peers are looked for once a second, not on every pass of a busy server.
   if (now < nextIdleCheck_) return;
   nextIdleCheck_ = now + kIdleCheckSeconds;
@@ -161,8 +170,8 @@ void RoomLogic::Hello(PeerId id, Peer& peer, const HelloMsg& m) {
   if (peer.greeted) return Close(id, "hello sent twice");
   if (m.appId != limits_.appId) return Close(id, "unknown application");
   if (m.version != limits_.protocolVersion)
-    return Close(id, "protocol version " + m.version + " not served (server speaks " +
-                         limits_.protocolVersion + ")");
+    return Close(id, "protocol version " + LogField(m.version, kEchoedBytes, false) +
+                         " not served (server speaks " + limits_.protocolVersion + ")");
   peer.greeted = true;
   Send(id, WelcomeMsg{});
 }
@@ -200,34 +209,86 @@ Room* RoomLogic::FindRoom(const std::string& name) const {
   return it == roomsByName_.end() ? nullptr : it->second;
 }
 
+RoomLogic::Peer* RoomLogic::Answered(PeerId id) {
+  auto it = peers_.find(id);
+  if (it == peers_.end() || !it->second.asking) return nullptr;
+  it->second.asking = false;
+  return &it->second;
+}
+
 void RoomLogic::JoinRandom(PeerId id, Peer& peer) {
-  if (peer.room) return Fail(id, RoomOp::JoinRandom, kAlreadyInRoom, "already in a room");
-  for (const auto& room : rooms_)  // oldest first
-    if (room->Options().visible && room->CanJoin()) return Join(id, peer, *room);
-  Fail(id, RoomOp::JoinRandom, kNoMatch, "no match found");
+  if (peer.room || peer.asking)
+    return Fail(id, RoomOp::JoinRandom, kAlreadyInRoom, "already in a room");
+  peer.asking = true;
+  directory_->FindWaiting([this, id](const RoomDirectory::Answer& a) {
+    Peer* asker = Answered(id);
+    if (!asker) return;
+    if (!a.ok) return Fail(id, RoomOp::JoinRandom, kNoMatch, "room directory unavailable");
+    if (a.found && !a.here) return Redirect(id, a.address);
+    auto waits = [](const Room& r) { return r.Options().visible && r.CanJoin(); };
+    Room* room = a.found ? FindRoom(a.name) : nullptr;
+    if (room && waits(*room)) return Join(id, *asker, *room);
+    // The room filled while the directory answered: another of ours may still wait.
+    for (const auto& r : rooms_)  // oldest first
+      if (waits(*r)) return Join(id, *asker, *r);
+    Fail(id, RoomOp::JoinRandom, kNoMatch, "no match found");
+  });
 }
 
 void RoomLogic::Create(PeerId id, Peer& peer, const std::string& name, const RoomOptions& options,
                        RoomOp op) {
   if (!CheckName(id, name, false) || !CheckOptions(id, options)) return;
-  if (peer.room) return Fail(id, op, kAlreadyInRoom, "already in a room");
+  if (peer.room || peer.asking) return Fail(id, op, kAlreadyInRoom, "already in a room");
   if (name.empty()) return Fail(id, op, kNameRequired, "a room name is required");
   if (FindRoom(name)) return Fail(id, op, kNameInUse, "room name in use");
   if (static_cast<int>(rooms_.size()) >= limits_.maxRooms)
     return Fail(id, op, kServerFull, "no more rooms on this server");
-  rooms_.push_back(std::make_unique<Room>(name, options));
-  Room& room = *rooms_.back();
-  roomsByName_[name] = &room;
-  Log("room " + Quoted(name) + " created");
-  Join(id, peer, room);
+  peer.asking = true;
+  directory_->Claim(name, [this, id, name, options, op](const RoomDirectory::Answer& a) {
+    Peer* asker = Answered(id);
+    if (!asker) {
+      if (a.ok && a.here && !FindRoom(name)) directory_->Release(name);
+      return;
+    }
+    if (!a.ok) return Fail(id, op, kServerFull, "room directory unavailable");
+    if (!a.here) {
+      // Join-or-create joins the room where it is; create finds the name taken.
+      if (op == RoomOp::JoinOrCreate) return Redirect(id, a.address);
+      return Fail(id, op, kNameInUse, "room name in use");
+    }
+    if (Room* room = FindRoom(name)) {  // made here by another peer while we asked
+      if (op == RoomOp::Create) return Fail(id, op, kNameInUse, "room name in use");
+      if (!room->CanJoin()) return Fail(id, op, kRoomFull, "room full or closed");
+      return Join(id, *asker, *room);
+    }
+    if (static_cast<int>(rooms_.size()) >= limits_.maxRooms) {
+      directory_->Release(name);
+      return Fail(id, op, kServerFull, "no more rooms on this server");
+    }
+    rooms_.push_back(std::make_unique<Room>(name, options));
+    Room& room = *rooms_.back();
+    roomsByName_[name] = &room;
+    Log("room " + LogField(name) + " created");
+    Join(id, *asker, room);
+  });
 }
 
 void RoomLogic::JoinOrCreate(PeerId id, Peer& peer, const JoinOrCreateMsg& m) {
   if (!CheckName(id, m.name, false) || !CheckOptions(id, m.options)) return;
   Room* room = FindRoom(m.name);
-  if (!room || peer.room) return Create(id, peer, m.name, m.options, RoomOp::JoinOrCreate);
+  if (!room || peer.room || peer.asking)
+    return Create(id, peer, m.name, m.options, RoomOp::JoinOrCreate);
   if (!room->CanJoin()) return Fail(id, RoomOp::JoinOrCreate, kRoomFull, "room full or closed");
   Join(id, peer, *room);
+}
+
+void RoomLogic::Redirect(PeerId id, const std::string& address) {
+  Send(id, RedirectMsg{address});
+  Log("peer " + std::to_string(id) + " sent on to " + address);
+}
+
+void RoomLogic::Publish(const Room& room) {
+  directory_->SetWaiting(room.Name(), room.Options().visible && room.CanJoin());
 }
 
 void RoomLogic::Join(PeerId id, Peer& peer, Room& room) {
@@ -237,7 +298,8 @@ void RoomLogic::Join(PeerId id, Peer& peer, Room& room) {
   for (const Room::Object& o : room.Objects())
     Send(id, ObjectCreatedMsg{o.id, o.name, o.owner, o.x, o.y});
   SendToOthers(room, id, PlayerEnteredMsg{peer.actor});
-  Log("peer " + std::to_string(id) + " joined room " + Quoted(room.Name()) + " as actor " +
+  Publish(room);
+  Log("peer " + std::to_string(id) + " joined room " + LogField(room.Name()) + " as actor " +
       std::to_string(peer.actor) + " (" + std::to_string(room.PlayerCount()) + "/" +
       std::to_string(room.Options().maxPlayers) + ")");
 }
@@ -250,16 +312,18 @@ void RoomLogic::Leave(PeerId id, Peer& peer, bool becomeInactive, bool tellPeer)
   peer.actor = 0;
   room->Remove(actor);
   if (tellPeer) Send(id, LeftMsg{});
-  Log("peer " + std::to_string(id) + " left room " + Quoted(room->Name()));
+  Log("peer " + std::to_string(id) + " left room " + LogField(room->Name()));
   if (!becomeInactive)
     for (int64_t objectId : room->RemoveObjectsOf(actor))
       SendToOthers(*room, id, ObjectRemovedMsg{objectId});
   if (room->PlayerCount() == 0) return RemoveRoom(room);
   SendToOthers(*room, id, PlayerLeftMsg{actor, room->Master()});
+  Publish(*room);
 }
 
 void RoomLogic::RemoveRoom(Room* room) {
-  Log("room " + Quoted(room->Name()) + " removed");
+  Log("room " + LogField(room->Name()) + " removed");
+  directory_->Release(room->Name());
   roomsByName_.erase(room->Name());
   std::erase_if(rooms_, [&](const std::unique_ptr<Room>& r) { return r.get() == room; });
 }
@@ -268,6 +332,7 @@ void RoomLogic::SetOpen(Peer& peer, bool open) {
   if (!peer.room) return;
   peer.room->SetOpen(open);
   SendToOthers(*peer.room, kNoPeer, RoomOpenMsg{open});  // the setter hears it too
+  Publish(*peer.room);
 }
 
 void RoomLogic::Instantiate(PeerId id, Peer& peer, const InstantiateMsg& m) {

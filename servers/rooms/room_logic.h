@@ -8,6 +8,7 @@
 
 #include "protocol/room_codec.h"
 #include "servers/rooms/room.h"
+#include "servers/rooms/room_directory.h"
 #include "servers/rooms/room_limits.h"
 #include "servers/rooms/room_outbox.h"
 
@@ -18,7 +19,9 @@ namespace sky {
 // in-process network feed it the same way, with the time in seconds from their own clock.
 // It checks every sender: only an object's owner may call on it or stream it (anything else is
 // dropped and counted), and a malformed or over-limit message closes its sender with a reason
-// while every other peer and room goes on.
+// while every other peer and room goes on. Matchmaking asks the room directory, which is this
+// server's own (in memory) or shared by several servers: a room found on another server sends
+// the client there with a redirect.
 class RoomLogic {
  public:
   struct Figures {
@@ -29,13 +32,16 @@ class RoomLogic {
   };
   using LogFn = std::function<void(const std::string&)>;
 
-  RoomLogic(RoomLimits limits, RoomOutbox& outbox, LogFn log = {});
+  // Without a directory the server keeps one of its own in memory.
+  RoomLogic(RoomLimits limits, RoomOutbox& outbox, LogFn log = {},
+            RoomDirectory* directory = nullptr);
   ~RoomLogic();
 
   void Connected(PeerId peer, double now);
   void Received(PeerId peer, RoomChannel channel, const uint8_t* data, size_t size, double now);
   void Disconnected(PeerId peer);
-  // Closes peers that have been silent for longer than the idle time-out.
+  // Takes the directory's answers and closes peers that have been silent for longer than the
+  // idle time-out.
   void Tick(double now);
 
   Figures GetFigures() const;
@@ -51,6 +57,7 @@ class RoomLogic {
     int countInSecond = 0;
     Room* room = nullptr;
     int actor = 0;
+    bool asking = false;  // a matchmaking request waits for the directory's answer
   };
 
   void Handle(PeerId id, Peer& peer, RoomMessage& message, double now);
@@ -70,6 +77,12 @@ class RoomLogic {
   bool CheckOptions(PeerId id, const RoomOptions& options);
   Room* FindRoom(const std::string& name) const;
   void RemoveRoom(Room* room);
+  // The peer whose directory answer has come, or null when it has gone meanwhile.
+  Peer* Answered(PeerId id);
+  // The room is on the server at `address`: the client goes there and asks again.
+  void Redirect(PeerId id, const std::string& address);
+  // Tells the directory whether the room waits for players.
+  void Publish(const Room& room);
 
   void Send(PeerId id, const RoomMessage& message, RoomChannel channel = RoomChannel::Reliable);
   void SendToOthers(const Room& room, PeerId except, const RoomMessage& message,
@@ -83,6 +96,8 @@ class RoomLogic {
   RoomCodecLimits codecLimits_;
   RoomOutbox& outbox_;
   LogFn log_;
+  std::unique_ptr<RoomDirectory> ownDirectory_;
+  RoomDirectory* directory_;
   std::map<PeerId, Peer> peers_;
   std::vector<std::unique_ptr<Room>> rooms_;
   std::map<std::string, Room*> roomsByName_;

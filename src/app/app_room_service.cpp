@@ -10,7 +10,11 @@ namespace sky {
 AppRoomService::AppRoomService(const Settings& settings)
     : address_(RoomAddress::FromSettings(settings)),
       limits_(RoomLimits::FromSettings(settings)),
-      service_([this] { return MakeLink(); }, limits_.appId, limits_.protocolVersion) {}
+      service_([this] { return MakeLink(); }, limits_.appId, limits_.protocolVersion) {
+  service_.SetRedirectLinks([](const std::string& host, uint16_t port) {
+    return std::make_unique<EnetRoomLink>(host, port);
+  });
+}
 
 AppRoomService::~AppRoomService() {
   service_.Disconnect();

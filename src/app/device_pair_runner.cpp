@@ -183,6 +183,10 @@ DevicePairRunner::DevicePairRunner(Options options, const SimParts& parts) : opt
     }
     run->rooms =
         std::make_unique<RoomService>(std::move(link), limits.appId, limits.protocolVersion);
+    if (options_.rooms)
+      run->rooms->SetRedirectLinks([](const std::string& host, uint16_t port) {
+        return std::make_unique<EnetRoomLink>(host, port);
+      });
     engine.SetRooms(run->rooms.get());
     run->rooms->Attach(engine);
     run->values.Capture();

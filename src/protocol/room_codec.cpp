@@ -46,6 +46,7 @@ template <class V> void Each(V& v, ObjectRemovedMsg& m) { v(m.id); }
 template <class V> void Each(V& v, CalledMsg& m) {
   v(m.id); v(m.method); v(m.sender); v(Trailing{m.values});
 }
+template <class V> void Each(V& v, RedirectMsg& m) { v(m.address); }
 
 // clang-format on
 

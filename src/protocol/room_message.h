@@ -132,12 +132,18 @@ struct CalledMsg {
   bool operator==(const CalledMsg&) const = default;
 };
 // StreamMsg travels back unchanged from the server to the other players.
+// The room asked for is on another server of the same directory: the client connects there,
+// says hello and asks again. The address is "HOST:PORT".
+struct RedirectMsg {
+  std::string address;
+  bool operator==(const RedirectMsg&) const = default;
+};
 
 using RoomMessage =
     std::variant<HelloMsg, JoinRandomMsg, CreateRoomMsg, JoinOrCreateMsg, LeaveMsg, SetOpenMsg,
                  InstantiateMsg, CallMsg, StreamMsg, PingMsg, WelcomeMsg, ClosedMsg, OpFailedMsg,
                  JoinedMsg, LeftMsg, PlayerEnteredMsg, PlayerLeftMsg, RoomOpenMsg, ObjectCreatedMsg,
-                 ObjectRemovedMsg, CalledMsg>;
+                 ObjectRemovedMsg, CalledMsg, RedirectMsg>;
 
 // Codes of OpFailedMsg.
 enum RoomFailure : int {

@@ -32,7 +32,8 @@ TEST(RoomCodecTest, EveryKindRoundTrips) {
       RoomOpenMsg{false},
       ObjectCreatedMsg{3000002, "Scaffold", 3, 0, 7.5f},
       ObjectRemovedMsg{3000002},
-      CalledMsg{1000001, "Down1", 1}};
+      CalledMsg{1000001, "Down1", 1},
+      RedirectMsg{"10.0.0.3:5055"}};
   ASSERT_EQ(messages.size(), std::variant_size_v<RoomMessage>);
   for (const RoomMessage& m : messages) {
     const std::vector<uint8_t> bytes = EncodeRoomMessage(m);

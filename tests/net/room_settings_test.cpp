@@ -39,8 +39,21 @@ TEST(RoomSettingsTest, BadValuesAreErrorsThatNameTheKey) {
     std::string json;
     std::string message;
   };
+  // Counts are whole numbers in digits within their range: no rounding, no exponent, no
+  // infinity; the idle time is a finite number of seconds.
   for (const Case& c : {Case{R"({"rooms": {"maxRooms": "many"}})", "rooms.maxRooms"},
-                        Case{R"({"rooms": {"maxMessageBytes": "-1"}})", "rooms.maxMessageBytes"}}) {
+                        Case{R"({"rooms": {"maxMessageBytes": "-1"}})", "rooms.maxMessageBytes"},
+                        Case{R"({"rooms": {"maxRooms": "nan"}})", "rooms.maxRooms"},
+                        Case{R"({"rooms": {"maxPeers": "inf"}})", "rooms.maxPeers"},
+                        Case{R"({"rooms": {"maxPeers": "1e20"}})", "rooms.maxPeers"},
+                        Case{R"({"rooms": {"maxPeers": "5000"}})", "from 1 to 4095"},
+                        Case{R"({"rooms": {"maxPlayersPerRoom": "0.5"}})", "whole number"},
+                        Case{R"({"rooms": {"maxPeersPerAddress": "0"}})", "rooms.maxPeersPerAddress"},
+                        Case{R"({"rooms": {"maxNameBytes": " 5"}})", "rooms.maxNameBytes"},
+                        Case{R"({"rooms": {"maxRooms": "1e3"}})", "rooms.maxRooms"},
+                        Case{R"({"rooms": {"idleSeconds": "nan"}})", "rooms.idleSeconds"},
+                        Case{R"({"rooms": {"idleSeconds": "inf"}})", "rooms.idleSeconds"},
+                        Case{R"({"rooms": {"idleSeconds": "0"}})", "rooms.idleSeconds"}}) {
     try {
       RoomLimits::FromSettings(Write(dir, c.json));
       ADD_FAILURE() << c.json;

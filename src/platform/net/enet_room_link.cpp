@@ -17,9 +17,9 @@ constexpr int kDisconnectWaitPasses = 100;
 
 }  // namespace
 
-EnetRoomLink::EnetRoomLink(const std::string& host, uint16_t port) {
+EnetRoomLink::EnetRoomLink(const std::string& host, uint16_t port, const std::string& from) {
   EnsureEnetStarted();
-  thread_ = std::thread([this, host, port] { Run(host, port); });
+  thread_ = std::thread([this, host, port, from] { Run(host, port, from); });
 }
 
 EnetRoomLink::~EnetRoomLink() { Close(); }
@@ -41,8 +41,12 @@ void EnetRoomLink::Close() {
   state_ = State::Closed;
 }
 
-void EnetRoomLink::Run(std::string hostName, uint16_t port) {
-  ENetHost* host = enet_host_create(nullptr, 1, kRoomChannelCount, 0, 0);
+void EnetRoomLink::Run(std::string hostName, uint16_t port, std::string from) {
+  ENetAddress local{};
+  const bool bind = !from.empty() && enet_address_set_host(&local, from.c_str()) == 0;
+  ENetHost* host = from.empty() || bind
+                       ? enet_host_create(bind ? &local : nullptr, 1, kRoomChannelCount, 0, 0)
+                       : nullptr;
   ENetAddress address{};
   ENetPeer* peer = nullptr;
   if (host && enet_address_set_host(&address, hostName.c_str()) == 0) {

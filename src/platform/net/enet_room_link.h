@@ -14,7 +14,8 @@ namespace sky {
 // thread only queues packets and takes what arrived.
 class EnetRoomLink : public RoomLink {
  public:
-  EnetRoomLink(const std::string& host, uint16_t port);
+  // `from`: the local address to send from (default: the one the system picks).
+  EnetRoomLink(const std::string& host, uint16_t port, const std::string& from = "");
   ~EnetRoomLink() override;
 
   void Send(RoomChannel channel, std::vector<uint8_t> bytes) override;
@@ -23,7 +24,7 @@ class EnetRoomLink : public RoomLink {
   void Close() override;
 
  private:
-  void Run(std::string host, uint16_t port);
+  void Run(std::string host, uint16_t port, std::string from);
 
   std::atomic<State> state_{State::Connecting};
   std::atomic<bool> closing_{false};

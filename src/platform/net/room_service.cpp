@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/net/room_address.h"
 #include "platform/scene/engine.h"
 #include "protocol/room_codec.h"
 
@@ -72,26 +73,64 @@ void RoomService::Disconnect() {
   state_ = State::Offline;
   ForgetRoom();
   leaving_ = false;
+  asked_.reset();
+  redirecting_ = false;
 }
 
 void RoomService::SetSendRate(int perSecond) { sendRate_ = std::max(1, perSecond); }
 
 bool RoomService::JoinRandomRoom() {
   if (state_ != State::Ready || inRoom_) return false;
-  Send(JoinRandomMsg{});
+  Ask(JoinRandomMsg{});
   return true;
 }
 
 bool RoomService::CreateRoom(const std::string& name, const RoomOptions& options) {
   if (state_ != State::Ready || inRoom_ || name.empty()) return false;
-  Send(CreateRoomMsg{name, options});
+  Ask(CreateRoomMsg{name, options});
   return true;
 }
 
 bool RoomService::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
   if (state_ != State::Ready || inRoom_ || name.empty()) return false;
-  Send(JoinOrCreateMsg{name, options});
+  Ask(JoinOrCreateMsg{name, options});
   return true;
+}
+
+void RoomService::Ask(RoomMessage request) {
+  Send(request);
+  asked_ = std::move(request);
+  redirects_ = 0;
+}
+
+void RoomService::Redirect(const RedirectMsg& m) {
+  if (!asked_) return;
+  const RoomOp op = std::holds_alternative<JoinRandomMsg>(*asked_)  ? RoomOp::JoinRandom
+                    : std::holds_alternative<CreateRoomMsg>(*asked_) ? RoomOp::Create
+                                                                     : RoomOp::JoinOrCreate;
+  std::optional<RoomAddress> where;
+  try {
+    where = RoomAddress::Parse(m.address);
+  } catch (const std::invalid_argument&) {
+    Log("room service: the server sent us on to a bad address");
+  }
+  if (!where || !redirectLinks_ || ++redirects_ > kMostRedirects) {
+    asked_.reset();
+    Notify([&](RoomListener& l) { l.OnRoomOperationFailed(op, kNoMatch, "no match found"); });
+    return;
+  }
+  // The room is on another server: this device moves there, says hello, and asks again.
+  Log("room service: the room is on " + where->ToString());
+  if (link_) link_->Close();
+  link_ = redirectLinks_(where->host, where->port);
+  if (!link_) {
+    held_.push_back(ClosedMsg{"connection lost"});
+    return;
+  }
+  state_ = State::Connecting;
+  closeHeard_ = false;
+  redirecting_ = true;
+  Send(HelloMsg{appId_, version_});
 }
 
 bool RoomService::LeaveRoom(bool becomeInactive) {
@@ -191,6 +230,10 @@ void RoomService::Handle(const RoomMessage& message) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, WelcomeMsg>) {
           state_ = State::Ready;
+          if (std::exchange(redirecting_, false)) {
+            if (asked_) Send(*asked_);
+            return;
+          }
           Notify([](RoomListener& l) { l.OnConnectedToServer(); });
         } else if constexpr (std::is_same_v<M, ClosedMsg>) {
           Log("room service: disconnected: " + m.reason);
@@ -199,10 +242,15 @@ void RoomService::Handle(const RoomMessage& message) {
           state_ = State::Offline;
           ForgetRoom();
           leaving_ = false;
+          asked_.reset();
+          redirecting_ = false;
           Notify([&](RoomListener& l) { l.OnDisconnected(m.reason); });
         } else if constexpr (std::is_same_v<M, JoinedMsg>) {
           Joined(m);
+        } else if constexpr (std::is_same_v<M, RedirectMsg>) {
+          Redirect(m);
         } else if constexpr (std::is_same_v<M, OpFailedMsg>) {
+          asked_.reset();
           Notify([&](RoomListener& l) { l.OnRoomOperationFailed(m.op, m.code, m.message); });
         } else if constexpr (std::is_same_v<M, LeftMsg>) {
           leaving_ = false;
@@ -236,6 +284,7 @@ void RoomService::Handle(const RoomMessage& message) {
 }
 
 void RoomService::Joined(const JoinedMsg& m) {
+  asked_.reset();
   ForgetRoom();
   room_ = m;
   inRoom_ = true;

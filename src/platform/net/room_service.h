@@ -2,6 +2,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,14 @@ class Engine;
 class RoomService {
  public:
   using LinkFactory = std::function<std::unique_ptr<RoomLink>()>;
+  // Opens a link to another server of the same directory, for a redirect.
+  using RedirectFactory =
+      std::function<std::unique_ptr<RoomLink>(const std::string& host, uint16_t port)>;
   using LogFn = std::function<void(const std::string&)>;
   static constexpr int kDefaultSendRate = 20;
+  // A request sent on more often than this (rooms that keep filling as the device arrives)
+  // fails as if nothing was found.
+  static constexpr int kMostRedirects = 3;
   static constexpr double kPingSeconds =
       5.0;  // keeps a quiet connection inside the server's idle time-out
 
@@ -39,6 +46,8 @@ class RoomService {
   void Detach();
   void Service(double now);
   void SetLog(LogFn log) { log_ = std::move(log); }
+  // How to follow a server that sends a request on to another; without it, the request fails.
+  void SetRedirectLinks(RedirectFactory makeLink) { redirectLinks_ = std::move(makeLink); }
 
   // False, with no effect, while connecting or connected.
   bool Connect();
@@ -85,6 +94,8 @@ class RoomService {
   void Receive();
   void Handle(const RoomMessage& message);
   void Joined(const JoinedMsg& m);
+  void Ask(RoomMessage request);
+  void Redirect(const RedirectMsg& m);
   void ObjectCreated(const ObjectCreatedMsg& m);
   void ForgetRoom();
   void WriteStreams(double now);
@@ -97,11 +108,16 @@ class RoomService {
   }
 
   LinkFactory makeLink_;
+  RedirectFactory redirectLinks_;
   std::string appId_;
   std::string version_;
   std::unique_ptr<RoomLink> link_;
   State state_ = State::Offline;
   bool closeHeard_ = false;  // the server said why it closed the connection
+  // The matchmaking request waiting for its answer, asked again on the server it was sent on to.
+  std::optional<RoomMessage> asked_;
+  int redirects_ = 0;
+  bool redirecting_ = false;  // connecting to that server: its welcome is not news to listeners
   LogFn log_;
 
   bool inRoom_ = false;

@@ -1,0 +1,278 @@
+// Room servers that scale out on one Redis directory: how many battle rooms one skyhop-rooms
+// holds with the relay round trip's p99 under 50 ms, and how many three hold behind the
+// directory, each pair entering through two different servers (so that one of the two follows a
+// redirect); the matchmaking pairs per second through Redis; and the directory's own scripts
+// per second against Redis's plain SET on the same server. Bounded: a few seconds per level.
+// ./rooms_scale_bench [--seconds S] [--three N] [--smoke] (other arguments ignored; --three tries
+// only that many rooms on three servers; --smoke is the tests' short form, which checks that
+// every pair meets across the servers and no call is lost, not how fast)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "room_load.h"
+#include "servers/rooms/redis_room_directory.h"
+
+namespace {
+
+using namespace sky::bench;
+
+constexpr double kP99GoalSeconds = 0.050;
+constexpr double kScaleGoal = 2.5;
+constexpr double kMostSeconds = 420;  // the whole bench; levels past it are not run
+
+int FreeTcpPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+// Commands Redis has run (those inside scripts counted one by one), and the scripts themselves.
+struct RedisCounts {
+  long long commands = -1;
+  long long scripts = 0;
+};
+RedisCounts Counts(int port) {
+  const std::string info =
+      Shell("redis-cli -p " + std::to_string(port) + " info all 2>/dev/null");
+  RedisCounts c;
+  if (size_t at = info.find("total_commands_processed:"); at != std::string::npos)
+    c.commands = std::atoll(info.c_str() + at + 25);
+  if (size_t at = info.find("cmdstat_eval:calls="); at != std::string::npos)
+    c.scripts = std::atoll(info.c_str() + at + 19);
+  return c;
+}
+
+struct Redis {
+  pid_t pid = -1;
+  int port = 0;
+  bool Start() {
+    port = FreeTcpPort();
+    pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execl("/usr/bin/redis-server", "redis-server", "--bind", "127.0.0.1", "--port",
+            std::to_string(port).c_str(), "--save", "", "--appendonly", "no", "--loglevel",
+            "warning", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 500; ++i) {
+      if (Counts(port).commands >= 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  ~Redis() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+std::vector<Server> StartServers(int count, const Redis* redis) {
+  std::vector<Server> servers;
+  for (int i = 0; i < count; ++i) {
+    std::vector<std::string> args{SKYHOP_ROOMS,  "--host",     "127.0.0.1",
+                                  "--port",      "0",          "--settings",
+                                  LoadSettingsFile()};
+    if (redis) {
+      args.push_back("--redis");
+      args.push_back("127.0.0.1:" + std::to_string(redis->port));
+    }
+    servers.push_back(Server::Start(args));
+  }
+  return servers;
+}
+
+bool Passes(const Figures& f) { return f.SetUp() && f.lost == 0 && f.p99 < kP99GoalSeconds; }
+
+void PrintLevel(int servers, int rooms, const Figures& f) {
+  std::printf(
+      "  %d server%s, %5d rooms: p99 %7.2f ms, median %6.2f ms, servers' CPU %5.1f %%, lost %lld, "
+      "in rooms %d/%d, redirects %lld, set-up %.1f s -> %s\n",
+      servers, servers == 1 ? " " : "s", rooms, f.p99 * 1e3, f.median * 1e3, f.cpu * 100, f.lost,
+      f.ready, f.clients, f.redirects, f.setupSeconds, Passes(f) ? "holds" : "does not hold");
+}
+
+struct Capacity {
+  int rooms = 0;
+  Figures at;          // the figures of the largest level held
+  Figures failed;      // and of the first level not held
+  bool failedAny = false;
+};
+
+// The largest of `levels` that `count` servers hold, trying them in order until one fails.
+Capacity Search(int count, const Redis* redis, const std::vector<int>& levels, double seconds,
+                double deadline) {
+  Capacity c;
+  for (int rooms : levels) {
+    if (Now() > deadline) {
+      std::printf("  (the bench's time is up: %d rooms and more not run)\n", rooms);
+      break;
+    }
+    // A level that fails is tried once more: other work on the machine can spoil one run.
+    Figures f;
+    for (int attempt = 0; attempt < 2 && !Passes(f); ++attempt) {
+      std::vector<Server> servers = StartServers(count, redis);
+      std::vector<const Server*> list;
+      for (const Server& s : servers) list.push_back(&s);
+      f = Measure(list, true, rooms, seconds);
+      for (Server& s : servers) s.Stop();
+      PrintLevel(count, rooms, f);
+    }
+    if (!Passes(f)) {
+      c.failed = f;
+      c.failedAny = true;
+      break;
+    }
+    c.rooms = rooms;
+    c.at = f;
+  }
+  return c;
+}
+
+// The directory's scripts, pipelined from one room server's directory, as fast as Redis answers.
+void DirectoryThroughput(const Redis& redis) {
+  sky::RedisRoomDirectory directory("127.0.0.1", static_cast<uint16_t>(redis.port));
+  directory.Register("127.0.0.1:1");
+  constexpr int kClaims = 50000;
+  int answered = 0;
+  const double start = Now();
+  for (int i = 0; i < kClaims; ++i)
+    directory.Claim("t" + std::to_string(i), [&](const sky::RoomDirectory::Answer&) { ++answered; });
+  while (answered < kClaims && Now() < start + 30) directory.Poll(Now() - start);
+  const double claims = answered / (Now() - start);
+  answered = 0;
+  const double findStart = Now();
+  for (int i = 0; i < kClaims; ++i)
+    directory.FindWaiting([&](const sky::RoomDirectory::Answer&) { ++answered; });
+  while (answered < kClaims && Now() < findStart + 30) directory.Poll(Now() - start);
+  const double finds = answered / (Now() - findStart);
+  for (int i = 0; i < kClaims; ++i) directory.Release("t" + std::to_string(i));
+  // Its quiet form still draws progress with carriage returns: the last line is the figure.
+  std::string plain = Shell("redis-benchmark -p " + std::to_string(redis.port) +
+                            " -q -n 200000 -P 16 -t set 2>/dev/null");
+  if (size_t at = plain.rfind('\r'); at != std::string::npos) plain = plain.substr(at + 1);
+  while (!plain.empty() && (plain.front() == ' ')) plain.erase(plain.begin());
+  std::printf("directory on Redis: claim %.0f/s, find waiting %.0f/s (pipelined scripts, one "
+              "connection); Redis plain SET, pipelined: %s",
+              claims, finds, plain.empty() ? "redis-benchmark not found\n" : plain.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 5;
+  int threeOnly = 0;
+  bool smoke = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--smoke") smoke = true;
+    if (std::string(argv[i]) == "--seconds" && i + 1 < argc)
+      seconds = std::clamp(std::atof(argv[++i]), 1.0, 60.0);
+    else if (std::string(argv[i]) == "--three" && i + 1 < argc)
+      threeOnly = std::clamp(std::atoi(argv[++i]), 1, 6000);
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  signal(SIGPIPE, SIG_IGN);
+  enet_initialize();
+  const double deadline = Now() + kMostSeconds;
+  Redis redis;
+  if (!redis.Start()) {
+    std::printf("FAILED: redis-server did not start (Debian's package redis-server)\n");
+    return 1;
+  }
+  if (smoke) {
+    std::vector<Server> servers = StartServers(3, &redis);
+    std::vector<const Server*> list;
+    for (const Server& s : servers) list.push_back(&s);
+    const Figures f = Measure(list, true, 30, 2);
+    for (Server& s : servers) s.Stop();
+    PrintLevel(3, 30, f);
+    const bool ok = f.SetUp() && f.lost == 0 && f.redirects == 30 && f.streams > 0;
+    std::printf("%s\n", ok ? "smoke: every pair met across servers, no call lost"
+                            : "FAILED: smoke: pairs did not meet, or calls were lost");
+    return ok ? 0 : 1;
+  }
+  if (threeOnly) {
+    Search(3, &redis, {threeOnly}, seconds, deadline);
+    return 0;
+  }
+  DirectoryThroughput(redis);
+
+  // Matchmaking through Redis: 1,000 pairs, each client entering through its own server.
+  {
+    constexpr int kPairs = 1000;
+    std::vector<Server> servers = StartServers(3, &redis);
+    std::vector<const Server*> list;
+    for (const Server& s : servers) list.push_back(&s);
+    const RedisCounts before = Counts(redis.port);
+    const Figures f = Measure(list, true, kPairs, 1);
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the servers take the leaves
+    const RedisCounts after = Counts(redis.port);
+    for (Server& s : servers) s.Stop();
+    if (!f.SetUp()) {
+      std::printf("FAILED: matchmaking: only %d of %d clients reached their rooms\n", f.ready,
+                  f.clients);
+      return 1;
+    }
+    std::printf("matchmaking through Redis: %d pairs on 3 servers in %.2f s = %.0f pairs/s "
+                "(connect, hello, join-or-create, %lld redirects); per pair, from joining to "
+                "leaving: %.1f directory scripts, %.1f Redis commands (the servers' beats and "
+                "sweeps included)\n",
+                kPairs, f.setupSeconds, kPairs / f.setupSeconds, f.redirects,
+                static_cast<double>(after.scripts - before.scripts) / kPairs,
+                static_cast<double>(after.commands - before.commands) / kPairs);
+  }
+
+  std::printf("rooms held at 60 Hz streams with relay p99 under %.0f ms (%.0f s a level):\n",
+              kP99GoalSeconds * 1e3, seconds);
+  const Capacity one =
+      Search(1, nullptr, {250, 500, 750, 1000, 1250, 1500, 1750, 2000}, seconds, deadline);
+  if (one.rooms == 0) {
+    std::printf("FAILED: one server held no level\n");
+    return 1;
+  }
+  std::vector<int> levels;
+  for (double k : {1.5, 2.0, 2.25, 2.5, 2.75, 3.0}) levels.push_back(static_cast<int>(one.rooms * k));
+  const Capacity three = Search(3, &redis, levels, seconds, deadline);
+  const double ratio = static_cast<double>(three.rooms) / one.rooms;
+  std::printf("one server: %d rooms (%.0f rooms per core of its CPU), p99 %.2f ms\n", one.rooms,
+              one.at.cpu > 0 ? one.rooms / one.at.cpu : 0.0, one.at.p99 * 1e3);
+  std::printf("three servers on the directory: %d rooms, p99 %.2f ms\n", three.rooms,
+              three.at.p99 * 1e3);
+  const bool met = ratio >= kScaleGoal && three.rooms > 0 && three.at.p99 < kP99GoalSeconds;
+  std::printf("ratio three / one: %.2f (goal >= %.1f with p99 under %.0f ms): %s\n", ratio,
+              kScaleGoal, kP99GoalSeconds * 1e3, met ? "met" : "not met");
+  // The clients of every level run in this one process on this machine: when the servers are
+  // far from a full core each while the round trips grow, the load, not the servers, gave out.
+  if (!met && three.failedAny && three.failed.cpu / 3 < 0.9)
+    std::printf("note: at the first level not held the three servers used %.0f %% of a core "
+                "each: the clients on this machine gave out before the servers did\n",
+                three.failed.cpu / 3 * 100);
+  std::remove(LoadSettingsFile().c_str());
+  return 0;
+}
