@@ -16,9 +16,6 @@
 #include "servers/rooms/local_room_link.h"
 #include "servers/rooms/local_room_network.h"
 #include "platform/net/room_service.h"
-#include "services/ranking_controller.h"
-#include "shell/menu_button.h"
-#include "shell/menu_controller.h"
 
 namespace sky {
 
@@ -43,35 +40,9 @@ std::pair<int, std::string> DevicePrefix(const std::string& flag, const std::str
 
 }  // namespace
 
-// The values that outlive scene changes, one copy per device.
-struct DevicePairRunner::ClassWide {
-  int32_t charactorNum = MenuController::charactorNum;
-  bool canTouched = MenuButton::canTouched;
-  bool alreadyLoadedTA = RankingController::alreadyLoadedTA;
-  bool alreadyLoadedEL = RankingController::alreadyLoadedEL;
-
-  void Capture() { *this = ClassWide{}; }
-  // What a fresh process starts with, so that each run in one process starts alike.
-  static ClassWide AtLaunch() {
-    ClassWide v;
-    v.charactorNum = 1;
-    v.canTouched = false;
-    v.alreadyLoadedTA = false;
-    v.alreadyLoadedEL = false;
-    return v;
-  }
-  void Restore() const {
-    MenuController::charactorNum = charactorNum;
-    MenuButton::canTouched = canTouched;
-    RankingController::alreadyLoadedTA = alreadyLoadedTA;
-    RankingController::alreadyLoadedEL = alreadyLoadedEL;
-  }
-};
-
 struct DevicePairRunner::DeviceRun {
   std::unique_ptr<Simulator> sim;
   std::unique_ptr<RoomService> rooms;
-  ClassWide values;
   // The engine goes first: its components let go of the room service as they end.
   ~DeviceRun() {
     if (rooms) rooms->Detach();
@@ -158,9 +129,7 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
 }
 
 DevicePairRunner::DevicePairRunner(Options options, const SimParts& parts) : options_(std::move(options)) {
-  const ClassWide initial = ClassWide::AtLaunch();
   for (const SimOptions& o : options_.perDevice) {
-    initial.Restore();
     auto run = std::make_unique<DeviceRun>();
     run->sim = std::make_unique<Simulator>(o, parts);
     if (!o.inputFile.empty()) {
@@ -189,10 +158,8 @@ DevicePairRunner::DevicePairRunner(Options options, const SimParts& parts) : opt
       });
     engine.SetRooms(run->rooms.get());
     run->rooms->Attach(engine);
-    run->values.Capture();
     devices_.push_back(std::move(run));
   }
-  initial.Restore();
 }
 
 DevicePairRunner::~DevicePairRunner() = default;
@@ -205,21 +172,13 @@ RoomService& DevicePairRunner::Rooms(int index) {
 }
 
 void DevicePairRunner::Begin() {
-  for (auto& d : devices_) {
-    d->values.Restore();
-    d->sim->Begin();
-    d->values.Capture();
-  }
+  for (auto& d : devices_) d->sim->Begin();
 }
 
 void DevicePairRunner::FrameOfEveryDevice() {
   const double dt = options_.shared.dt;
   if (network_) network_->Advance(static_cast<double>(frames_) * dt);
-  for (auto& d : devices_) {
-    d->values.Restore();
-    d->sim->RunUntil(static_cast<double>(frames_ + 1) * dt);
-    d->values.Capture();
-  }
+  for (auto& d : devices_) d->sim->RunUntil(static_cast<double>(frames_ + 1) * dt);
   ++frames_;
 }
 
@@ -246,10 +205,7 @@ void DevicePairRunner::Run() {
 nlohmann::ordered_json DevicePairRunner::Dump() const {
   nlohmann::ordered_json out;
   out["devices"] = nlohmann::ordered_json::array();
-  for (const auto& d : devices_) {
-    d->values.Restore();
-    out["devices"].push_back(d->sim->Dump());
-  }
+  for (const auto& d : devices_) out["devices"].push_back(d->sim->Dump());
   out["rooms"] = nlohmann::ordered_json::array();
   if (!network_) return out;
   for (const auto& room : network_->Logic().Rooms()) {

@@ -20,8 +20,8 @@ class Simulator;
 // against the in-process room server with a fixed one-way latency and seeded loss on the stream
 // channel (or against a real server at --rooms, paced in real time, not repeatable). Device i
 // runs with the seed + i - 1, so that two devices do not draw the same random room name.
-// The class-wide values (the selected character, the menu's touch lock, the leaderboard flags)
-// are per device: each device's copy is put in place for its frames.
+// Each device's engine holds its own class-wide values (the selected character, the menu's
+// touch lock, the leaderboard flags).
 class DevicePairRunner {
  public:
   struct Options {
@@ -58,7 +58,6 @@ class DevicePairRunner {
   LocalRoomNetwork* Network() { return network_.get(); }
 
  private:
-  struct ClassWide;
   struct DeviceRun;
   void FrameOfEveryDevice();
 

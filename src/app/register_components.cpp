@@ -43,6 +43,7 @@
 #include "services/ranking_controller.h"
 #include "shell/charactor_tap.h"
 #include "shell/menu_button.h"
+#include "shell/class_wide.h"
 #include "shell/menu_controller.h"
 #include "shell/menu_mob_controller.h"
 #include "shell/se_controller.h"
@@ -50,6 +51,7 @@
 namespace sky {
 
 void RegisterComponents(ComponentRegistry& registry) {
+  class_wide::Share(registry);
   registry.Register<MenuController>("MenuController");
   registry.Register<MenuButton>("MenuButton");
   registry.Register<MenuMobController>("MenuMobController");

@@ -5,7 +5,6 @@
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/replay/build_id.h"
-#include "shell/menu_controller.h"
 #include "shell/names.h"
 #include "shell/pref_keys.h"
 
@@ -28,8 +27,8 @@ void ReplayRun::Record(Engine& engine, bool keep) {
     };
   }
   engine.Replays().Watch({names::kTimeAttackScene, names::kEndLessScene}, BuildId(),
-                         [&prefs](Replay& r) {
-                           r.charactorNum = MenuController::charactorNum;
+                         [&engine, &prefs](Replay& r) {
+                           r.shared = engine.Shared().Take();
                            r.hasCarrot = prefs.GetBool(keys::kHasCarrot, false);
                            r.bestScore = prefs.GetInt(BestKey(r.scene), 0);
                          },
@@ -42,7 +41,7 @@ ReplayRun::ReplayRun(Engine& engine, const Replay& replay) : engine_(engine), re
   if (prefs.GetBool(keys::kHasCarrot, false) != replay.hasCarrot) prefs.SetBool(keys::kHasCarrot, replay.hasCarrot);
   const char* best = BestKey(replay.scene);
   if (prefs.GetInt(best, 0) != replay.bestScore) prefs.SetInt(best, replay.bestScore);
-  MenuController::charactorNum = replay.charactorNum;
+  engine.Shared().Restore(replay.shared);
   engine.RestoreClock(replay.start);
   engine.LoadSceneNow(replay.scene);
 }

@@ -79,7 +79,7 @@ Simulator::Simulator(SimOptions options, const SimParts& parts) : options_(std::
     shots_ = parts.shots(options_.shots, options_.screen, config.assetsDir);
     engine_->SetRenderer(shots_.get());
   }
-  if (options_.character != 0) MenuController::charactorNum = options_.character;
+  if (options_.character != 0) MenuController::charactorNum(*engine_) = options_.character;
   ReplayRun::Record(*engine_, options_.keepReplays);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "climb/eagle_march.h"
 #include "climb/enemy_generator.h"
 #include "platform/scene/component.h"
 
@@ -10,7 +11,7 @@ namespace sky {
 // a small eagle from a random side every `span` seconds, a big eagle eight seconds after each,
 // with the interval shrinking with the generator's height; and the march, a flock sent across
 // the view from x = 7 to x = -15 when a climber touches a big eagle, one march at a time.
-class MUEnemyGenerator : public Component {
+class MUEnemyGenerator : public Component, public EagleMarch {
  public:
   static constexpr float kStartSpan = 3.0f;
   static constexpr float kBigDelay = EnemyGenerator::kBigDelay;
@@ -26,7 +27,7 @@ class MUEnemyGenerator : public Component {
   void Update() override;
 
   // A climber touched a big eagle at `eagle`; ignored while a march runs.
-  void MarchEagles(Vector2 eagle);
+  void MarchEagles(Vector2 eagle) override;
 
   float Span() const { return span; }
   float SpawnTime() const { return time; }

@@ -1,6 +1,6 @@
 #include "climb/big_eagle_controller.h"
 
-#include "battle/mu_enemy_generator.h"
+#include "climb/eagle_march.h"
 #include "climb/step_along.h"
 #include "climb/ta_player_controller.h"
 #include "platform/physics/box.h"
@@ -109,7 +109,7 @@ void BigEagleController::TurnAway() {
   Object().SetLocalScale({-scale.x, scale.y});
   speed = kMultiSpeed;
   if (SceneObject* generator = Find(names::kEnemyGeneratorName))
-    if (auto* march = generator->GetComponent<MUEnemyGenerator>()) march->MarchEagles(Object().Position());
+    if (auto* march = generator->GetComponent<EagleMarch>()) march->MarchEagles(Object().Position());
 }
 
 bool BigEagleController::IsDragon() const { return Object().CompareTag(names::kDragonTag); }

@@ -11,7 +11,7 @@ namespace sky {
 // the run through the climber's CatchPlayer. A climber carrying the carrot loses the carrot
 // instead: the big eagle takes it up and away and is gone at whichever limit comes first.
 // In the battle scene it grabs nothing: a climber's touch turns it around at kMultiSpeed and
-// starts the march of the battle's eagle generator.
+// starts the march that the scene's eagle generator answers (EagleMarch: the battle's).
 class BigEagleController : public Component {
  public:
   static constexpr float kSpeed = 1.5f;

@@ -29,7 +29,7 @@ void TAButton::Describe(Fields& f) {
 
 void TAButton::Start() {
   LookUpClimbers();
-  charactorNum = MenuController::charactorNum;
+  charactorNum = MenuController::charactorNum(GetEngine());
 }
 
 void TAButton::LookUpClimbers() {

@@ -34,7 +34,7 @@ void TATimer::Start() {
   StartSequence(CountDown());
 }
 
-void TATimer::CopyCharactorNum() { charactorNum = MenuController::charactorNum; }
+void TATimer::CopyCharactorNum() { charactorNum = MenuController::charactorNum(GetEngine()); }
 
 // Both climbers are placed inactive; only the selected one runs.
 void TATimer::ActivateSelectedClimber() {

@@ -8,13 +8,18 @@
 #include "platform/replay/replay_codec.h"
 #include "platform/replay/replay_files.h"
 #include "platform/ui/text.h"
+#include "shell/class_wide.h"
 #include "shell/names.h"
 #include "shell/pref_keys.h"
 
 namespace sky {
 
-thread_local bool RankingController::alreadyLoadedTA = false;
-thread_local bool RankingController::alreadyLoadedEL = false;
+ProtectedInt& RankingController::alreadyLoadedTA(Engine& engine) {
+  return engine.Shared().At(class_wide::kAlreadyLoadedTA.name);
+}
+ProtectedInt& RankingController::alreadyLoadedEL(Engine& engine) {
+  return engine.Shared().At(class_wide::kAlreadyLoadedEL.name);
+}
 
 namespace {
 constexpr const char* kScoreField = "Score";
@@ -55,14 +60,14 @@ void RankingController::Describe(Fields& f) {
 
 RankingController::Board RankingController::TA() {
   return {"TAScore", names::kTimeAttackScene, keys::kSavedTA, keys::kTaRankingID, keys::kLoadedTA, keys::kTAName, keys::kTAScore,
-          keys::kMyTARank, keys::kTABestScore, alreadyLoadedTA, savedTA, loadedTA, taName, taScore, myTARank,
+          keys::kMyTARank, keys::kTABestScore, alreadyLoadedTA(), savedTA, loadedTA, taName, taScore, myTARank,
           userTAID, {name1TAObj, name2TAObj}, {score1TAObj, score2TAObj}, {myRank1TAObj, myRank2TAObj},
           {myName1TAObj, myName2TAObj}, {myScore1TAObj, myScore2TAObj}};
 }
 
 RankingController::Board RankingController::EL() {
   return {"ELScore", names::kEndLessScene, keys::kSavedEL, keys::kElRankingID, keys::kLoadedEL, keys::kELName, keys::kELScore,
-          keys::kMyELRank, keys::kELBestScore, alreadyLoadedEL, savedEL, loadedEL, elName, elScore, myELRank,
+          keys::kMyELRank, keys::kELBestScore, alreadyLoadedEL(), savedEL, loadedEL, elName, elScore, myELRank,
           userELID, {name1ELObj, name2ELObj}, {score1ELObj, score2ELObj}, {myRank1ELObj, myRank2ELObj},
           {myName1ELObj, myName2ELObj}, {myScore1ELObj, myScore2ELObj}};
 }
@@ -107,7 +112,7 @@ void RankingController::ShowCached(const Board& b) {
 // The board is queried once the creation has answered: the own record's identifier comes with
 // that answer, and without it the own rank would read 0.
 void RankingController::FirstVisit(const Board& b) {
-  const bool ta = &b.alreadyLoaded == &alreadyLoadedTA;
+  const bool ta = &b.alreadyLoaded == &alreadyLoadedTA();
   SaveScore(b, 0, [this, ta] { LoadRanking(ta ? TA() : EL()); });
   GetPrefs().SetBool(b.loadedKey, true);
 }
@@ -223,7 +228,7 @@ void RankingController::LoadRanking(const Board& b) {
   b.userID = GetPrefs().GetString(b.idKey, "");
   Engine* engine = &GetEngine();
   std::weak_ptr<bool> alive = alive_;
-  const bool ta = &b.alreadyLoaded == &alreadyLoadedTA;
+  const bool ta = &b.alreadyLoaded == &alreadyLoadedTA();
   const std::string ownId = b.userID;
   const char* className = b.className;
   GetCloud().Query(className, kScoreField, [this, engine, alive, ta, ownId, className](

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/guard/protected.h"
 #include "platform/scene/component.h"
 
 namespace sky {
@@ -29,14 +30,13 @@ class RankingController : public Component {
   void LoadELRanking();
   void ChangeMyName(const std::string& name);
 
-  static bool GetTARanking() { return alreadyLoadedTA; }
-  static bool GetELRanking() { return alreadyLoadedEL; }
-  void SetTARanking() { alreadyLoadedTA = false; }
-  void SetELRanking() { alreadyLoadedEL = false; }
-
-  // Class-wide values are per thread: a server plays several climbs side by side.
-  static thread_local bool alreadyLoadedTA;
-  static thread_local bool alreadyLoadedEL;
+  // The class-wide marks of a board fetched in this run, this run's.
+  static ProtectedInt& alreadyLoadedTA(Engine& engine);
+  static ProtectedInt& alreadyLoadedEL(Engine& engine);
+  static bool GetTARanking(Engine& engine) { return alreadyLoadedTA(engine); }
+  static bool GetELRanking(Engine& engine) { return alreadyLoadedEL(engine); }
+  void SetTARanking() { alreadyLoadedTA() = false; }
+  void SetELRanking() { alreadyLoadedEL() = false; }
 
   static constexpr const char* kNoName = "名無し";
   // In place of an empty board whose query failed.
@@ -57,7 +57,7 @@ class RankingController : public Component {
     const char* scoresKey;
     const char* rankKey;
     const char* bestKey;
-    bool& alreadyLoaded;
+    ProtectedInt& alreadyLoaded;
     bool& saved;
     bool& loaded;
     std::string& names;
@@ -74,6 +74,8 @@ class RankingController : public Component {
   };
   Board TA();
   Board EL();
+  ProtectedInt& alreadyLoadedTA() const { return alreadyLoadedTA(GetEngine()); }
+  ProtectedInt& alreadyLoadedEL() const { return alreadyLoadedEL(GetEngine()); }
 
   void CheckRanking();
   void ShowCached(const Board& b);

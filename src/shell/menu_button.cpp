@@ -2,6 +2,8 @@
 
 #include "platform/net/room_service.h"
 #include "platform/prefs/prefs.h"
+#include "platform/scene/engine.h"
+#include "shell/class_wide.h"
 #include "shell/menu_controller.h"
 #include "shell/menu_parts.h"
 #include "shell/store_page.h"
@@ -10,7 +12,7 @@ namespace sky {
 
 using menu::Show;
 
-thread_local bool MenuButton::canTouched = false;
+ProtectedInt& MenuButton::canTouched(Engine& engine) { return engine.Shared().At(class_wide::kCanTouched.name); }
 
 // The scene's field names, each bound into the part of the screen it belongs to.
 void MenuButton::Describe(Fields& f) {
@@ -63,7 +65,7 @@ void MenuButton::DescribeOperations(Fields& f) {
 }
 
 void MenuButton::Start() {
-  canTouched = true;
+  canTouched() = true;
   main.TakeAnimators();
   battle.TakeAnimators();
   timeAttackScreen.Take(GetPrefs());
@@ -71,16 +73,16 @@ void MenuButton::Start() {
 }
 
 void MenuButton::SelectTimeAttack() {
-  if (canTouched) OpenModeScreen(timeAttackScreen);
+  if (canTouched()) OpenModeScreen(timeAttackScreen);
 }
 
 void MenuButton::SelectEndLess() {
-  if (canTouched) OpenModeScreen(endLessScreen);
+  if (canTouched()) OpenModeScreen(endLessScreen);
 }
 
 void MenuButton::OpenModeScreen(MenuModeScreen& screen) {
   if (MenuController* menu = Menu()) menu->CanSelect(screen.sceneName);
-  canTouched = false;
+  canTouched() = false;
   Show(cancelButton, true);
   Show(screen.rankingBillboard, true);
   Show(main.settingsButton, false);
@@ -118,7 +120,7 @@ void MenuButton::CloseRules(SceneObject* ruleText, SceneObject* billboard) {
 }
 
 void MenuButton::Cancel() {
-  canTouched = true;
+  canTouched() = true;
   main.Release(MenuMainScreen::Mode::TimeAttack);
   main.Release(MenuMainScreen::Mode::EndLess);
   Show(cancelButton, false);
@@ -132,8 +134,8 @@ void MenuButton::Cancel() {
 }
 
 void MenuButton::SelectMulti() {
-  if (!canTouched) return;
-  canTouched = false;
+  if (!canTouched()) return;
+  canTouched() = false;
   main.Choose(MenuMainScreen::Mode::Multi);
   battle.Open();
   Show(main.settingsButton, false);
@@ -141,7 +143,7 @@ void MenuButton::SelectMulti() {
 
 void MenuButton::BackToMenu() {
   main.Release(MenuMainScreen::Mode::Multi);
-  canTouched = true;
+  canTouched() = true;
   battle.Close();
   Show(main.settingsButton, true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/guard/protected.h"
 #include "platform/scene/component.h"
 #include "shell/menu_battle_screen.h"
 #include "shell/menu_main_screen.h"
@@ -20,7 +21,9 @@ class MenuController;
 // the scene binds them under their field names.
 class MenuButton : public Component {
  public:
-  static bool GetTouched() { return canTouched; }
+  // The class-wide touch lock, this run's.
+  static ProtectedInt& canTouched(Engine& engine);
+  static bool GetTouched(Engine& engine) { return canTouched(engine); }
 
   void Describe(Fields& f) override;
   void Start() override;
@@ -41,9 +44,9 @@ class MenuButton : public Component {
   void Review();
   void Share();
 
-  static thread_local bool canTouched;
 
  private:
+  ProtectedInt& canTouched() const { return canTouched(GetEngine()); }
   void DescribeOperations(Fields& f);
   void OpenModeScreen(MenuModeScreen& screen);
   void ShowRules(const MenuModeScreen& screen);

@@ -1,9 +1,11 @@
 #include "shell/menu_controller.h"
 
 #include "platform/gfx/sprite.h"
+#include "platform/scene/engine.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/image.h"
 #include "shell/charactor.h"
+#include "shell/class_wide.h"
 #include "shell/menu_parts.h"
 #include "shell/names.h"
 #include "shell/pref_keys.h"
@@ -12,7 +14,9 @@ namespace sky {
 
 using menu::Show;
 
-thread_local ProtectedInt MenuController::charactorNum = 1;
+ProtectedInt& MenuController::charactorNum(Engine& engine) {
+  return engine.Shared().At(class_wide::kCharactorNum.name);
+}
 
 void MenuController::Describe(Fields& f) {
   f.Object("eagle1Obj", eagle1Obj);
@@ -83,7 +87,7 @@ void MenuController::SelecteSquirrel() { Pick(charactor::kSquirrel, selectedSqui
 // One pick per visit of the menu.
 void MenuController::Pick(int32_t charactor, bool& selected) {
   if (!canTouched) return;
-  charactorNum = charactor;
+  charactorNum() = charactor;
   Show(fadeOutObj, true);
   selected = true;
   canTouched = false;

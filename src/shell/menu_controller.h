@@ -29,7 +29,9 @@ class MenuController : public Component {
   static constexpr float kBackX = -5.5f;
   static constexpr float kChestBackX = -7.2f;
 
-  static int32_t GetCharactorNum() { return charactorNum; }
+  // The class-wide choice of climber, this run's (1 = rabbit, 2 = squirrel).
+  static ProtectedInt& charactorNum(Engine& engine);
+  static int32_t GetCharactorNum(Engine& engine) { return charactorNum(engine); }
 
   void Describe(Fields& f) override;
   void Start() override;
@@ -46,9 +48,9 @@ class MenuController : public Component {
   void StartWaiting(int32_t num, const std::string& name) { lobby.StartWaiting(num, name); }
   void StartMulti(int32_t num) { lobby.StartMulti(num); }
 
-  static thread_local ProtectedInt charactorNum;
 
  private:
+  ProtectedInt& charactorNum() const { return charactorNum(GetEngine()); }
   // Per-frame steps, in order.
   void SelectCharactor();
   void Back();

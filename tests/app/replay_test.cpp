@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,7 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{{"TimeAttack", 3, true, 0.8, Zigzag},
                    [](const Played& p) { EXPECT_TRUE(p.hadCarrot); EXPECT_FALSE(p.hasCarrot); }, "CarrotGrab"},
         ReplayCase{{"TimeAttack", 2, false, 1.1, Zigzag, 700.0, true},
-                   [](const Played& p) { EXPECT_GT(p.replay.start.frame, 100); EXPECT_GT(p.replay.start.nextObjectId, 100); },
+                   [](const Played& p) {
+                     EXPECT_GT(p.replay.start.frame, 100);
+                     EXPECT_GT(p.replay.start.nextObjectId, 100);
+                     // The class-wide values as the menu left them, all of them.
+                     EXPECT_EQ(p.replay.shared, (std::map<std::string, int32_t>{{"alreadyLoadedEL", 1},
+                                                                                {"alreadyLoadedTA", 1},
+                                                                                {"canTouched", 0},
+                                                                                {"charactorNum", 2}}));
+                   },
                    "AfterTheMenu"},
         ReplayCase{{"EndLess", 4, false, 0.0, StandStill},
                    [](const Played& p) { EXPECT_GT(p.replay.Seconds(), 600.0); }, "TenMinuteEndless"}),

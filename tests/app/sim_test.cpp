@@ -177,15 +177,13 @@ TEST(Programs, NameAnInputThatIsNoFileAndAFolderWithoutScenes) {
 }
 
 TEST(Simulator, ClickRunsTheControlAndPrefsReachTheDump) {
-  MenuController::charactorNum = 1;
   SimOptions o = FixtureOptions();
   o.prefs = {{"TABestScore", "int", "12"}, {"seVolume", "float", "0.9"}, {"myName", "string", "うさ"}};
   Simulator sim(o, SimProgramParts());
   std::istringstream script("0.5 click Squirrel Button\n");
   sim.SetScript(InputScript::Parse(script, o.dt));
   sim.Run();
-  EXPECT_EQ(MenuController::GetCharactorNum(), 2);
-  MenuController::charactorNum = 1;
+  EXPECT_EQ(MenuController::GetCharactorNum(sim.GetEngine()), 2);
   const auto d = sim.Dump();
   EXPECT_EQ(d["prefs"]["TABestScore"], 12);
   EXPECT_FLOAT_EQ(d["prefs"]["seVolume"].get<float>(), 0.9f);

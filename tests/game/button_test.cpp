@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ButtonTest, ::testing::Values(Mode::TimeAttack, 
 
 TEST(ButtonSelectionTest, SquirrelSelectedPausesTheSquirrelOnly) {
   ClimbFixture fx;
-  MenuController::charactorNum = 2;
+  fx.charactorNum = 2;
   fx.Start(Mode::TimeAttack);
   fx.RunFor(3.2);
   fx.E().Call("TAButton", "PauseGame", "");

@@ -27,14 +27,11 @@ class ClimbFixture : public GameHarness {
   static constexpr const char* kStoreUrl = "https://store.example.test/apps/skyhop-fixture";
   static constexpr const char* kSounds[] = {"open", "close", "mode", "jump", "count", "score"};
 
-  ClimbFixture() {
-    WriteAssets();
-    MenuController::charactorNum = 1;
-  }
-  ~ClimbFixture() {
-    Stop();
-    MenuController::charactorNum = 1;
-  }
+  ClimbFixture() { WriteAssets(); }
+  ~ClimbFixture() { Stop(); }
+
+  // The climber the menu picked before the climb: 1 = rabbit, 2 = squirrel.
+  int32_t charactorNum = 1;
 
   // Writes the mode's scene, the menu and an empty battle scene, then loads `first`.
   Engine& Start(Mode mode, const std::string& first = "") {
@@ -44,7 +41,9 @@ class ClimbFixture : public GameHarness {
     EngineConfig config = Config();
     config.assetsDir = Dir() / "assets";
     config.settings.Set(Settings::kStoreUrl, kStoreUrl);
-    return GameHarness::Start(config, first.empty() ? SceneOf(mode) : first);
+    MenuController::charactorNum(Make(config)) = charactorNum;
+    E().LoadSceneNow(first.empty() ? SceneOf(mode) : first);
+    return E();
   }
 
   Prefs& P() { return GetPrefs(); }

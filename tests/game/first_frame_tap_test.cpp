@@ -37,7 +37,6 @@ TEST(FirstFrameTap, ReachesStartedComponents) {
   };
   for (const FirstFrameTap& c : cases) {
     SCOPED_TRACE(c.what);
-    MenuController::charactorNum = 1;
     SimOptions options;
     options.scene = c.scene;
     options.offline = true;

@@ -87,10 +87,6 @@ class GameRun {
 
 class Leaderboard : public testing::Test {
  protected:
-  void SetUp() override {
-    RankingController::alreadyLoadedTA = false;
-    RankingController::alreadyLoadedEL = false;
-  }
   // `others` records of other players with scores from `others` + 1 down to 2, and this
   // installation's own record "mine" with score 1, made straight in the store's file.
   std::vector<SimOptions::Pref> BoardWithOwnRecordLast(const std::string& cls, int others) {
@@ -135,7 +131,7 @@ TEST_F(Leaderboard, FirstVisitCreatesBothRecordsNamelessWithZeroAndWritesTheFlag
   EXPECT_EQ(run.Text("TA Ranking Scores"), "0\n\n\n");
   // The boards are asked for once the records exist, so the own line has its place at once.
   for (const char* rank : {"TA My Rank", "EL Board My Rank"}) EXPECT_EQ(run.Text(rank), "1") << rank;
-  EXPECT_TRUE(RankingController::GetTARanking() && RankingController::GetELRanking());
+  EXPECT_TRUE(RankingController::GetTARanking(run.E()) && RankingController::GetELRanking(run.E()));
 
   // The next start keeps the volumes the player set and shows the boards from the cache.
   run.P().SetFloat(keys::kSeVolume, 0.3f);
@@ -177,7 +173,7 @@ TEST_P(LeaderboardRank, ColumnsListTheFirstHundredAndTheOwnLineItsRank) {
   EXPECT_EQ(run.P().GetInt(keys::kMyTARank, 0), c.rank);
   EXPECT_EQ(run.P().GetString(keys::kTAName, ""), expectedNames);
   EXPECT_EQ(run.Text("TA My Name"), "me");
-  EXPECT_TRUE(RankingController::GetTARanking());
+  EXPECT_TRUE(RankingController::GetTARanking(run.E()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LeaderboardRank, testing::Values(BoardCase{149, 150}, BoardCase{1199, 1200}));
@@ -238,7 +234,7 @@ TEST_F(Leaderboard, FailuresGoToTheDebugLogAndChangeNothingElse) {
     EXPECT_FALSE(run.P().GetBool(keys::kSavedTA, false));
     EXPECT_EQ(run.P().GetString(keys::kTaRankingID, ""), "");
     EXPECT_TRUE(run.P().GetBool(keys::kLoadedTA, false));
-    EXPECT_FALSE(RankingController::GetTARanking());
+    EXPECT_FALSE(RankingController::GetTARanking(run.E()));
     // An empty board says it could not be reached (and the cache stays empty).
     for (const char* names : {"TA Ranking Names", "TA Board Names", "EL Ranking Names"})
       EXPECT_EQ(run.Text(names), RankingController::kUnreachable) << names;
@@ -289,10 +285,11 @@ TEST_F(Leaderboard, ANewBestInTimeAttackIsPostedAndTheNextMenuVisitQueriesAgain)
   std::ifstream in(Simulator::ProjectDir() / "tests/game/scripts/ta_climb.txt");
   const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   GameRun climb(Data(), "TimeAttack", {}, false, script, 27);
+  RankingController::alreadyLoadedTA(climb.E()) = true;  // as a visit of the menu in this run leaves it
   climb.Until(48.0);
   const int best = climb.P().GetInt(keys::kTABestScore, 0);
   ASSERT_GT(best, 0);
-  EXPECT_FALSE(RankingController::GetTARanking()) << "the posted best marks the board out of date";
+  EXPECT_FALSE(RankingController::GetTARanking(climb.E())) << "the posted best marks the board out of date";
   EXPECT_EQ(climb.Board("TAScore").at(0).Int("Score"), best);
   EXPECT_EQ(climb.Board("ELScore").at(0).Int("Score"), 0);
 

@@ -27,9 +27,9 @@ TEST_F(MenuScreens, AnOpenModeScreenLocksTheOtherModes) {
   for (const char* second : {"SelectEndLess", "SelectMulti"}) {
     SCOPED_TRACE(second);
     MenuSim sim(RulesRead());
-    EXPECT_TRUE(MenuButton::GetTouched());  // opened at scene start
+    EXPECT_TRUE(MenuButton::GetTouched(sim.E()));  // opened at scene start
     sim.Call("MenuButton", "SelectTimeAttack");
-    EXPECT_FALSE(MenuButton::GetTouched());
+    EXPECT_FALSE(MenuButton::GetTouched(sim.E()));
     sim.Call("MenuButton", second);
     EXPECT_FALSE(Param(sim, "Endless Button", "selectedMode"));
     EXPECT_FALSE(Param(sim, "Battle Button", "selectedMode"));
@@ -42,7 +42,7 @@ TEST_F(MenuScreens, AnOpenModeScreenLocksTheOtherModes) {
   MenuSim sim(RulesRead());
   sim.Call("MenuButton", "SelectTimeAttack");
   sim.Call("MenuButton", "Cancel");
-  EXPECT_TRUE(MenuButton::GetTouched());
+  EXPECT_TRUE(MenuButton::GetTouched(sim.E()));
   sim.Call("MenuButton", "SelectEndLess");
   EXPECT_TRUE(Param(sim, "Endless Button", "selectedMode"));
   EXPECT_TRUE(sim.Active("EL Board"));
@@ -151,7 +151,7 @@ TEST_F(MenuScreens, ModeButtonsSlideAwayAndComeBack) {
 TEST_F(MenuScreens, TheBattleSubMenuBringsInItsButtonsAndTheKeywordField) {
   MenuSim sim(RulesRead());
   sim.Click("Battle Button");
-  EXPECT_FALSE(MenuButton::GetTouched());
+  EXPECT_FALSE(MenuButton::GetTouched(sim.E()));
   EXPECT_TRUE(Param(sim, "Battle Button", "selectedMode"));
   EXPECT_TRUE(Param(sim, "Time Attack Button", "removed"));
   EXPECT_TRUE(Param(sim, "Endless Button", "removed"));
@@ -168,7 +168,7 @@ TEST_F(MenuScreens, TheBattleSubMenuBringsInItsButtonsAndTheKeywordField) {
   EXPECT_TRUE(sim.Active("Keyword Warning"));
 
   sim.Click("Back Button");
-  EXPECT_TRUE(MenuButton::GetTouched());
+  EXPECT_TRUE(MenuButton::GetTouched(sim.E()));
   for (const char* hidden : {"Back Button", "Keyword Field", "Keyword Warning"})
     EXPECT_FALSE(sim.Active(hidden)) << hidden;
   EXPECT_TRUE(sim.Active("Settings Button"));
@@ -197,7 +197,7 @@ TEST_F(MenuScreens, BackToMultiReloadsTheMenu) {
   sim.Call("MenuButton", "BackToMulti");
   sim.Frames(2);
   EXPECT_EQ(sim.E().Loads(), (std::vector<std::string>{"Menu", "Menu"}));
-  EXPECT_TRUE(MenuButton::GetTouched());
+  EXPECT_TRUE(MenuButton::GetTouched(sim.E()));
   EXPECT_FALSE(sim.Active("Back Button"));
 }
 

@@ -36,7 +36,7 @@ TEST_F(MenuSelection, FirstStartRoutesThroughTheTutorialAndStoresTheMode) {
     EXPECT_EQ(sim.E().ActiveSceneName(), "Tutorial");
     EXPECT_EQ(sim.E().Loads(), (std::vector<std::string>{"Menu", "Tutorial"}));
     EXPECT_EQ(sim.E().GetPrefs().GetString(keys::kTutorialName, ""), c.mode);
-    EXPECT_EQ(MenuController::GetCharactorNum(), 1);
+    EXPECT_EQ(MenuController::GetCharactorNum(sim.E()), 1);
   }
 }
 
@@ -48,14 +48,14 @@ TEST_F(MenuSelection, SquirrelOpensTimeAttackAfterTheFadeAndStaysChosenAcrossSce
   const float squirrelY = sim.Obj("Squirrel Eagle").Position().y;
   sim.Click("Squirrel Tap");
   const double tapped = sim.Now();
-  EXPECT_EQ(MenuController::GetCharactorNum(), 2);
+  EXPECT_EQ(MenuController::GetCharactorNum(sim.E()), 2);
   EXPECT_TRUE(sim.Active("Fade Out"));
 
   sim.For(0.5);
   // A second pick changes nothing: not the climber, not the other eagle.
   sim.Call("MenuController", "SelectRabbit");
   sim.Frames(1);
-  EXPECT_EQ(MenuController::GetCharactorNum(), 2);
+  EXPECT_EQ(MenuController::GetCharactorNum(sim.E()), 2);
   EXPECT_FLOAT_EQ(sim.Obj("Rabbit Eagle").Position().y, rabbitY);
   EXPECT_NEAR(sim.Obj("Squirrel Eagle").Position().y - squirrelY, 4.0f * 0.5f, 4.0f * 3 * kStep);
   const Color fade = sim.Obj("Fade Out").image->GetColor();
@@ -69,7 +69,7 @@ TEST_F(MenuSelection, SquirrelOpensTimeAttackAfterTheFadeAndStaysChosenAcrossSce
   for (const char* next : {"Menu", "EndLess", "Menu"}) {
     sim.E().LoadScene(next);
     sim.Frames(2);
-    EXPECT_EQ(MenuController::GetCharactorNum(), 2) << "after loading " << next;
+    EXPECT_EQ(MenuController::GetCharactorNum(sim.E()), 2) << "after loading " << next;
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(MenuSelection, APickDuringTheFlyInRisesWhileItKeepsFlying) {
   sim.For(0.2);
   EXPECT_GT(rabbit.Position().x, start.x + 6.0f * 0.25f);
   EXPECT_GT(rabbit.Position().y, start.y + 4.0f * 0.15f);
-  EXPECT_EQ(MenuController::GetCharactorNum(), 1);
+  EXPECT_EQ(MenuController::GetCharactorNum(sim.E()), 1);
 }
 
 TEST_F(MenuSelection, TheChestsEagleRisesWithThePickOnlyWhenACarrotIsCarried) {
@@ -225,7 +225,7 @@ TEST_F(MenuSelection, TheCharactersAreTheirOwnTapTargetsFromTheMomentTheyFlyIn) 
     SceneObject& eagle = sim.Obj(c.eagle);
     const Vector2 tapped = eagle.Position();
     sim.Click(c.tap);
-    EXPECT_EQ(MenuController::GetCharactorNum(), c.charactor);
+    EXPECT_EQ(MenuController::GetCharactorNum(sim.E()), c.charactor);
     EXPECT_TRUE(sim.Active("Fade Out"));
     EXPECT_FALSE(sim.Active(c.tap));
     sim.For(0.2);
@@ -258,7 +258,7 @@ TEST_F(MenuSelection, TheTapTargetsHideOutsideTheChoiceOfAMode) {
   sim.Click("Endless Button");
   sim.For(0.8);  // the squirrel's eagle on the screen again
   sim.Click("Squirrel Tap");
-  EXPECT_EQ(MenuController::GetCharactorNum(), 2);
+  EXPECT_EQ(MenuController::GetCharactorNum(sim.E()), 2);
   ASSERT_TRUE(sim.RunUntil([&] { return sim.E().ActiveSceneName() != "Menu"; }, 2.0));
   EXPECT_EQ(sim.E().ActiveSceneName(), "EndLess");
 }

@@ -82,14 +82,7 @@ class MenuSim {
   std::unique_ptr<Simulator> sim_;
 };
 
-// Puts the class-wide values back as a launch leaves them.
-class MenuTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    MenuController::charactorNum = 1;
-    MenuButton::canTouched = false;
-  }
-};
+using MenuTest = ::testing::Test;
 
 inline SimOptions::Pref BoolPref(const std::string& key, bool value) {
   return {key, "bool", value ? "true" : "false"};

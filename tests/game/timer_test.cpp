@@ -32,7 +32,7 @@ TEST(TimerTest, CountsThreeTwoOneThenLetsTheSelectedClimberGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(SceneOf(c.mode)) + " charactorNum " + std::to_string(c.charactorNum));
     ClimbFixture fx;
-    MenuController::charactorNum = c.charactorNum;
+    fx.charactorNum = c.charactorNum;
     fx.Start(c.mode);
     const bool ta = c.mode == Mode::TimeAttack;
     SceneObject& display = fx.Obj(ta ? "CountDown1" : "CountDownText1");

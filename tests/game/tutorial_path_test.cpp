@@ -48,7 +48,6 @@ class FirstRun {
     sim_->Begin();
     Frames(30);
   }
-  ~FirstRun() { MenuController::charactorNum = 1; }
 
   Engine& E() { return sim_->GetEngine(); }
   void Frames(int n) {
@@ -102,7 +101,7 @@ TEST_P(TutorialFirstRun, OpensTheTutorialOnceThenTheMenuGoesStraightToTheMode) {
   run.Lessons();
   ASSERT_TRUE(run.RunUntilScene(first.scene, 2.0));
   EXPECT_TRUE(prefs.GetBool("tutorial", false));
-  EXPECT_EQ(MenuController::charactorNum, first.charactor);
+  EXPECT_EQ(MenuController::GetCharactorNum(run.E()), first.charactor);
   run.Frames(10);
   EXPECT_TRUE(run.E().Find(first.climber)->ActiveSelf());
 

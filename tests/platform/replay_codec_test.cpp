@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 namespace sky {
@@ -17,7 +18,7 @@ Replay ThirtySecondRun() {
   r.build = "skyhop 1.2.3+abc";
   r.scene = "TimeAttack";
   r.seed = 0xfedcba9876543210ull;
-  r.charactorNum = 2;
+  r.shared = {{"charactorNum", 2}, {"alreadyLoadedTA", 1}};
   r.hasCarrot = true;
   r.score = 23;
   for (int i = 0; i < 1800; ++i) {
@@ -44,6 +45,23 @@ TEST(ReplayCodec, ARunComesBackBitForBitAndStaysSmall) {
   ASSERT_EQ(back.frames.size(), 3u);
   for (size_t i = 0; i < 3; ++i)
     EXPECT_EQ(std::bit_cast<uint32_t>(back.frames[i].dt), std::bit_cast<uint32_t>(odd.frames[i].dt));
+}
+
+// Files of the format before the shared values held the selected climber alone, right after
+// the seed; they read as that one value.
+TEST(ReplayCodec, AFileOfTheClimberOnlyFormatStillReads) {
+  Replay run = ThirtySecondRun();
+  run.shared.clear();
+  std::string bytes = ReplayCodec::Encode(run);
+  const size_t version = std::string_view("SKYHOP-REPLAY").size();
+  const size_t count = version + 1 + 1 + run.build.size() + 1 + run.scene.size() + 10;  // seed: ten bytes
+  ASSERT_EQ(bytes[count], 0) << "no shared values";
+  bytes[version] = 2;
+  bytes[count] = 4;  // the climber 2, zigzagged
+  const Replay old = ReplayCodec::Decode(bytes);
+  EXPECT_EQ(old.shared, (std::map<std::string, int32_t>{{"charactorNum", 2}}));
+  run.shared = old.shared;
+  EXPECT_EQ(old, run);
 }
 
 TEST(ReplayCodec, DamagedFilesAreRefusedWithAReason) {
@@ -107,6 +125,25 @@ TEST(ReplayCodec, DamagedFilesAreRefusedWithAReason) {
   started.start = {123.456789, 7407, 0.0133333, 0x9E3779B97F4A7C15ull, 5021};
   started.bestScore = 31;
   EXPECT_EQ(ReplayCodec::Decode(ReplayCodec::Encode(started)), started);
+
+  // Shared values: a count beyond what is left, and a name given twice.
+  Replay named = one;
+  named.shared = {{"a", 1}};
+  const std::string withOne = ReplayCodec::Encode(named);
+  const size_t count = header + 1 + 1 + 1 + 1;  // version, empty build and scene, seed 0
+  ASSERT_EQ(withOne[count], 1);
+  std::string many = withOne;
+  many[count] = 0x3f;
+  EXPECT_THROW(ReplayCodec::Decode(many), std::runtime_error);
+  std::string twice = withOne;
+  twice.insert(count + 1, std::string("\x01" "a" "\x02", 3));
+  twice[count] = 2;
+  try {
+    ReplayCodec::Decode(twice);
+    ADD_FAILURE() << "a value named twice was accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("named twice"), std::string::npos) << e.what();
+  }
 
   one.frames[0].dt = std::numeric_limits<float>::quiet_NaN();
   EXPECT_THROW(ReplayCodec::Decode(ReplayCodec::Encode(one)), std::runtime_error);

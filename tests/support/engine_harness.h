@@ -50,10 +50,14 @@ class EngineHarness {
   }
   Engine& Start(const std::string& scene, uint64_t seed = 1) { return Start(Config(seed), scene); }
   Engine& Start(const EngineConfig& config, const std::string& scene) {
+    Make(config).LoadSceneNow(scene);
+    return *engine_;
+  }
+  // An engine that has loaded nothing yet.
+  Engine& Make(const EngineConfig& config) {
     services_.reset();
     engine_ = std::make_unique<Engine>(config, registry_, *prefs_, audio_, system_);
     services_ = std::make_unique<OfflineServices>(*engine_);
-    engine_->LoadSceneNow(scene);
     return *engine_;
   }
   // Ends the run before the store it writes to goes away.

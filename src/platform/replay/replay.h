@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ struct Replay {
   std::string build;
   std::string scene;
   uint64_t seed = 0;
-  int32_t charactorNum = 1;
+  // The values the game keeps across scenes (Engine::Shared) as the scene began to load: the
+  // selected climber ("charactorNum") among them.
+  std::map<std::string, int32_t> shared;
   bool hasCarrot = false;
   int32_t bestScore = 0;  // the mode's stored best, which decides the new-record mark
   ReplayStart start;

@@ -10,9 +10,12 @@ namespace sky {
 namespace {
 
 constexpr std::string_view kMagic = "SKYHOP-REPLAY";
-constexpr uint8_t kVersion = 3;
-// Files of the version before the ticket are read as runs without one.
+// Version 4 holds every shared value by name; versions 3 and 2 held the selected climber alone
+// at that place, and version 2 no ticket (read as a run without one).
+constexpr uint8_t kVersion = 4;
+constexpr uint8_t kVersionWithoutShared = 3;
 constexpr uint8_t kVersionWithoutTicket = 2;
+constexpr const char* kCharactorName = "charactorNum";
 constexpr uint8_t kTimeChanged = 0x80;
 constexpr uint8_t kEventCountMask = ReplayCodec::kMaxEventsPerFrame;
 
@@ -112,7 +115,12 @@ std::string ReplayCodec::Encode(const Replay& replay) {
   w.Text(replay.build);
   w.Text(replay.scene);
   w.Varint(replay.seed);
-  w.Varint(ZigZag(replay.charactorNum));
+  if (replay.shared.size() > ReplayCodec::kMaxShared) throw std::runtime_error("replay: too many shared values");
+  w.Varint(replay.shared.size());
+  for (const auto& [name, value] : replay.shared) {
+    w.Text(name);
+    w.Varint(ZigZag(value));
+  }
   w.Byte(replay.hasCarrot ? 1 : 0);
   w.Varint(ZigZag(replay.score));
   w.Varint(ZigZag(replay.bestScore));
@@ -149,14 +157,27 @@ Replay ReplayCodec::Decode(std::string_view bytes) {
   if (bytes.substr(0, kMagic.size()) != kMagic) throw std::runtime_error("replay: not a replay file");
   r.Raw(kMagic.size());
   const uint8_t version = r.Byte();
-  if (version != kVersion && version != kVersionWithoutTicket) {
+  if (version != kVersion && version != kVersionWithoutShared && version != kVersionWithoutTicket) {
     throw std::runtime_error("replay: format version " + std::to_string(version) + " is not known here");
   }
   Replay out;
   out.build = r.Text();
   out.scene = r.Text();
   out.seed = r.Varint();
-  out.charactorNum = ToInt32(r.Varint());
+  if (version < kVersion) {
+    out.shared[kCharactorName] = ToInt32(r.Varint());
+  } else {
+    const uint64_t shared = r.Varint();
+    // A value takes at least two bytes, its name's length and its number.
+    if (shared > ReplayCodec::kMaxShared || shared > r.Left() / 2)
+      throw std::runtime_error("replay: the shared value count is damaged");
+    for (uint64_t i = 0; i < shared; ++i) {
+      std::string name = r.Text();
+      const int32_t value = ToInt32(r.Varint());
+      if (!out.shared.emplace(std::move(name), value).second)
+        throw std::runtime_error("replay: a shared value is named twice");
+    }
+  }
   const uint8_t carrot = r.Byte();
   if (carrot > 1) throw std::runtime_error("replay: the carrot flag is damaged");
   out.hasCarrot = carrot == 1;
@@ -175,7 +196,7 @@ Replay ReplayCodec::Decode(std::string_view bytes) {
   if (out.start.random == 0) throw std::runtime_error("replay: the random state is damaged");
   out.start.nextObjectId = ToInt32(r.Varint());
   if (out.start.nextObjectId < 1) throw std::runtime_error("replay: the start object id is damaged");
-  if (version == kVersion) out.ticket = r.Text();
+  if (version != kVersionWithoutTicket) out.ticket = r.Text();
   const uint64_t count = r.Varint();
   // Every frame takes at least a byte, so a count beyond what is left is a lie.
   if (count > kMaxFrames || count > r.Left()) throw std::runtime_error("replay: the frame count is damaged");

@@ -15,6 +15,7 @@ class ReplayCodec {
   static constexpr size_t kMaxFrames = 1u << 22;
   static constexpr size_t kMaxText = 256;
   static constexpr size_t kMaxEventsPerFrame = 0x7f;
+  static constexpr size_t kMaxShared = 64;
 
   static std::string Encode(const Replay& replay);
   // Throws std::runtime_error naming what is wrong; trusts no length or count in the bytes.

@@ -60,6 +60,9 @@ Engine::Engine(EngineConfig config, const ComponentRegistry& registry, Prefs& pr
       kept_(std::make_unique<Scene>("")),
       overlay_(std::make_unique<Scene>("")) {
   log_.SetEcho(config_.echoLog);
+  // Watched by this engine's guard, and older than every value of a scene.
+  guard_.MakeCurrent();
+  for (const auto& [name, atLaunch] : registry.Shared()) shared_.Add(name, atLaunch);
   input_->SetObserver([this](const ReplayEvent& e) { recorder_.Pointer(e); });
 }
 

@@ -14,6 +14,7 @@
 #include "platform/scene/fields.h"
 #include "platform/base/random.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/shared_values.h"
 #include "platform/base/settings.h"
 #include "platform/base/vector2.h"
 #include "platform/guard/tamper_guard.h"
@@ -139,6 +140,8 @@ class Engine {
   DebugLog& GetLog() { return log_; }
   Random& GetRandom() { return random_; }
   TamperGuard& GetGuard() { return guard_; }
+  // The values the game keeps across scene loads, this run's own.
+  SharedValues& Shared() { return shared_; }
   const EngineConfig& Config() const { return config_; }
   const Settings& GetSettings() const { return config_.settings; }
   // The leaderboards' data store and the ad service are the program's to set (an offline
@@ -227,6 +230,7 @@ class Engine {
   ReplayRecorder recorder_;
   std::vector<DealtRun> dealt_;
   TamperGuard guard_;  // before the scenes, so that it outlives the values they hold
+  SharedValues shared_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<SceneLoader> loader_;
