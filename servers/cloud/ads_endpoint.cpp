@@ -32,15 +32,15 @@ std::pair<int, nlohmann::json> AdsEndpoint::Serve(const RawRequest& raw, const s
   if (raw.method != "GET") return Fail(405, codes::kMethodNotAllowed, "ads are only read");
   if (!raw.applicationKey || !SameKey(*raw.applicationKey, applicationKey))
     return Fail(401, codes::kBadApplicationKey, "missing or wrong application key");
-  const std::string unit = raw.path.substr(std::string(kPrefix).size());
+  const std::string unit = raw.path.substr(cloud_api::kAdsPrefix.size());
   std::lock_guard<std::mutex> lock(mutex_);
   const auto found = catalog_.units.find(unit);
-  if (found == catalog_.units.end()) return Fail(404, kUnknownAdUnit, "no such ad unit");
+  if (found == catalog_.units.end()) return Fail(404, codes::kUnknownAdUnit, "no such ad unit");
   const std::string& kind = found->second;
   std::vector<const AdCatalog::Creative*> fitting;
   for (const AdCatalog::Creative& c : catalog_.creatives)
     if (std::find(c.kinds.begin(), c.kinds.end(), kind) != c.kinds.end()) fitting.push_back(&c);
-  if (fitting.empty()) return Fail(404, kNoFill, "no ad to show");
+  if (fitting.empty()) return Fail(404, codes::kNoFill, "no ad to show");
   size_t& turn = next_[unit];
   const AdCatalog::Creative& chosen = *fitting[turn % fitting.size()];
   ++turn;

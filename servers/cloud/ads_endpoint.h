@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/cloud_api.h"
 #include "servers/cloud/ad_catalog.h"
 #include "servers/cloud/request_decoder.h"
 
@@ -16,17 +17,13 @@ namespace sky::cloud {
 // of its kind is 404 (131, nothing to show).
 class AdsEndpoint {
  public:
-  static constexpr int kUnknownAdUnit = 130;
-  static constexpr int kNoFill = 131;
-
-  static bool Routes(const std::string& path) { return path.rfind(kPrefix, 0) == 0; }
+  static bool Routes(const std::string& path) { return path.rfind(cloud_api::kAdsPrefix, 0) == 0; }
 
   void SetCatalog(AdCatalog catalog);
   // status and body
   std::pair<int, nlohmann::json> Serve(const RawRequest& raw, const std::string& applicationKey);
 
  private:
-  static constexpr const char* kPrefix = "/1/ads/";
 
   std::mutex mutex_;
   AdCatalog catalog_;

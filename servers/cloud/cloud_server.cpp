@@ -46,7 +46,8 @@ void CloudServer::Route() {
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     const Clock::time_point start = Clock::now();
     RawRequest raw{req.method, req.path, {req.params.begin(), req.params.end()},
-                   Header(req, "X-Skyhop-Application-Key"), Header(req, "X-Skyhop-Installation-Token"), req.body};
+                   Header(req, cloud_api::kApplicationKeyHeader), Header(req, cloud_api::kInstallationTokenHeader),
+                   req.body};
     Write(res, service_.Handle(raw, req.remote_addr));
     const std::string failure = service_.TakeFailure();
     if (log_) {

@@ -4,6 +4,7 @@
 
 #include "platform/replay/build_id.h"
 #include "platform/replay/replay_codec.h"
+#include "protocol/cloud_api.h"
 #include "servers/cloud/secrets.h"
 
 namespace sky::cloud {
@@ -42,7 +43,7 @@ std::string CloudService::TakeFailure() {
 Reply CloudService::Handle(const RawRequest& raw, const std::string& caller) {
   static const ApiError kTooMany{429, codes::kTooManyRequests, "too many requests; try again later"};
   // The health check is never limited, so a monitor can tell a busy server from a dead one.
-  const bool health = raw.path == "/healthz";
+  const bool health = raw.path == cloud_api::kHealthPath;
   if (!health && !limiter_.Allow("address " + caller)) return Error(kTooMany);
   if (AdsEndpoint::Routes(raw.path)) return std::make_from_tuple<Reply>(ads_.Serve(raw, config_.applicationKey));
   auto decoded = DecodeRequest(raw, config_);

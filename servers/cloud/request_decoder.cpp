@@ -188,42 +188,42 @@ Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req)
   const std::string& m = raw.method;
   auto allow = [&](const char* method) { return m == method; };
   auto wrongMethod = [] { return Fail(405, codes::kMethodNotAllowed, "that method is not served here"); };
-  if (s.size() == 1 && s[0] == "healthz") {
+  if (s.size() == 1 && "/" + s[0] == cloud_api::kHealthPath) {
     if (!allow("GET")) return wrongMethod();
     req.kind = ApiRequest::Kind::Health;
     return req;
   }
   // The public boards: read-only, for anyone (a browser sends no key).
-  const bool page = s.size() == 2 && s[0] == "boards";
-  if (page || (s.size() == 3 && s[0] == "1" && s[1] == "boards")) {
+  const bool page = s.size() == 2 && s[0] == cloud_api::kBoards;
+  if (page || (s.size() == 3 && s[0] == cloud_api::kApiVersion && s[1] == cloud_api::kBoards)) {
     if (!allow("GET")) return wrongMethod();
     req.kind = page ? ApiRequest::Kind::PublicPage : ApiRequest::Kind::PublicBoard;
     req.cls = config.Class(s.back());
     return req;
   }
-  if (s.size() < 2 || s[0] != "1") return Fail(404, codes::kNoRoute, "no such route");
-  if (s.size() == 2 && s[1] == "installations") {
+  if (s.size() < 2 || s[0] != cloud_api::kApiVersion) return Fail(404, codes::kNoRoute, "no such route");
+  if (s.size() == 2 && s[1] == cloud_api::kInstallations) {
     if (!allow("POST")) return wrongMethod();
     req.kind = ApiRequest::Kind::Register;
     return req;
   }
-  if (s[1] != "classes" || s.size() < 3 || s.size() > 5) return Fail(404, codes::kNoRoute, "no such route");
+  if (s[1] != cloud_api::kClasses || s.size() < 3 || s.size() > 5) return Fail(404, codes::kNoRoute, "no such route");
   if (s.size() == 3) {
     if (allow("POST")) req.kind = ApiRequest::Kind::Create;
     else if (allow("GET")) req.kind = ApiRequest::Kind::Query;
     else return wrongMethod();
-  } else if (s.size() == 4 && (s[3] == "tickets" || s[3] == "runs") && allow("POST")) {
+  } else if (s.size() == 4 && (s[3] == cloud_api::kTickets || s[3] == cloud_api::kRuns) && allow("POST")) {
     // A record's identifier is never one of these words: the store makes ten characters.
-    req.kind = s[3] == "tickets" ? ApiRequest::Kind::Ticket : ApiRequest::Kind::Run;
+    req.kind = s[3] == cloud_api::kTickets ? ApiRequest::Kind::Ticket : ApiRequest::Kind::Run;
     req.cls = config.Class(s[2]);
     return req;
   } else if (s.size() == 4) {
     if (!allow("PUT")) return wrongMethod();
     req.kind = ApiRequest::Kind::Update;
-  } else if (s[4] == "rank") {
+  } else if (s[4] == cloud_api::kRank) {
     if (!allow("GET")) return wrongMethod();
     req.kind = ApiRequest::Kind::Rank;
-  } else if (s[4] == "replay") {
+  } else if (s[4] == cloud_api::kReplay) {
     if (allow("PUT")) req.kind = ApiRequest::Kind::PostReplay;
     else if (allow("GET")) req.kind = ApiRequest::Kind::ReplayStatus;
     else return wrongMethod();

@@ -17,8 +17,8 @@ struct RawRequest {
   std::string method;
   std::string path;
   std::multimap<std::string, std::string> params;  // the query string, decoded
-  std::optional<std::string> applicationKey;       // X-Skyhop-Application-Key
-  std::optional<std::string> installationToken;    // X-Skyhop-Installation-Token
+  std::optional<std::string> applicationKey;       // cloud_api::kApplicationKeyHeader
+  std::optional<std::string> installationToken;    // cloud_api::kInstallationTokenHeader
   std::string body;
 };
 

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "protocol/cloud_api.h"
 #include "servers/cloud/cloud_service.h"
 
 namespace sky {
@@ -19,8 +20,8 @@ cloud::RawRequest ToRaw(const CloudCall& call) {
     raw.params.insert(params.begin(), params.end());
   }
   for (const auto& [name, value] : call.headers) {
-    if (name == "X-Skyhop-Application-Key") raw.applicationKey = value;
-    if (name == "X-Skyhop-Installation-Token") raw.installationToken = value;
+    if (name == cloud_api::kApplicationKeyHeader) raw.applicationKey = value;
+    if (name == cloud_api::kInstallationTokenHeader) raw.installationToken = value;
   }
   raw.body = call.body;
   return raw;

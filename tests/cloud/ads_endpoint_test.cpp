@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/base/data_dir.h"
+#include "protocol/cloud_api.h"
 #include "../support/temp_dir.h"
 #include "servers/cloud/ad_catalog.h"
 #include "cloud_process.h"
@@ -31,7 +32,7 @@ class AdsEndpoint : public ::testing::Test {
                    "--settings", (dir_.Path() / "none.json").string(), "--rate", "0"});
     client_ = std::make_unique<CloudClient>(server_.Port());
   }
-  Answer Get(const std::string& unit, httplib::Headers headers = {{"X-Skyhop-Application-Key", kTestKey}}) {
+  Answer Get(const std::string& unit, httplib::Headers headers = {{cloud_api::kApplicationKeyHeader, kTestKey}}) {
     return client_->Call("GET", "/1/ads/" + unit, "", std::move(headers));
   }
 
@@ -73,12 +74,12 @@ TEST_F(AdsEndpoint, RefusesWithoutTheKeyAnUnknownUnitAWriteAndHasNothingForAnEmp
     int status;
     int code;
   };
-  const httplib::Headers key{{"X-Skyhop-Application-Key", kTestKey}};
+  const httplib::Headers key{{cloud_api::kApplicationKeyHeader, kTestKey}};
   const Case cases[] = {
       {"no key", "GET", "/1/ads/in", {}, 401, 110},
-      {"a wrong key", "GET", "/1/ads/in", {{"X-Skyhop-Application-Key", "guess"}}, 401, 110},
+      {"a wrong key", "GET", "/1/ads/in", {{cloud_api::kApplicationKeyHeader, "guess"}}, 401, 110},
       {"a key one character short", "GET", "/1/ads/in",
-       {{"X-Skyhop-Application-Key", std::string(kTestKey).substr(1)}}, 401, 110},
+       {{cloud_api::kApplicationKeyHeader, std::string(kTestKey).substr(1)}}, 401, 110},
       {"an unknown unit", "GET", "/1/ads/nobody", key, 404, 130},
       {"a unit with a path in it", "GET", "/1/ads/in/../rw", key, 404, 130},
       {"no creative of the unit's kind", "GET", "/1/ads/rw", key, 404, 131},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "protocol/cloud_api.h"
 #include "backend_fixture.h"
 
 namespace sky::test {
@@ -16,12 +17,12 @@ enum class Auth { KeyAndToken, KeyOnly, None, WrongKey, UnknownToken };
 
 httplib::Headers HeadersFor(Auth auth, const std::string& token) {
   switch (auth) {
-    case Auth::KeyAndToken: return {{"X-Skyhop-Application-Key", kTestKey}, {"X-Skyhop-Installation-Token", token}};
-    case Auth::KeyOnly: return {{"X-Skyhop-Application-Key", kTestKey}};
+    case Auth::KeyAndToken: return {{cloud_api::kApplicationKeyHeader, kTestKey}, {cloud_api::kInstallationTokenHeader, token}};
+    case Auth::KeyOnly: return {{cloud_api::kApplicationKeyHeader, kTestKey}};
     case Auth::None: return {};
-    case Auth::WrongKey: return {{"X-Skyhop-Application-Key", "guess"}, {"X-Skyhop-Installation-Token", token}};
+    case Auth::WrongKey: return {{cloud_api::kApplicationKeyHeader, "guess"}, {cloud_api::kInstallationTokenHeader, token}};
     case Auth::UnknownToken:
-      return {{"X-Skyhop-Application-Key", kTestKey}, {"X-Skyhop-Installation-Token", std::string(64, 'a')}};
+      return {{cloud_api::kApplicationKeyHeader, kTestKey}, {cloud_api::kInstallationTokenHeader, std::string(64, 'a')}};
   }
   return {};
 }

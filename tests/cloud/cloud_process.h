@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "protocol/cloud_api.h"
 #include "../support/server_process.h"
 
 namespace sky::test {
@@ -117,18 +118,18 @@ class CloudClient {
   // With the key and this client's installation token (registered on first use).
   Answer As(const std::string& method, const std::string& target, const std::string& body = "") {
     if (token_.empty()) token_ = Register();
-    return Call(method, target, body, {{"X-Skyhop-Application-Key", kTestKey}, {"X-Skyhop-Installation-Token", token_}});
+    return Call(method, target, body, {{cloud_api::kApplicationKeyHeader, kTestKey}, {cloud_api::kInstallationTokenHeader, token_}});
   }
   // A GET with the key and token whose answer is kept as sent, undecoded: the benchmark times
   // the server's answer, not this client's JSON reader.
   std::pair<int, std::string> Fetch(const std::string& target) {
     if (token_.empty()) token_ = Register();
-    httplib::Result r = http_.Get(target.c_str(), {{"X-Skyhop-Application-Key", kTestKey}, {"X-Skyhop-Installation-Token", token_}});
+    httplib::Result r = http_.Get(target.c_str(), {{cloud_api::kApplicationKeyHeader, kTestKey}, {cloud_api::kInstallationTokenHeader, token_}});
     if (!r) return {0, ""};
     return {r->status, r->body};
   }
   std::string Register() {
-    const Answer a = Call("POST", "/1/installations", "{}", {{"X-Skyhop-Application-Key", kTestKey}});
+    const Answer a = Call("POST", "/1/installations", "{}", {{cloud_api::kApplicationKeyHeader, kTestKey}});
     return a.status == 201 ? a.body.value("token", "") : "";
   }
   // Creates an object and returns its identifier ("" when refused).

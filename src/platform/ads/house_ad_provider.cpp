@@ -3,12 +3,11 @@
 #include "platform/ads/house_ad.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/scene/engine.h"
+#include "protocol/cloud_api.h"
 
 namespace sky {
 
 namespace {
-
-constexpr const char* kKeyHeader = "X-Skyhop-Application-Key";
 
 // Unit identifiers are letters, digits, '-' and '_' (checked by the server too); anything
 // else could change the path, so such a unit is never asked for.
@@ -37,14 +36,14 @@ void HouseAdProvider::Fetch(const std::string& unitId, Fetched done) {
     engine_.Post([done = std::move(done)] { done(std::nullopt, "no usable ad unit identifier in the settings"); });
     return;
   }
-  CloudCall call{"GET", "/1/ads/" + unitId, "", {{kKeyHeader, applicationKey_}}};
+  CloudCall call{"GET", cloud_api::AdPath(unitId), "", {{cloud_api::kApplicationKeyHeader, applicationKey_}}};
   transport_.Send(std::move(call), [done = std::move(done)](CloudAnswer answer) {
     const nlohmann::json body = nlohmann::json::parse(answer.body, nullptr, false);
     if (answer.status == 0) return done(std::nullopt, "no answer");
     if (answer.status != 200) {
       const int code = body.is_object() ? body.value("code", 0) : 0;
-      return done(std::nullopt, code == kNoFillCode         ? "no ad to show"
-                                : code == kUnknownUnitCode ? "the store knows no such ad unit"
+      return done(std::nullopt, code == cloud_api::codes::kNoFill           ? "no ad to show"
+                                : code == cloud_api::codes::kUnknownAdUnit ? "the store knows no such ad unit"
                                                            : "status " + std::to_string(answer.status));
     }
     std::optional<AdCreative> creative =

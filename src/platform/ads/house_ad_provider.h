@@ -17,10 +17,6 @@ class Engine;
 // (GET /1/ads/UNIT), and a shown ad is the engine's full-screen overlay. Main thread only.
 class HouseAdProvider : public AdService {
  public:
-  // The data store's answer for a unit that has no creative to show.
-  static constexpr int kNoFillCode = 131;
-  static constexpr int kUnknownUnitCode = 130;
-
   HouseAdProvider(Engine& engine, CloudTransport& transport, std::string applicationKey);
 
   std::unique_ptr<AdHandle> MakeRewardedAd(const std::string& unitId) override;

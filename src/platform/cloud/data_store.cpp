@@ -1,14 +1,13 @@
 #include "platform/cloud/data_store.h"
 
 #include "platform/prefs/prefs.h"
+#include "protocol/cloud_api.h"
 
 namespace sky {
 
 namespace {
 
-constexpr const char* kKeyHeader = "X-Skyhop-Application-Key";
-constexpr const char* kTokenHeader = "X-Skyhop-Installation-Token";
-constexpr int kUnknownToken = 111;  // the server forgot the installation (a new store)
+namespace api = cloud_api;
 
 // Class names, identifiers and field names are letters, digits and '_'; anything else is
 // escaped so it cannot change the path.
@@ -45,7 +44,8 @@ DataStore::DataStore(Prefs& prefs, CloudTransport& transport, std::string applic
 void DataStore::Save(const CloudObject& object, SaveDone done) {
   const bool create = object.ObjectId().empty();
   CloudCall call{create ? "POST" : "PUT",
-                 "/1/classes/" + PathPart(object.ClassName()) + (create ? "" : "/" + PathPart(object.ObjectId())),
+                 create ? api::ClassPath(PathPart(object.ClassName()))
+                        : api::ObjectPath(PathPart(object.ClassName()), PathPart(object.ObjectId())),
                  object.Fields().dump(), {}};
   const std::string id = object.ObjectId();
   Authorised(std::move(call), create ? 201 : 200,
@@ -58,8 +58,8 @@ void DataStore::Save(const CloudObject& object, SaveDone done) {
 
 void DataStore::SendReplay(const std::string& className, const std::string& objectId, std::string replay,
                            ReplayDone done) {
-  CloudCall call{"PUT", "/1/classes/" + PathPart(className) + "/" + PathPart(objectId) + "/replay", std::move(replay),
-                 {}, "application/octet-stream"};
+  CloudCall call{"PUT", api::ReplayPath(PathPart(className), PathPart(objectId)), std::move(replay), {},
+                 "application/octet-stream"};
   Authorised(std::move(call), 202,
              [done = std::move(done)](const std::optional<CloudFailure>& failure, const nlohmann::json&) {
                if (done) done(failure);
@@ -100,7 +100,7 @@ void DataStore::PostRun(const std::string& className, std::string replay,
 }
 
 void DataStore::Query(const std::string& className, const std::string& field, QueryDone done) {
-  CloudCall call{"GET", "/1/classes/" + PathPart(className) + "?order=-" + PathPart(field), "", {}};
+  CloudCall call{"GET", api::ClassPath(PathPart(className)) + "?order=-" + PathPart(field), "", {}};
   Authorised(std::move(call), 200,
              [done = std::move(done), className](const std::optional<CloudFailure>& failure, const nlohmann::json& body) {
                if (failure) return done(failure, {});
@@ -112,8 +112,7 @@ void DataStore::Query(const std::string& className, const std::string& field, Qu
 
 void DataStore::Rank(const std::string& className, const std::string& objectId, const std::string& field,
                      RankDone done) {
-  CloudCall call{"GET", "/1/classes/" + PathPart(className) + "/" + PathPart(objectId) + "/rank?by=" + PathPart(field),
-                 "", {}};
+  CloudCall call{"GET", api::RankPath(PathPart(className), PathPart(objectId)) + "?by=" + PathPart(field), "", {}};
   Authorised(std::move(call), 200,
              [done = std::move(done)](const std::optional<CloudFailure>& failure, const nlohmann::json& body) {
                if (failure) return done(failure, 0);
@@ -125,7 +124,7 @@ void DataStore::Authorised(CloudCall call, int expected, Answered then) {
   auto send = [this, call = std::move(call), expected, then = std::move(then)](
                   const std::optional<CloudFailure>& failure) mutable {
     if (failure) return then(failure, nlohmann::json());
-    call.headers.emplace_back(kTokenHeader, prefs_.GetString(kTokenKey, ""));
+    call.headers.emplace_back(api::kInstallationTokenHeader, prefs_.GetString(kTokenKey, ""));
     Send(std::move(call), expected, std::move(then));
   };
   if (!prefs_.GetString(kTokenKey, "").empty()) return send(std::nullopt);
@@ -139,7 +138,7 @@ void DataStore::Authorised(CloudCall call, int expected, Answered then) {
 
 void DataStore::Register(std::function<void(const std::optional<CloudFailure>&)> then) {
   registering_ = true;
-  Send({"POST", "/1/installations", "{}", {}}, 201,
+  Send({"POST", api::InstallationsPath(), "{}", {}}, 201,
        [this, then = std::move(then)](const std::optional<CloudFailure>& failure, const nlohmann::json& body) {
          registering_ = false;
          if (!failure) prefs_.SetString(kTokenKey, body.at("token").get<std::string>());
@@ -148,7 +147,7 @@ void DataStore::Register(std::function<void(const std::optional<CloudFailure>&)>
 }
 
 void DataStore::Send(CloudCall call, int expected, Answered then) {
-  call.headers.emplace_back(kKeyHeader, applicationKey_);
+  call.headers.emplace_back(api::kApplicationKeyHeader, applicationKey_);
   transport_.Send(std::move(call), [this, expected, then = std::move(then)](CloudAnswer answer) {
     const nlohmann::json body = nlohmann::json::parse(answer.body, nullptr, false);
     if (answer.status == expected && body.is_object()) {
@@ -161,7 +160,7 @@ void DataStore::Send(CloudCall call, int expected, Answered then) {
     CloudFailure failure{answer.status, answer.status == 0 ? "no answer" : "unexpected answer"};
     if (body.is_object() && body.contains("error") && body["error"].is_string()) failure.message = body["error"];
     // A store that no longer knows this installation gets a new registration on the next call.
-    if (answer.status == 401 && body.is_object() && body.value("code", 0) == kUnknownToken)
+    if (answer.status == 401 && body.is_object() && body.value("code", 0) == api::codes::kBadInstallationToken)
       prefs_.SetString(kTokenKey, "");
     then(failure, nlohmann::json());
   });
