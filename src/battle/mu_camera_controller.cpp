@@ -8,7 +8,7 @@ namespace sky {
 
 void MUCameraController::Describe(Fields& f) {
   f.Object("gameControllerObj", gameControllerObj);
-  f.Object("night_BackGroundObj", Night_BackGround);
+  f.Object("night_BackGroundObj", Night_BackGround, Fields::Need::Required);
   f.Object("mountain_BackGroundObj", Mountain_BackGround);
   f.Object("timerTextObj", timerTextObj);
   f.Object("timeUpButtonObj", timeUpButtonObj);

@@ -5,11 +5,11 @@
 namespace sky {
 
 void MUEnemyGenerator::Describe(Fields& f) {
-  f.Template("eagleObj", eagleObj);
-  f.Template("bigEagleObj", bigEagleObj);
+  f.Template("eagleObj", eagleObj, Fields::Need::Required);
+  f.Template("bigEagleObj", bigEagleObj, Fields::Need::Required);
   f.Object("cloneRight", cloneRight);
   f.Object("cloneLeft", cloneLeft);
-  f.Object("eaglesObj", eaglesObj);
+  f.Object("eaglesObj", eaglesObj, Fields::Need::Required);
 }
 
 void MUEnemyGenerator::Update() {

@@ -9,11 +9,11 @@
 namespace sky {
 
 void MUTimer::Describe(Fields& f) {
-  f.Object("timerText1Obj", timerText1Obj);
-  f.Object("timerText2Obj", timerText2Obj);
-  f.Object("countDownText1Obj", countDown1Obj);
-  f.Object("countDownText2Obj", countDown2Obj);
-  f.Object("seControllerObj", seControllerObj);
+  f.Object("timerText1Obj", timerText1Obj, Fields::Need::Required);
+  f.Object("timerText2Obj", timerText2Obj, Fields::Need::Required);
+  f.Object("countDownText1Obj", countDown1Obj, Fields::Need::Required);
+  f.Object("countDownText2Obj", countDown2Obj, Fields::Need::Required);
+  f.Object("seControllerObj", seControllerObj, Fields::Need::Required);
 }
 
 void MUTimer::Start() { LookUpParts(); }

@@ -8,8 +8,8 @@ namespace sky {
 ELCameraController::ELCameraController() : TACameraController(kEndless) {}
 
 void ELCameraController::DescribeModeFields(Fields& f) {
-  f.Object("darkNight_BackGround", darkNight_BackGround);
-  f.Object("elButtonObj", elButtonObj);
+  f.Object("darkNight_BackGround", darkNight_BackGround, Fields::Need::Required);
+  f.Object("elButtonObj", elButtonObj, Fields::Need::Required);
 }
 
 TAButton* ELCameraController::LookUpButton() { return elButtonObj->GetComponent<ELButton>(); }

@@ -5,10 +5,10 @@
 namespace sky {
 
 void ELMobController::Describe(Fields& f) {
-  f.Object("slugObj", slugObj);
-  f.Object("antObj", antObj);
-  f.Object("squirrelObj", squirrelObj);
-  f.Object("starObj", starObj);
+  f.Object("slugObj", slugObj, Fields::Need::Required);
+  f.Object("antObj", antObj, Fields::Need::Required);
+  f.Object("squirrelObj", squirrelObj, Fields::Need::Required);
+  f.Object("starObj", starObj, Fields::Need::Required);
 }
 
 void ELMobController::Start() {

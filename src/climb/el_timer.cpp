@@ -5,8 +5,8 @@
 namespace sky {
 
 void ELTimer::DescribeModeFields(Fields& f) {
-  f.Object("countDownText1Obj", countDown1Obj);
-  f.Object("countDownText2Obj", countDown2Obj);
+  f.Object("countDownText1Obj", countDown1Obj, Fields::Need::Required);
+  f.Object("countDownText2Obj", countDown2Obj, Fields::Need::Required);
 }
 
 void ELTimer::LookUpParts() {

@@ -6,10 +6,10 @@
 namespace sky {
 
 void EnemyGenerator::Describe(Fields& f) {
-  f.Template("eagleObj", eagleObj);
-  f.Template("bigEagleObj", bigEagleObj);
-  f.Template("dragonObj", dragonObj);
-  f.Template("bigDragonObj", bigDragonObj);
+  f.Template("eagleObj", eagleObj, Fields::Need::Required);
+  f.Template("bigEagleObj", bigEagleObj, Fields::Need::Required);
+  f.Template("dragonObj", dragonObj, Fields::Need::Required);
+  f.Template("bigDragonObj", bigDragonObj, Fields::Need::Required);
   f.Object("cloneRight", cloneRight);
   f.Object("cloneLeft", cloneLeft);
 }

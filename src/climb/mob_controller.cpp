@@ -15,15 +15,15 @@ constexpr float kEndAt = 64.0f;
 }  // namespace
 
 void MobController::Describe(Fields& f) {
-  f.Object("cameraObj", cameraObj);
-  f.Object("slugObj", slugObj);
-  f.Object("antObj", antObj);
-  f.Object("squirrelObj", squirrelObj);
-  f.Object("opossumObj", opossumObj);
-  f.Object("eagleObj", eagleObj);
-  f.Object("bigEagleObj", bigEagleObj);
-  f.Object("dragonObj", dragonObj);
-  f.Object("starObj", starObj);
+  f.Object("cameraObj", cameraObj, Fields::Need::Required);
+  f.Object("slugObj", slugObj, Fields::Need::Required);
+  f.Object("antObj", antObj, Fields::Need::Required);
+  f.Object("squirrelObj", squirrelObj, Fields::Need::Required);
+  f.Object("opossumObj", opossumObj, Fields::Need::Required);
+  f.Object("eagleObj", eagleObj, Fields::Need::Required);
+  f.Object("bigEagleObj", bigEagleObj, Fields::Need::Required);
+  f.Object("dragonObj", dragonObj, Fields::Need::Required);
+  f.Object("starObj", starObj, Fields::Need::Required);
 }
 
 void MobController::Start() {

@@ -6,7 +6,7 @@
 namespace sky {
 
 void ScaffoldGenerator::Describe(Fields& f) {
-  f.Template("scaffoldPrefab", scaffoldPrefab);
+  f.Template("scaffoldPrefab", scaffoldPrefab, Fields::Need::Required);
   f.Operation("GenerateScaffold", [this] { GenerateScaffold(); });
 }
 

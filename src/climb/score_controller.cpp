@@ -13,17 +13,17 @@
 namespace sky {
 
 void ScoreController::Describe(Fields& f) {
-  f.Object("scoreTextObj", scoreTextObj);
-  f.Object("scoreText_BlackObj", scoreText_BlackObj);
-  f.Object("seControllerObj", seControllerObj);
+  f.Object("scoreTextObj", scoreTextObj, Fields::Need::Required);
+  f.Object("scoreText_BlackObj", scoreText_BlackObj, Fields::Need::Required);
+  f.Object("seControllerObj", seControllerObj, Fields::Need::Required);
   f.Object("rankingControllerObj", rankingControllerObj);
-  f.Object("scoreMessageObj", scoreMessageObj);
-  f.Object("bestScoreMessageObj", bestScoreMessageObj);
-  f.Object("score1TextObj", score1TextObj);
-  f.Object("score2TextObj", score2TextObj);
-  f.Object("bestScore1TextObj", bestScore1TextObj);
-  f.Object("bestScore2TextObj", bestScore2TextObj);
-  f.Object("newRecordObj", newRecordObj);
+  f.Object("scoreMessageObj", scoreMessageObj, Fields::Need::Required);
+  f.Object("bestScoreMessageObj", bestScoreMessageObj, Fields::Need::Required);
+  f.Object("score1TextObj", score1TextObj, Fields::Need::Required);
+  f.Object("score2TextObj", score2TextObj, Fields::Need::Required);
+  f.Object("bestScore1TextObj", bestScore1TextObj, Fields::Need::Required);
+  f.Object("bestScore2TextObj", bestScore2TextObj, Fields::Need::Required);
+  f.Object("newRecordObj", newRecordObj, Fields::Need::Required);
   f.Operation("SaveBestScore", [this] { SaveBestScore(); });
   f.Operation("DisplayScore", [this] { DisplayScore(); });
 }

@@ -9,8 +9,8 @@
 namespace sky {
 
 void TAButton::Describe(Fields& f) {
-  f.Object("rabbitObj", rabbitObj);
-  f.Object("squirrelObj", squirrelObj);
+  f.Object("rabbitObj", rabbitObj, Fields::Need::Required);
+  f.Object("squirrelObj", squirrelObj, Fields::Need::Required);
   f.Object("pauseButtonObj", pauseButtonObj);
   f.Object("timeUpButtonObj", timeUpButtonObj);
   f.Object("pauseScreenObj", pauseScreenObj);

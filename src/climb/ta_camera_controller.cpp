@@ -16,16 +16,16 @@ TACameraController::TACameraController(const Tuning& tuning)
     : cameraSpeed(tuning.normalSweepSpeed), tuning_(tuning) {}
 
 void TACameraController::Describe(Fields& f) {
-  f.Object("Night_BackGround", Night_BackGround);
-  f.Object("Mountain_BackGround", Mountain_BackGround);
-  f.Object("scoreControllerObj", scoreControllerObj);
-  f.Object("TimeUpButton", TimeUpButton);
+  f.Object("Night_BackGround", Night_BackGround, Fields::Need::Required);
+  f.Object("Mountain_BackGround", Mountain_BackGround, Fields::Need::Required);
+  f.Object("scoreControllerObj", scoreControllerObj, Fields::Need::Required);
+  f.Object("TimeUpButton", TimeUpButton, Fields::Need::Required);
   DescribeModeFields(f);
 }
 
 void TACameraController::DescribeModeFields(Fields& f) {
-  f.Object("timerTextObj", timerTextObj);
-  f.Object("taButtonObj", taButtonObj);
+  f.Object("timerTextObj", timerTextObj, Fields::Need::Required);
+  f.Object("taButtonObj", taButtonObj, Fields::Need::Required);
 }
 
 void TACameraController::Start() {

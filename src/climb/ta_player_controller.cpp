@@ -14,8 +14,11 @@
 namespace sky {
 
 void TAPlayerController::Describe(Fields& f) {
-  f.Object("cameraControllerObj", cameraControllerObj);
-  f.Object("seControllerObj", seControllerObj);
+  f.Object("cameraControllerObj", cameraControllerObj, Fields::Need::Required);
+  f.Object("seControllerObj", seControllerObj, Fields::Need::Required);
+  f.Part("sprite", Object().sprite);
+  f.Part("body", Object().body);
+  f.Part("animator", Object().animator);
   f.Operation("CanReady", [this] { CanReady(); });
   f.Operation("MoveCamera", [this] { MoveCamera(); });
   f.Operation("CatchPlayer", [this] { CatchPlayer(); });
@@ -23,9 +26,9 @@ void TAPlayerController::Describe(Fields& f) {
 }
 
 void TAPlayerController::DescribeModeFields(Fields& f) {
-  f.Object("scaffoldObj", scaffoldObj);
-  f.Object("pauseButtonObj", pauseButtonObj);
-  f.Object("pauseScreenObj", pauseScreenObj);
+  f.Object("scaffoldObj", scaffoldObj, Fields::Need::Required);
+  f.Object("pauseButtonObj", pauseButtonObj, Fields::Need::Required);
+  f.Object("pauseScreenObj", pauseScreenObj, Fields::Need::Required);
   f.Operation("PauseGame", [this] { PauseGame(); });
 }
 

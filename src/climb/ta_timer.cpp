@@ -15,16 +15,16 @@ constexpr Color kHighlightColor{1.0f, 0.0f, 0.0f, 1.0f};
 }  // namespace
 
 void TATimer::Describe(Fields& f) {
-  f.Object("rabbitObj", rabbitObj);
-  f.Object("squirrelObj", squirrelObj);
+  f.Object("rabbitObj", rabbitObj, Fields::Need::Required);
+  f.Object("squirrelObj", squirrelObj, Fields::Need::Required);
   DescribeModeFields(f);
 }
 
 void TATimer::DescribeModeFields(Fields& f) {
-  f.Object("timerText1Obj", timerText1Obj);
-  f.Object("timerText2Obj", timerText2Obj);
-  f.Object("countDown1Obj", countDown1Obj);
-  f.Object("countDown2Obj", countDown2Obj);
+  f.Object("timerText1Obj", timerText1Obj, Fields::Need::Required);
+  f.Object("timerText2Obj", timerText2Obj, Fields::Need::Required);
+  f.Object("countDown1Obj", countDown1Obj, Fields::Need::Required);
+  f.Object("countDown2Obj", countDown2Obj, Fields::Need::Required);
 }
 
 void TATimer::Start() {

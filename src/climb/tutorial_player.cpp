@@ -12,14 +12,14 @@ namespace sky {
 TutorialPlayer::TutorialPlayer() { isReady = true; }
 
 void TutorialPlayer::DescribeModeFields(Fields& f) {
-  f.Object("scaffold1Obj", scaffold1Obj);
-  f.Object("scaffold2Obj", scaffold2Obj);
-  f.Object("fingerRightObj", fingerRightObj);
-  f.Object("fingerLeftObj", fingerLeftObj);
-  f.Object("finger1Obj", finger1Obj);
-  f.Object("finger2Obj", finger2Obj);
-  f.Object("fingerDownObj", fingerDownObj);
-  f.Object("fadeOutObj", fadeOutObj);
+  f.Object("scaffold1Obj", scaffold1Obj, Fields::Need::Required);
+  f.Object("scaffold2Obj", scaffold2Obj, Fields::Need::Required);
+  f.Object("fingerRightObj", fingerRightObj, Fields::Need::Required);
+  f.Object("fingerLeftObj", fingerLeftObj, Fields::Need::Required);
+  f.Object("finger1Obj", finger1Obj, Fields::Need::Required);
+  f.Object("finger2Obj", finger2Obj, Fields::Need::Required);
+  f.Object("fingerDownObj", fingerDownObj, Fields::Need::Required);
+  f.Object("fadeOutObj", fadeOutObj, Fields::Need::Required);
 }
 
 // No platform is generated: the tutorial's platforms are placed in the scene.

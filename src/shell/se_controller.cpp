@@ -13,7 +13,8 @@ namespace sky {
 void SEController::Describe(Fields& f) {
   f.Object("bgmSliderObj", bgmSliderObj);
   f.Object("seSliderObj", seSliderObj);
-  f.Object("bgmObj", bgmObj);
+  f.Object("bgmObj", bgmObj, Fields::Need::Required);
+  f.Part("audio", Object().audio);
   f.Clip("selectedSound", selectedSound);
   f.Clip("closedSound", closedSound);
   f.Clip("selectedModeSound", selectedModeSound);

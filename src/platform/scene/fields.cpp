@@ -26,14 +26,24 @@ SceneObject* Fields::ResolveOne(const std::string& name, const nlohmann::json& v
   return templ ? &resolver_->ResolveTemplate(name, text) : &resolver_->ResolveObject(name, text);
 }
 
-void Fields::Object(const std::string& name, SceneObject*& ref) {
+void Fields::Object(const std::string& name, SceneObject*& ref, Need need) {
   if (const auto* v = Value(name)) ref = ResolveOne(name, *v, false);
-  if (ref) references_.emplace_back(name, ref);
+  Bound(name, ref, need, "an object");
 }
 
-void Fields::Template(const std::string& name, SceneObject*& ref) {
+void Fields::Template(const std::string& name, SceneObject*& ref, Need need) {
   if (const auto* v = Value(name)) ref = ResolveOne(name, *v, true);
+  Bound(name, ref, need, "a template");
+}
+
+void Fields::Bound(const std::string& name, SceneObject* ref, Need need, const char* kind) {
   if (ref) references_.emplace_back(name, ref);
+  else if (need == Need::Required && mode_ == Mode::Bind)
+    throw LoadError("field '" + name + "': required but not set (it names " + kind + ")");
+}
+
+void Fields::NeedPart(const std::string& name, bool present) const {
+  if (!present && mode_ == Mode::Bind) throw LoadError("part '" + name + "': required but the object has none");
 }
 
 void Fields::Objects(const std::string& name, std::vector<SceneObject*>& refs) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -45,15 +46,24 @@ class FieldResolver {
 class Fields {
  public:
   enum class Mode { Bind, Collect };
+  // A required reference is one the class's code uses without looking: a scene that leaves it
+  // out is a load error, as a wrong name is. One the code checks for null is optional.
+  enum class Need { Optional, Required };
 
   // Bind the values of `values` (the component's "fields" object of the scene file).
   Fields(const nlohmann::json& values, FieldResolver& resolver);
   // Collect operations and references without binding anything.
   Fields();
 
-  void Object(const std::string& name, SceneObject*& ref);
+  void Object(const std::string& name, SceneObject*& ref, Need need = Need::Optional);
   void Objects(const std::string& name, std::vector<SceneObject*>& refs);
-  void Template(const std::string& name, SceneObject*& ref);
+  void Template(const std::string& name, SceneObject*& ref, Need need = Need::Optional);
+  // A part of the component's own object that its code uses without looking (the object's
+  // "audio", say): an object without it is a load error naming the part.
+  template <class P>
+  void Part(const std::string& name, const std::unique_ptr<P>& part) {
+    NeedPart(name, part != nullptr);
+  }
   void Clip(const std::string& name, AudioClip& clip);
 
   void Operation(const std::string& name, std::function<void()> op);
@@ -69,6 +79,8 @@ class Fields {
  private:
   const nlohmann::json* Value(const std::string& name);
   SceneObject* ResolveOne(const std::string& name, const nlohmann::json& v, bool templ);
+  void Bound(const std::string& name, SceneObject* ref, Need need, const char* kind);
+  void NeedPart(const std::string& name, bool present) const;
 
   Mode mode_;
   const nlohmann::json* values_ = nullptr;
