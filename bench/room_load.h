@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "harness/server_process.h"
 #include "protocol/room_codec.h"
 
 namespace sky::bench {
@@ -67,23 +68,10 @@ struct Server {
   std::shared_ptr<std::atomic<int>> closed = std::make_shared<std::atomic<int>>(0);
 
   static Server Start(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    const sky::test::SpawnedServer child = sky::test::SpawnServer(args);
     Server s;
-    s.pid = fork();
-    if (s.pid == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<std::string> a = args;
-      std::vector<char*> argv;
-      for (auto& x : a) argv.push_back(x.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    s.out = fdopen(fds[0], "r");
+    s.pid = child.pid;
+    s.out = fdopen(child.output, "r");
     char line[512];
     if (!fgets(line, sizeof line, s.out)) throw std::runtime_error("the server said nothing");
     const char* at = std::strstr(line, "listening on 127.0.0.1:");

@@ -360,8 +360,7 @@ std::vector<StoredObject> SqlStore::Query(const ClassSpec& cls, const FieldSpec&
   return out;
 }
 
-// The objects ahead of this one: those of a higher value (from the counts), and those of the
-// same value updated earlier (or in the same microsecond, in an earlier row).
+// One row read by identifier: the owner and the field's value as stored.
 std::optional<std::pair<int64_t, int64_t>> SqlStore::OwnerAndValue(const ClassSpec& cls, const std::string& objectId,
                                                                   const FieldSpec& field) {
   Lease db(*this);

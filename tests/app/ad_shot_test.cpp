@@ -7,7 +7,7 @@
 
 #include <SDL_image.h>
 
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "../cloud/cloud_process.h"
-#include "../support/temp_dir.h"
+#include "harness/cloud_process.h"
+#include "harness/temp_dir.h"
 
 namespace sky::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../cloud/pg_cluster.h"
+#include "harness/pg_cluster.h"
 #include "../support/engine_harness.h"
 #include "app/ad_setup.h"
 #include "app/cloud_setup.h"

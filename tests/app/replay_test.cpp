@@ -21,7 +21,7 @@
 #include "platform/replay/replay_codec.h"
 #include "shell/menu_controller.h"
 #include "../support/case_name.h"
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace sky {
 namespace {

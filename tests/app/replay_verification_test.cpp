@@ -10,9 +10,9 @@
 #include <memory>
 #include <thread>
 
-#include "../cloud/cloud_process.h"
+#include "harness/cloud_process.h"
 #include "../support/case_name.h"
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "platform/base/data_dir.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "app/simulator.h"
 
 namespace sky::test {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "../cloud/pg_cluster.h"
-#include "../support/temp_dir.h"
+#include "harness/pg_cluster.h"
+#include "harness/temp_dir.h"
 #include "platform/sdl/sdl_library.h"
 
 namespace sky::test {

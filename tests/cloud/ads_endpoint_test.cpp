@@ -6,9 +6,9 @@
 
 #include "platform/base/data_dir.h"
 #include "protocol/cloud_api.h"
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "servers/cloud/ad_catalog.h"
-#include "cloud_process.h"
+#include "harness/cloud_process.h"
 
 namespace sky::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_dir.h"
-#include "cloud_process.h"
-#include "pg_cluster.h"
+#include "harness/temp_dir.h"
+#include "harness/cloud_process.h"
+#include "harness/pg_cluster.h"
 #include "servers/cloud/postgres_connection.h"
 #include "servers/cloud/sqlite_connection.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "../support/scene_lookup.h"
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/big_eagle_controller.h"

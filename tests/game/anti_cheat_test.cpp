@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "game_harness.h"

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "platform/base/data_dir.h"
-#include "../cloud/cloud_process.h"
+#include "harness/cloud_process.h"
 #include "../support/scene_lookup.h"
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "servers/cloud/cloud_config.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../support/scene_lookup.h"
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "platform/scene/engine.h"

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../support/server_process.h"
+#include "harness/server_process.h"
 
 namespace sky::test {
 

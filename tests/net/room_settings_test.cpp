@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "platform/base/load_error.h"
 #include "platform/base/settings.h"
 #include "platform/net/room_address.h"

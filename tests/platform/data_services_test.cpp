@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "platform/audio/audio_recorder.h"
 #include "platform/base/data_dir.h"
 #include "platform/prefs/prefs.h"

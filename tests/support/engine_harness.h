@@ -15,7 +15,7 @@
 #include "platform/system/system_recorder.h"
 #include "offline_services.h"
 #include "scene_lookup.h"
-#include "temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace sky::test {
 

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "protocol/cloud_api.h"
-#include "../support/server_process.h"
+#include "harness/server_process.h"
 
 namespace sky::test {
 

@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace sky::test {
 
