@@ -7,7 +7,7 @@ std::optional<std::string> PageCache::Find(const std::string& cls, const std::st
   ticket = {cls, key, generation_[cls]};
   const auto it = pages_.find({cls, key});
   if (it == pages_.end() || it->second.generation != ticket.generation ||
-      Clock::now() - it->second.madeAt > maxAge_)
+      now_() - it->second.madeAt > maxAge_)
     return std::nullopt;
   return it->second.text;
 }
@@ -17,7 +17,7 @@ void PageCache::Store(const Ticket& ticket, std::string text) {
   // A write committed since the ticket was taken may or may not be in this page.
   if (generation_[ticket.cls] != ticket.generation) return;
   if (pages_.size() >= kMaxPages) pages_.clear();
-  pages_[{ticket.cls, ticket.key}] = {std::move(text), ticket.generation, Clock::now()};
+  pages_[{ticket.cls, ticket.key}] = {std::move(text), ticket.generation, now_()};
 }
 
 void PageCache::Changed(const std::string& cls) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,7 +22,9 @@ class PageCache {
     uint64_t generation = 0;
   };
 
-  explicit PageCache(Clock::duration maxAge) : maxAge_(maxAge) {}
+  // `now` reads the clock that ages the pages (a test gives its own).
+  explicit PageCache(Clock::duration maxAge, std::function<Clock::time_point()> now = Clock::now)
+      : maxAge_(maxAge), now_(std::move(now)) {}
 
   // The current page for `key` of class `cls`, or none; `ticket` is what Store needs after
   // the database has been read.
@@ -39,6 +42,7 @@ class PageCache {
   static constexpr size_t kMaxPages = 1000;
 
   Clock::duration maxAge_;
+  std::function<Clock::time_point()> now_;
   std::mutex mutex_;
   std::map<std::string, uint64_t> generation_;  // by class
   std::map<std::pair<std::string, std::string>, Page> pages_;

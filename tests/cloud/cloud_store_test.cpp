@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,7 @@ TEST_P(CloudStore, AKillInTheMiddleOfAStreamOfSavesLosesNoneThatWasAcknowledged)
   std::map<std::string, int64_t> acknowledged;  // record -> the last score the server confirmed
   std::atomic<int> acks{0};
   std::atomic<bool> stop{false};
+  std::atomic<bool> writerEnded{false};
   std::thread stream([&] {
     // Each record is another installation's: an installation has one record per board.
     std::vector<std::unique_ptr<CloudClient>> writers;
@@ -118,11 +120,17 @@ TEST_P(CloudStore, AKillInTheMiddleOfAStreamOfSavesLosesNoneThatWasAcknowledged)
       }
       ++acks;
     }
+    writerEnded = true;
   });
-  while (acks < 150) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A writer refused before its 150th save ends the wait at once; a stalled one, the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (acks < 150 && !writerEnded && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int ackedBeforeKill = acks;
   Server().Kill();
   stop = true;
   stream.join();
+  ASSERT_GE(ackedBeforeKill, 150) << "the writer ended or stalled before the kill";
   StartServer();
   const Answer all = Client().As("GET", "/1/classes/TAScore?order=-Score");
   ASSERT_EQ(all.status, 200) << all.body.dump();

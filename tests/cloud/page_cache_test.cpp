@@ -2,7 +2,7 @@
 // was under way is not kept, and pages expire.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <chrono>
 
 #include "servers/cloud/page_cache.h"
 
@@ -30,12 +30,14 @@ TEST(PageCache, ServesAPageOnlyWhileNoWriteOfItsClassCameAfterIt) {
 }
 
 TEST(PageCache, PagesExpire) {
-  PageCache cache(std::chrono::milliseconds(20));
+  PageCache::Clock::time_point now{};
+  PageCache cache(std::chrono::seconds(2), [&now] { return now; });
   PageCache::Ticket t;
   cache.Find("TAScore", "p", t);
   cache.Store(t, "page");
-  EXPECT_TRUE(cache.Find("TAScore", "p", t));
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  now += std::chrono::seconds(2);
+  EXPECT_TRUE(cache.Find("TAScore", "p", t)) << "as old as it may be";
+  now += std::chrono::milliseconds(1);
   EXPECT_FALSE(cache.Find("TAScore", "p", t));
 }
 
