@@ -72,8 +72,9 @@ void SEController::WriteFirstStartVolumes() {
 // Only the menu has the volume sliders.
 void SEController::TakeSliders() {
   if (!InMenu()) return;
-  bgmSlider = bgmSliderObj->slider.get();
-  seSlider = seSliderObj->slider.get();
+  // A menu without them (or without their slider parts) shows no volumes to set.
+  bgmSlider = bgmSliderObj ? bgmSliderObj->slider.get() : nullptr;
+  seSlider = seSliderObj ? seSliderObj->slider.get() : nullptr;
 }
 
 void SEController::TakeSources() {
