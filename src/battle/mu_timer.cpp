@@ -10,9 +10,13 @@ namespace sky {
 
 void MUTimer::Describe(Fields& f) {
   f.Object("timerText1Obj", timerText1Obj, Fields::Need::Required);
+  f.PartOf("timerText1Obj", timerText1Obj, "text", &SceneObject::text);
   f.Object("timerText2Obj", timerText2Obj, Fields::Need::Required);
+  f.PartOf("timerText2Obj", timerText2Obj, "text", &SceneObject::text);
   f.Object("countDownText1Obj", countDown1Obj, Fields::Need::Required);
+  f.PartOf("countDownText1Obj", countDown1Obj, "text", &SceneObject::text);
   f.Object("countDownText2Obj", countDown2Obj, Fields::Need::Required);
+  f.PartOf("countDownText2Obj", countDown2Obj, "text", &SceneObject::text);
   f.Object("seControllerObj", seControllerObj, Fields::Need::Required);
 }
 

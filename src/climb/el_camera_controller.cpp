@@ -9,6 +9,7 @@ ELCameraController::ELCameraController() : TACameraController(kEndless) {}
 
 void ELCameraController::DescribeModeFields(Fields& f) {
   f.Object("darkNight_BackGround", darkNight_BackGround, Fields::Need::Required);
+  f.PartOf("darkNight_BackGround", darkNight_BackGround, "sprite", &SceneObject::sprite);
   f.Object("elButtonObj", elButtonObj, Fields::Need::Required);
 }
 

@@ -14,15 +14,21 @@ namespace sky {
 
 void ScoreController::Describe(Fields& f) {
   f.Object("scoreTextObj", scoreTextObj, Fields::Need::Required);
+  f.PartOf("scoreTextObj", scoreTextObj, "text", &SceneObject::text);
   f.Object("scoreText_BlackObj", scoreText_BlackObj, Fields::Need::Required);
+  f.PartOf("scoreText_BlackObj", scoreText_BlackObj, "text", &SceneObject::text);
   f.Object("seControllerObj", seControllerObj, Fields::Need::Required);
   f.Object("rankingControllerObj", rankingControllerObj);
   f.Object("scoreMessageObj", scoreMessageObj, Fields::Need::Required);
   f.Object("bestScoreMessageObj", bestScoreMessageObj, Fields::Need::Required);
   f.Object("score1TextObj", score1TextObj, Fields::Need::Required);
+  f.PartOf("score1TextObj", score1TextObj, "text", &SceneObject::text);
   f.Object("score2TextObj", score2TextObj, Fields::Need::Required);
+  f.PartOf("score2TextObj", score2TextObj, "text", &SceneObject::text);
   f.Object("bestScore1TextObj", bestScore1TextObj, Fields::Need::Required);
+  f.PartOf("bestScore1TextObj", bestScore1TextObj, "text", &SceneObject::text);
   f.Object("bestScore2TextObj", bestScore2TextObj, Fields::Need::Required);
+  f.PartOf("bestScore2TextObj", bestScore2TextObj, "text", &SceneObject::text);
   f.Object("newRecordObj", newRecordObj, Fields::Need::Required);
   f.Operation("SaveBestScore", [this] { SaveBestScore(); });
   f.Operation("DisplayScore", [this] { DisplayScore(); });

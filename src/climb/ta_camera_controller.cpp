@@ -17,6 +17,7 @@ TACameraController::TACameraController(const Tuning& tuning)
 
 void TACameraController::Describe(Fields& f) {
   f.Object("Night_BackGround", Night_BackGround, Fields::Need::Required);
+  f.PartOf("Night_BackGround", Night_BackGround, "sprite", &SceneObject::sprite);
   f.Object("Mountain_BackGround", Mountain_BackGround, Fields::Need::Required);
   f.Object("scoreControllerObj", scoreControllerObj, Fields::Need::Required);
   f.Object("TimeUpButton", TimeUpButton, Fields::Need::Required);

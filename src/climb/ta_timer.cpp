@@ -22,9 +22,13 @@ void TATimer::Describe(Fields& f) {
 
 void TATimer::DescribeModeFields(Fields& f) {
   f.Object("timerText1Obj", timerText1Obj, Fields::Need::Required);
+  f.PartOf("timerText1Obj", timerText1Obj, "text", &SceneObject::text);
   f.Object("timerText2Obj", timerText2Obj, Fields::Need::Required);
+  f.PartOf("timerText2Obj", timerText2Obj, "text", &SceneObject::text);
   f.Object("countDown1Obj", countDown1Obj, Fields::Need::Required);
+  f.PartOf("countDown1Obj", countDown1Obj, "text", &SceneObject::text);
   f.Object("countDown2Obj", countDown2Obj, Fields::Need::Required);
+  f.PartOf("countDown2Obj", countDown2Obj, "text", &SceneObject::text);
 }
 
 void TATimer::Start() {

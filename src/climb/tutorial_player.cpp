@@ -20,6 +20,7 @@ void TutorialPlayer::DescribeModeFields(Fields& f) {
   f.Object("finger2Obj", finger2Obj, Fields::Need::Required);
   f.Object("fingerDownObj", fingerDownObj, Fields::Need::Required);
   f.Object("fadeOutObj", fadeOutObj, Fields::Need::Required);
+  f.PartOf("fadeOutObj", fadeOutObj, "image", &SceneObject::image);
 }
 
 // No platform is generated: the tutorial's platforms are placed in the scene.

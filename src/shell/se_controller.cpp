@@ -14,6 +14,7 @@ void SEController::Describe(Fields& f) {
   f.Object("bgmSliderObj", bgmSliderObj);
   f.Object("seSliderObj", seSliderObj);
   f.Object("bgmObj", bgmObj, Fields::Need::Required);
+  f.PartOf("bgmObj", bgmObj, "audio", &SceneObject::audio);
   f.Part("audio", Object().audio);
   f.Clip("selectedSound", selectedSound);
   f.Clip("closedSound", closedSound);

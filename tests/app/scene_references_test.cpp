@@ -32,21 +32,28 @@ json* FindObject(json& objects, const std::string& name) {
 
 struct Missing {
   const char* scene;
-  const char* object;
+  const char* object;     // the object edited
   const char* component;  // the class whose field goes; nullptr: a part of the object goes
   const char* name;       // the field or the part
+  const char* says;       // what the error names besides the scene
 };
 
 TEST(SceneReferences, ALeftOutReferenceOrPartIsALoadErrorThatNamesIt) {
   const Missing cases[] = {
-      {"Multi", "Timer", "MUTimer", "countDownText1Obj"},
-      {"EndLess", "Timer", "ELTimer", "squirrelObj"},
-      {"TimeAttack", "Scaffold Generator", "ScaffoldGenerator", "scaffoldPrefab"},
-      {"EndLess", "EnemyGenerator", "EnemyGenerator", "eagleObj"},
-      {"TimeAttack", "Score Counter", "ScoreController", "scoreTextObj"},
-      {"Tutorial", "Rabbit", "TutorialPlayer", "fingerRightObj"},
-      {"Menu", "SE", nullptr, "audio"},
-      {"TimeAttack", "Rabbit", nullptr, "body"},
+      {"Multi", "Timer", "MUTimer", "countDownText1Obj", "object 'Timer', MUTimer, field 'countDownText1Obj': required"},
+      {"EndLess", "Timer", "ELTimer", "squirrelObj", "object 'Timer', ELTimer, field 'squirrelObj': required"},
+      {"TimeAttack", "Scaffold Generator", "ScaffoldGenerator", "scaffoldPrefab",
+       "Scaffold Generator', ScaffoldGenerator, field 'scaffoldPrefab': required"},
+      {"EndLess", "EnemyGenerator", "EnemyGenerator", "eagleObj", "EnemyGenerator', EnemyGenerator, field 'eagleObj': required"},
+      {"TimeAttack", "Score Counter", "ScoreController", "scoreTextObj", "ScoreController, field 'scoreTextObj': required"},
+      {"Tutorial", "Rabbit", "TutorialPlayer", "fingerRightObj", "object 'Rabbit', TutorialPlayer, field 'fingerRightObj': required"},
+      // Parts of the component's own object.
+      {"Menu", "SE", nullptr, "audio", "object 'SE', SEController, part 'audio': required"},
+      {"TimeAttack", "Rabbit", nullptr, "body", "object 'Rabbit', TAPlayerController, part 'body': required"},
+      // Parts of the objects its references name.
+      {"TimeAttack", "Count Down", nullptr, "text", "TATimer, field 'countDown1Obj': '"},
+      {"EndLess", "BGM", nullptr, "audio", "SEController, field 'bgmObj': '"},
+      {"Tutorial", "Fade Out", nullptr, "image", "TutorialPlayer, field 'fadeOutObj': '"},
   };
   const fs::path real = Simulator::ProjectDir() / "scenes";
   for (const Missing& c : cases) {
@@ -79,9 +86,10 @@ TEST(SceneReferences, ALeftOutReferenceOrPartIsALoadErrorThatNamesIt) {
       ADD_FAILURE() << "the scene loaded";
     } catch (const std::exception& e) {
       const std::string said = e.what();
-      const std::string named = std::string(c.component ? "field '" : "part '") + c.name + "': required";
-      for (const std::string& part : {"scene '" + std::string(c.scene) + "'", std::string("object '"), std::string(c.object) + "', ", named})
-        EXPECT_NE(said.find(part), std::string::npos) << said;
+      EXPECT_EQ(said.rfind("scene '" + std::string(c.scene) + "', object '", 0), 0u) << said;
+      EXPECT_NE(said.find(c.says), std::string::npos) << said;
+      if (!c.component && std::string(c.says).find("field") != std::string::npos)
+        EXPECT_NE(said.find("has no part '" + std::string(c.name) + "'"), std::string::npos) << said;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/load_error.h"
+#include "platform/scene/scene_object.h"
 
 namespace sky {
 
@@ -40,6 +41,12 @@ void Fields::Bound(const std::string& name, SceneObject* ref, Need need, const c
   if (ref) references_.emplace_back(name, ref);
   else if (need == Need::Required && mode_ == Mode::Bind)
     throw LoadError("field '" + name + "': required but not set (it names " + kind + ")");
+}
+
+void Fields::NeedPartOf(const std::string& field, const SceneObject& ref, const std::string& part,
+                        bool present) const {
+  if (!present && mode_ == Mode::Bind)
+    throw LoadError("field '" + field + "': '" + ref.Path() + "' has no part '" + part + "', which it needs");
 }
 
 void Fields::NeedPart(const std::string& name, bool present) const {

@@ -64,6 +64,13 @@ class Fields {
   void Part(const std::string& name, const std::unique_ptr<P>& part) {
     NeedPart(name, part != nullptr);
   }
+  // A part that the object a reference names must have (the "text" of a countdown's object),
+  // checked once the reference is bound; an unset optional reference needs nothing.
+  template <class P>
+  void PartOf(const std::string& field, const SceneObject* ref, const std::string& part,
+              std::unique_ptr<P> SceneObject::*slot) {
+    if (ref) NeedPartOf(field, *ref, part, (ref->*slot) != nullptr);
+  }
   void Clip(const std::string& name, AudioClip& clip);
 
   void Operation(const std::string& name, std::function<void()> op);
@@ -81,6 +88,7 @@ class Fields {
   SceneObject* ResolveOne(const std::string& name, const nlohmann::json& v, bool templ);
   void Bound(const std::string& name, SceneObject* ref, Need need, const char* kind);
   void NeedPart(const std::string& name, bool present) const;
+  void NeedPartOf(const std::string& field, const SceneObject& ref, const std::string& part, bool present) const;
 
   Mode mode_;
   const nlohmann::json* values_ = nullptr;
