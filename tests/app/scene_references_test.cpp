@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "harness/temp_dir.h"
+#include "app/sim_program_parts.h"
 #include "app/simulator.h"
 
 namespace sky::test {
@@ -80,7 +81,7 @@ TEST(SceneReferences, ALeftOutReferenceOrPartIsALoadErrorThatNamesIt) {
     o.dataDir = (dir.Path() / "data").string();
     o.scene = c.scene;
     o.offline = true;
-    Simulator sim(o);
+    Simulator sim(o, SimProgramParts());
     try {
       sim.Begin();
       ADD_FAILURE() << "the scene loaded";

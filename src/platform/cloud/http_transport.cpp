@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include "protocol/cloud_api.h"
+
 namespace sky {
 
 HttpTransport::HttpTransport(std::string address, MainThreadPoster post, std::function<void()> beforeFirstCall)
@@ -32,7 +34,7 @@ bool HttpTransport::Answers(const std::string& address, int milliseconds) {
   httplib::Client client(address);
   client.set_connection_timeout(0, milliseconds * 1000);
   client.set_read_timeout(0, milliseconds * 1000);
-  const auto result = client.Get("/healthz");
+  const auto result = client.Get(std::string(cloud_api::kHealthPath));
   return result && result->status == 200;
 }
 
