@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
-#include "../cloud/cloud_process.h"
-#include "../support/temp_dir.h"
+#include "harness/cloud_process.h"
+#include "harness/temp_dir.h"
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "platform/base/data_dir.h"

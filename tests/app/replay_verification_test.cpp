@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "harness/cloud_process.h"
+#include "protocol/cloud_api.h"
 #include "../support/case_name.h"
 #include "harness/temp_dir.h"
 #include "app/sim_program_parts.h"
@@ -107,7 +108,7 @@ struct Record {
   Answer Post(const std::string& target, const std::string& method, const std::string& bytes) {
     if (client->Token().empty()) client->Register();
     return client->Call(method, target, bytes,
-                       {{"X-Skyhop-Application-Key", kTestKey}, {"X-Skyhop-Installation-Token", client->Token()}});
+                       {{cloud_api::kApplicationKeyHeader, kTestKey}, {cloud_api::kInstallationTokenHeader, client->Token()}});
   }
   // The save and its replay in one request; and the replay alone, for the record (older games).
   Answer PostRun(const std::string& bytes) { return Post("/1/classes/TAScore/runs", "POST", bytes); }
@@ -180,10 +181,10 @@ TEST(VerifiedScores, ANewBestMadeInTheGameIsDealtVerifiedAndRanked) {
   ASSERT_GT(run.replay.score, 0);
   EXPECT_FALSE(run.replay.ticket.empty()) << "the menu fetched a ticket for the climb";
   CloudClient client(server.Port());
-  const httplib::Headers app{{"X-Skyhop-Application-Key", key}};
+  const httplib::Headers app{{cloud_api::kApplicationKeyHeader, key}};
   const std::string token = client.Call("POST", "/1/installations", "{}", app).body.value("token", "");
   httplib::Headers auth = app;
-  auth.emplace("X-Skyhop-Installation-Token", token);
+  auth.emplace(cloud_api::kInstallationTokenHeader, token);
   nlohmann::json board;
   for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
     board = client.Call("GET", "/1/classes/TAScore?order=-Score", "", auth).body;
@@ -404,7 +405,7 @@ TEST(VerifiedScores, ARunTheStoreCouldNotTakeIsPostedAgainAtTheNextMenu) {
   }
   ASSERT_FALSE(token.empty());
   CloudClient client(server.Port(), token);
-  const httplib::Headers auth{{"X-Skyhop-Application-Key", key}, {"X-Skyhop-Installation-Token", token}};
+  const httplib::Headers auth{{cloud_api::kApplicationKeyHeader, key}, {cloud_api::kInstallationTokenHeader, token}};
   const Replay run = PlayScoring([&] {
     const Answer ticket = client.Call("POST", "/1/classes/TAScore/tickets", R"({"bestScore": 0})", auth);
     EXPECT_EQ(ticket.status, 201) << ticket.body.dump();

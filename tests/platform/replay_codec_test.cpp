@@ -47,7 +47,7 @@ TEST(ReplayCodec, ARunComesBackBitForBitAndStaysSmall) {
     EXPECT_EQ(std::bit_cast<uint32_t>(back.frames[i].dt), std::bit_cast<uint32_t>(odd.frames[i].dt));
 }
 
-// Files of the format before the shared values held the selected climber alone, right after
+// Files of the formats before the shared values held the selected climber alone, right after
 // the seed; they read as that one value.
 TEST(ReplayCodec, AFileOfTheClimberOnlyFormatStillReads) {
   Replay run = ThirtySecondRun();
@@ -56,7 +56,7 @@ TEST(ReplayCodec, AFileOfTheClimberOnlyFormatStillReads) {
   const size_t version = std::string_view("SKYHOP-REPLAY").size();
   const size_t count = version + 1 + 1 + run.build.size() + 1 + run.scene.size() + 10;  // seed: ten bytes
   ASSERT_EQ(bytes[count], 0) << "no shared values";
-  bytes[version] = 2;
+  bytes[version] = 3;
   bytes[count] = 4;  // the climber 2, zigzagged
   const Replay old = ReplayCodec::Decode(bytes);
   EXPECT_EQ(old.shared, (std::map<std::string, int32_t>{{"charactorNum", 2}}));

@@ -70,7 +70,7 @@ void DataStore::RequestTicket(const std::string& className, const ReplayStart& c
                               TicketDone done) {
   const nlohmann::json ask{{"time", clock.time}, {"frame", clock.frame}, {"nextObjectId", clock.nextObjectId},
                            {"bestScore", bestScore}};
-  CloudCall call{"POST", "/1/classes/" + PathPart(className) + "/tickets", ask.dump(), {}};
+  CloudCall call{"POST", api::TicketsPath(PathPart(className)), ask.dump(), {}};
   Authorised(std::move(call), 201,
              [done = std::move(done)](const std::optional<CloudFailure>& failure, const nlohmann::json& body) {
                if (failure) return done(failure, {});
@@ -87,7 +87,7 @@ void DataStore::RequestTicket(const std::string& className, const ReplayStart& c
 
 void DataStore::PostRun(const std::string& className, std::string replay,
                         const std::vector<std::pair<std::string, std::string>>& fields, SaveDone done) {
-  std::string target = "/1/classes/" + PathPart(className) + "/runs";
+  std::string target = api::RunsPath(PathPart(className));
   for (size_t i = 0; i < fields.size(); ++i)
     target += (i == 0 ? "?" : "&") + PathPart(fields[i].first) + "=" + PathPart(fields[i].second);
   CloudCall call{"POST", std::move(target), std::move(replay), {}, "application/octet-stream"};
