@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "room_devices.h"
 #include "room_server_process.h"
 

@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace sky::test {
 
