@@ -51,10 +51,15 @@ class DrawerHarness {
     drawer_ = std::make_unique<SceneDrawer>(canvas_->Renderer(), engine_->Config().assetsDir,
                                             [this](const std::string& l) { engine_->GetLog().Log(l); });
     drawer_->SetNotice(notice);
+    drawer_->SetDrawEverything(drawEverything_);
     drawer_->Draw(*engine_, width, height);
     SDL_RenderFlush(canvas_->Renderer());
     return *canvas_;
   }
+  // Whether Draw leaves out what cannot show (the default) or draws every sprite.
+  void SetDrawEverything(bool all) { drawEverything_ = all; }
+  // The drawer of the last Draw.
+  const SceneDrawer& Drawer() const { return *drawer_; }
 
  private:
   static std::filesystem::path MakeDir() {
@@ -72,6 +77,7 @@ class DrawerHarness {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<SoftwareCanvas> canvas_;
   std::unique_ptr<SceneDrawer> drawer_;
+  bool drawEverything_ = false;
 };
 
 }  // namespace sky

@@ -115,6 +115,67 @@ TEST(SceneDrawer, ShowsOnlySceneryBesideTheStage) {
                "scenery beside the stage");
 }
 
+std::vector<uint8_t> PixelsOf(const SoftwareCanvas& c) {
+  const SDL_Surface* s = c.Surface();
+  const auto* bytes = static_cast<const uint8_t*>(s->pixels);
+  return {bytes, bytes + static_cast<size_t>(s->pitch) * s->h};
+}
+
+// The drawer leaves out sprites that cannot show and draws the same picture as when it draws
+// them all. "Front" (order 1, in front of "Back" and "Halves") is moved to cover the view:
+// at (-7, -3) and scale 12 it spans x -7..5 and y -3..9, each art pixel 3 units, the holed
+// frame's hole at x -1..2, y 3..6, in front of "Back" at (0, 3) and the blue background.
+TEST(SceneDrawer, LeavesOutOnlyWhatCannotShow) {
+  struct Case {
+    std::string name;
+    Vector2 screen;
+    std::function<void(DrawerHarness&)> setup;
+    int drawn;  // sprites drawn of the three
+    std::vector<Probe> probes;
+  };
+  auto cover = [](DrawerHarness& h, const std::string& image, float scale = 12) {
+    h.Object("Front").SetPosition({-7, -3});
+    h.Object("Front").SetLocalScale({scale, scale});
+    h.Object("Front").sprite->SetImage(image);
+  };
+  const std::vector<Case> cases = {
+      {"an opaque sprite over the whole view hides all under it", {540, 960},
+       [&](DrawerHarness& h) { cover(h, "block:red"); }, 1, {{318, 432, kRed}, {100, 720, kRed}}},
+      {"a frame with a transparent pixel hides nothing", {540, 960},
+       [&](DrawerHarness& h) { cover(h, "block:holed"); }, 3,
+       {{318, 432, kGreen}, {200, 300, kBlue}, {100, 720, kRed}}},
+      {"a see-through colour hides nothing", {540, 960},
+       [&](DrawerHarness& h) {
+         cover(h, "block:red");
+         h.Object("Front").sprite->SetColor({1, 1, 1, 0.99f});
+       },
+       3, {}},
+      {"a sprite part of the view hides nothing", {540, 960},
+       [&](DrawerHarness& h) { cover(h, "block:red", 5); }, 3, {}},
+      {"a sprite with no opacity is not drawn", {540, 960},
+       [](DrawerHarness& h) { h.Object("Front").sprite->SetColor({1, 1, 1, 0}); }, 2, {{318, 432, kGreen}}},
+      {"beside a wide screen's stage, repeated scenery under a figure still shows", {1280, 960},
+       [&](DrawerHarness& h) {
+         cover(h, "block:red");
+         h.Object("Halves").sprite->SetRepeatX(true);
+       },
+       2, {{640, 432, kRed}, {10, 720, Beside(kRed)}, {56, 720, Beside(kGreen)}}},
+  };
+  for (const Case& c : cases) {
+    DrawerHarness h("World", c.screen);
+    c.setup(h);
+    const int w = static_cast<int>(c.screen.x), ht = static_cast<int>(c.screen.y);
+    SoftwareCanvas& lean = h.Draw(w, ht);
+    EXPECT_EQ(h.Drawer().SpritesDrawn(), c.drawn) << c.name;
+    ExpectPixels(lean, c.probes, c.name);
+    const std::vector<uint8_t> leanPixels = PixelsOf(lean);
+    h.SetDrawEverything(true);
+    SoftwareCanvas& whole = h.Draw(w, ht);
+    EXPECT_EQ(h.Drawer().SpritesDrawn(), 3) << c.name;
+    EXPECT_TRUE(leanPixels == PixelsOf(whole)) << c.name << ": the picture differs from the one drawn whole";
+  }
+}
+
 // A screen wider than 9:16 lays the canvas out on its centred 9:16 stage and shows none of it
 // beside the stage.
 TEST(SceneDrawer, AnchorsTheCanvasOnEveryScreenSize) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/scene/engine.h"
@@ -43,7 +44,10 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const std::filesystem::path& as
     : renderer_(renderer),
       textures_(std::make_unique<TextureCache>(renderer, assetsDir / "sprites", std::move(log))),
       text_(std::make_unique<TextPainter>(renderer, FontFinder::Find(assetsDir))),
-      canvas_(std::make_unique<CanvasPainter>(renderer, *textures_, *text_)) {}
+      canvas_(std::make_unique<CanvasPainter>(renderer, *textures_, *text_)) {
+  const char* all = std::getenv("SKYHOP_DRAW_EVERYTHING");
+  drawEverything_ = all && std::string(all) == "1";
+}
 
 SceneDrawer::~SceneDrawer() = default;
 
@@ -111,30 +115,59 @@ void SceneDrawer::ClipTo(bool whole) {
 }
 
 void SceneDrawer::DrawWorld(Engine& engine) {
+  spritesDrawn_ = 0;
   const SceneObject* cameraObject = FindCamera(engine);
   if (!cameraObject) return;
   const Camera& camera = *cameraObject->camera;
-  const Color bg = camera.Background();
-  SDL_SetRenderDrawColor(renderer_, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
-  const SDL_Rect all{0, 0, static_cast<int>(view_.w), static_cast<int>(view_.h)};
-  SDL_RenderFillRect(renderer_, &all);
-  if (camera.Height() <= 0) return;
-  std::vector<const SceneObject*> sprites;
-  for (SceneObject* o : engine.AllObjects())
-    if (o->sprite && !o->rect && Drawable(*o)) sprites.push_back(o);
-  // Higher order in front; equal orders keep scene order.
-  std::stable_sort(sprites.begin(), sprites.end(), [](const SceneObject* a, const SceneObject* b) {
-    return a->sprite->Order() < b->sprite->Order();
-  });
-  const float pixelsPerUnit = view_.h / camera.Height();
-  for (const SceneObject* o : sprites) DrawSprite(*o, cameraObject->Position(), pixelsPerUnit);
+  std::vector<Placed> placed;
+  if (camera.Height() > 0) {
+    std::vector<const SceneObject*> sprites;
+    for (SceneObject* o : engine.AllObjects())
+      if (o->sprite && !o->rect && Drawable(*o)) sprites.push_back(o);
+    // Higher order in front; equal orders keep scene order.
+    std::stable_sort(sprites.begin(), sprites.end(), [](const SceneObject* a, const SceneObject* b) {
+      return a->sprite->Order() < b->sprite->Order();
+    });
+    const float pixelsPerUnit = view_.h / camera.Height();
+    placed.reserve(sprites.size());
+    Placed p;
+    for (const SceneObject* o : sprites)
+      if (Place(*o, cameraObject->Position(), pixelsPerUnit, p)) placed.push_back(p);
+  }
+  // From the front back: a sprite under one that paints its whole area over is never seen.
+  std::vector<bool> shown(placed.size(), true);
+  bool stageHidden = false, viewHidden = false;
+  if (!drawEverything_) {
+    for (size_t i = placed.size(); i-- > 0;) {
+      if (viewHidden || (stageHidden && !placed[i].repeat)) {
+        shown[i] = false;
+        continue;
+      }
+      Reach area = Reach::kStage;
+      if (!Hides(placed[i], area)) continue;
+      stageHidden = true;
+      viewHidden = area == Reach::kWholeView;
+    }
+  }
+  if (!viewHidden) {
+    const Color bg = camera.Background();
+    SDL_SetRenderDrawColor(renderer_, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
+    const SDL_Rect all{0, 0, static_cast<int>(view_.w), static_cast<int>(view_.h)};
+    SDL_RenderFillRect(renderer_, &all);
+  }
+  for (size_t i = 0; i < placed.size(); ++i)
+    if (shown[i]) DrawPlaced(placed[i]);
+  spritesDrawn_ = static_cast<int>(std::count(shown.begin(), shown.end(), true));
 }
 
-void SceneDrawer::DrawSprite(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit) {
+bool SceneDrawer::Place(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit, Placed& out) {
   const Sprite& sprite = *object.sprite;
-  if (sprite.Image().empty()) return;
+  if (sprite.Image().empty()) return false;
+  const Color c = sprite.GetColor();
+  out.colour = {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+  if (out.colour.a == 0 && !drawEverything_) return false;
   const SpriteFrame* frame = textures_->Frame(sprite.Image());
-  if (!frame || frame->pixelsPerUnit <= 0) return;
+  if (!frame || frame->pixelsPerUnit <= 0) return false;
   const Vector2 scale = object.Scale();
   const Vector2 position = object.Position();
   // A negative scale mirrors like flipX; either way the art turns about its pivot.
@@ -150,15 +183,14 @@ void SceneDrawer::DrawSprite(const SceneObject& object, Vector2 cameraPosition, 
   const float y0 = view_.h * 0.5f - (top - cameraPosition.y) * pixelsPerUnit;
   const float x1 = x0 + static_cast<float>(frame->width) * xUnit * pixelsPerUnit;
   const float y1 = y0 + static_cast<float>(frame->height) * yUnit * pixelsPerUnit;
-  if (y1 < 0 || y0 > view_.h) return;
+  if (y1 < 0 || y0 > view_.h) return false;
   // Whole-pixel edges keep every art pixel the same size within a frame and neighbours seamless.
   SDL_Rect dst{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
                static_cast<int>(std::lround(x1) - std::lround(x0)),
                static_cast<int>(std::lround(y1) - std::lround(y0))};
   const bool repeat = sprite.RepeatX() && dst.w > 0;
-  ClipTo(repeat);
   int copies = 1;
-  const int placed = dst.x;
+  const int placedX = dst.x;
   // The copies beside the placed picture show its "_side" frame when the sheet has one: a sky
   // repeats its stars but not its moon.
   const SpriteFrame* side = repeat ? SideFrame(sprite.Image(), *frame) : nullptr;
@@ -168,18 +200,44 @@ void SceneDrawer::DrawSprite(const SceneObject& object, Vector2 cameraPosition, 
     if (dst.x > 0) dst.x -= dst.w;
     copies = (static_cast<int>(view_.w) - dst.x + dst.w - 1) / dst.w;
   } else if (x1 < 0 || x0 > view_.w) {
-    return;
+    return false;
   }
-  const Color c = sprite.GetColor();
-  for (const SpriteFrame* f : {frame, side}) {
+  out.frame = frame;
+  out.side = side;
+  out.dst = dst;
+  out.copies = copies;
+  out.placedX = placedX;
+  out.repeat = repeat;
+  out.flip = static_cast<SDL_RendererFlip>((flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0));
+  return true;
+}
+
+bool SceneDrawer::Hides(const Placed& p, Reach& area) const {
+  if (p.colour.a != 255 || !p.frame->opaque || (p.side && !p.side->opaque)) return false;
+  const int w = static_cast<int>(view_.w), h = static_cast<int>(view_.h);
+  if (p.dst.w <= 0 || p.dst.y > 0 || p.dst.y + p.dst.h < h) return false;
+  // Repeated copies run from the view's left edge to its right.
+  if (p.repeat) {
+    area = Reach::kWholeView;
+    return p.dst.x <= 0 && p.dst.x + p.copies * p.dst.w >= w;
+  }
+  if (p.dst.x > stage_.x || p.dst.x + p.dst.w < stage_.x + stage_.w) return false;
+  // Anything else is cut to the stage; on a 9:16 screen that is the whole view.
+  area = stage_.x <= 0 && stage_.x + stage_.w >= w ? Reach::kWholeView : Reach::kStage;
+  return true;
+}
+
+void SceneDrawer::DrawPlaced(const Placed& p) {
+  ClipTo(p.repeat);
+  for (const SpriteFrame* f : {p.frame, p.side}) {
     if (!f) continue;
-    SDL_SetTextureColorMod(f->texture, Channel(c.r), Channel(c.g), Channel(c.b));
-    SDL_SetTextureAlphaMod(f->texture, Channel(c.a));
+    SDL_SetTextureColorMod(f->texture, p.colour.r, p.colour.g, p.colour.b);
+    SDL_SetTextureAlphaMod(f->texture, p.colour.a);
   }
-  const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-  for (int i = 0; i < copies; ++i, dst.x += dst.w) {
-    SDL_Texture* texture = side && dst.x != placed ? side->texture : frame->texture;
-    SDL_RenderCopyEx(renderer_, texture, nullptr, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  SDL_Rect dst = p.dst;
+  for (int i = 0; i < p.copies; ++i, dst.x += dst.w) {
+    SDL_Texture* texture = p.side && dst.x != p.placedX ? p.side->texture : p.frame->texture;
+    SDL_RenderCopyEx(renderer_, texture, nullptr, &dst, 0.0, nullptr, p.flip);
   }
 }
 

@@ -25,6 +25,12 @@ class TextureCache;
 // scene order, then any on-screen notice. Scenery that repeats sideways reaches the screen's
 // edges; everything else is clipped to the stage (ScreenRect::Stage), so what waits beside the
 // 9:16 column stays out of sight on a wide screen.
+//
+// Pixel fill is most of a frame's cost, so the world leaves out what cannot show: sprites with
+// no opacity, and whatever lies wholly under an opaque sprite drawn later that fills the area
+// it is clipped to (the sky's layers under a daytime sky). The picture is the same either way;
+// SetDrawEverything(true), or SKYHOP_DRAW_EVERYTHING=1 in the environment, draws it all, to
+// measure what the leaving out saves.
 class SceneDrawer {
  public:
   using LogSink = std::function<void(const std::string&)>;
@@ -45,6 +51,11 @@ class SceneDrawer {
   void SetNotice(const ScreenNotice* notice) { notice_ = notice; }
   // A small label in the top left corner of the view ("replay"); empty: none.
   void SetMark(std::string text) { mark_ = std::move(text); }
+  // Draws every sprite, even those that cannot show (a measuring aid).
+  void SetDrawEverything(bool all) { drawEverything_ = all; }
+  bool DrawsEverything() const { return drawEverything_; }
+  // World sprites drawn at the last Draw.
+  int SpritesDrawn() const { return spritesDrawn_; }
 
   // The object whose camera shows the world: tagged "MainCamera", else the first with a camera.
   static SceneObject* FindCamera(const Engine& engine);
@@ -53,8 +64,27 @@ class SceneDrawer {
   TextPainter& Texts() { return *text_; }
 
  private:
+  // A world sprite as it lands in the view: its copies (more than one when it repeats
+  // sideways) and how they are tinted and turned.
+  struct Placed {
+    const SpriteFrame* frame = nullptr;
+    const SpriteFrame* side = nullptr;  // the frame beside the placed copy, or none
+    SDL_Rect dst{};                     // the first copy
+    int copies = 1;
+    int placedX = 0;  // the x of the copy at the object's own place
+    bool repeat = false;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    SDL_Color colour{};
+  };
+  // The area a sprite is drawn within.
+  enum class Reach { kStage, kWholeView };
+
   void DrawWorld(Engine& engine);
-  void DrawSprite(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit);
+  // False when the sprite shows nothing in the view.
+  bool Place(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit, Placed& out);
+  // The area that `p` paints over completely, hiding whatever was drawn there before; none: false.
+  bool Hides(const Placed& p, Reach& area) const;
+  void DrawPlaced(const Placed& p);
   const SpriteFrame* SideFrame(const std::string& image, const SpriteFrame& frame);
   void DrawBeside();
   // Clips to the stage, or (`whole`) to the whole view.
@@ -72,6 +102,8 @@ class SceneDrawer {
   std::string composition_;
   const ScreenNotice* notice_ = nullptr;
   std::string mark_;
+  bool drawEverything_ = false;
+  int spritesDrawn_ = 0;
 };
 
 }  // namespace sky

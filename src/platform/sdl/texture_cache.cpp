@@ -1,5 +1,7 @@
 #include "platform/sdl/texture_cache.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include "platform/gfx/pixel_art.h"
@@ -66,6 +68,9 @@ const SpriteFrame* TextureCache::Frame(const std::string& image) {
 SpriteFrame TextureCache::Upload(const PixelSheet& sheet, const PixelSheet::Frame& frame) {
   SpriteFrame out{nullptr, frame.image.width, frame.image.height, frame.pivotX, frame.pivotY,
                   sheet.pixelsPerUnit};
+  out.opaque = !frame.image.rgba.empty() &&
+               std::all_of(frame.image.rgba.begin(), frame.image.rgba.end(),
+                           [](uint32_t p) { return (p & 0xFFu) == 0xFFu; });
   // The pixels are packed 0xRRGGBBAA, which is SDL's RGBA8888 layout as it stands.
   SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_STATIC,
                                      frame.image.width, frame.image.height);

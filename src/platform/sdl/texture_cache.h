@@ -22,6 +22,8 @@ struct SpriteFrame {
   float pivotX = 0.0f;  // pixels from the top-left corner
   float pivotY = 0.0f;
   int pixelsPerUnit = 16;
+  // No pixel of the frame lets anything behind it show through.
+  bool opaque = false;
 };
 
 // Sprite sheets (assets/sprites/NAME.pix) and their frames as textures of one renderer, made
