@@ -122,7 +122,8 @@ std::vector<uint8_t> PixelsOf(const SoftwareCanvas& c) {
 }
 
 // The drawer leaves out sprites that cannot show and draws the same picture as when it draws
-// them all. "Front" (order 1, in front of "Back" and "Halves") is moved to cover the view:
+// them all. "Front" (order 1, in front of "Back" and "Halves") lies over "Back" at (0, 3); moved
+// to cover the view,
 // at (-7, -3) and scale 12 it spans x -7..5 and y -3..9, each art pixel 3 units, the holed
 // frame's hole at x -1..2, y 3..6, in front of "Back" at (0, 3) and the blue background.
 TEST(SceneDrawer, LeavesOutOnlyWhatCannotShow) {
@@ -150,8 +151,10 @@ TEST(SceneDrawer, LeavesOutOnlyWhatCannotShow) {
          h.Object("Front").sprite->SetColor({1, 1, 1, 0.99f});
        },
        3, {}},
-      {"a sprite part of the view hides nothing", {540, 960},
+      {"a sprite hides only what lies wholly under it", {540, 960},
        [&](DrawerHarness& h) { cover(h, "block:red", 5); }, 3, {}},
+      {"a sprite hides one of its size under it", {540, 960}, [](DrawerHarness&) {}, 2,
+       {{318, 432, kRed}, {100, 720, kRed}}},
       {"a sprite with no opacity is not drawn", {540, 960},
        [](DrawerHarness& h) { h.Object("Front").sprite->SetColor({1, 1, 1, 0}); }, 2, {{318, 432, kGreen}}},
       {"beside a wide screen's stage, repeated scenery under a figure still shows", {1280, 960},

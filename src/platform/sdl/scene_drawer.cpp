@@ -38,6 +38,13 @@ uint8_t Channel(float v) {
 }
 
 bool Drawable(const SceneObject& o) { return !o.IsTemplate() && o.ActiveInHierarchy(); }
+
+bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+         outer.y + outer.h >= inner.y + inner.h;
+}
+// The opaque areas a frame's sprites are checked against: the few largest layers matter.
+constexpr size_t kMaxCovers = 16;
 }  // namespace
 
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const std::filesystem::path& assetsDir, LogSink log)
@@ -63,8 +70,13 @@ void SceneDrawer::Draw(Engine& engine, int outputWidth, int outputHeight) {
   const Vector2 screen = engine.Config().screen;
   view_ = Letterbox::Fit(static_cast<float>(outputWidth), static_cast<float>(outputHeight), screen).Snapped();
   SDL_RenderSetViewport(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // The world paints every pixel of the view; only bars beside it need clearing.
+  const bool fills = view_.x <= 0 && view_.y <= 0 && view_.w >= static_cast<float>(outputWidth) &&
+                     view_.h >= static_cast<float>(outputHeight) && FindCamera(engine);
+  if (drawEverything_ || !fills) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   const SDL_Rect viewport{static_cast<int>(view_.x), static_cast<int>(view_.y),
                           static_cast<int>(view_.w), static_cast<int>(view_.h)};
   SDL_RenderSetViewport(renderer_, &viewport);
@@ -134,25 +146,26 @@ void SceneDrawer::DrawWorld(Engine& engine) {
     for (const SceneObject* o : sprites)
       if (Place(*o, cameraObject->Position(), pixelsPerUnit, p)) placed.push_back(p);
   }
-  // From the front back: a sprite under one that paints its whole area over is never seen.
+  // From the front back: what lies wholly under opaque sprites drawn later is never seen.
   std::vector<bool> shown(placed.size(), true);
-  bool stageHidden = false, viewHidden = false;
+  std::vector<SDL_Rect> covered;
+  const SDL_Rect all{0, 0, static_cast<int>(view_.w), static_cast<int>(view_.h)};
+  auto hidden = [&covered](const SDL_Rect& r) {
+    return std::any_of(covered.begin(), covered.end(), [&r](const SDL_Rect& c) { return Contains(c, r); });
+  };
   if (!drawEverything_) {
     for (size_t i = placed.size(); i-- > 0;) {
-      if (viewHidden || (stageHidden && !placed[i].repeat)) {
+      const SDL_Rect area = Area(placed[i]);
+      if (area.w <= 0 || area.h <= 0 || hidden(area)) {
         shown[i] = false;
         continue;
       }
-      Reach area = Reach::kStage;
-      if (!Hides(placed[i], area)) continue;
-      stageHidden = true;
-      viewHidden = area == Reach::kWholeView;
+      if (Opaque(placed[i]) && covered.size() < kMaxCovers) covered.push_back(area);
     }
   }
-  if (!viewHidden) {
+  if (drawEverything_ || !hidden(all)) {
     const Color bg = camera.Background();
     SDL_SetRenderDrawColor(renderer_, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
-    const SDL_Rect all{0, 0, static_cast<int>(view_.w), static_cast<int>(view_.h)};
     SDL_RenderFillRect(renderer_, &all);
   }
   for (size_t i = 0; i < placed.size(); ++i)
@@ -212,19 +225,18 @@ bool SceneDrawer::Place(const SceneObject& object, Vector2 cameraPosition, float
   return true;
 }
 
-bool SceneDrawer::Hides(const Placed& p, Reach& area) const {
-  if (p.colour.a != 255 || !p.frame->opaque || (p.side && !p.side->opaque)) return false;
-  const int w = static_cast<int>(view_.w), h = static_cast<int>(view_.h);
-  if (p.dst.w <= 0 || p.dst.y > 0 || p.dst.y + p.dst.h < h) return false;
-  // Repeated copies run from the view's left edge to its right.
-  if (p.repeat) {
-    area = Reach::kWholeView;
-    return p.dst.x <= 0 && p.dst.x + p.copies * p.dst.w >= w;
-  }
-  if (p.dst.x > stage_.x || p.dst.x + p.dst.w < stage_.x + stage_.w) return false;
-  // Anything else is cut to the stage; on a 9:16 screen that is the whole view.
-  area = stage_.x <= 0 && stage_.x + stage_.w >= w ? Reach::kWholeView : Reach::kStage;
-  return true;
+SDL_Rect SceneDrawer::Area(const Placed& p) const {
+  const SDL_Rect all{0, 0, static_cast<int>(view_.w), static_cast<int>(view_.h)};
+  // Repeated copies run from the view's left edge to its right; anything else is cut to the stage.
+  const SDL_Rect reach = p.repeat ? SDL_Rect{0, p.dst.y, all.w, p.dst.h} : p.dst;
+  SDL_Rect in{}, out{};
+  if (!SDL_IntersectRect(&reach, p.repeat ? &all : &stage_, &in) || !SDL_IntersectRect(&in, &all, &out))
+    return {};
+  return out;
+}
+
+bool SceneDrawer::Opaque(const Placed& p) {
+  return p.colour.a == 255 && p.frame->opaque && (!p.side || p.side->opaque);
 }
 
 void SceneDrawer::DrawPlaced(const Placed& p) {
@@ -234,10 +246,16 @@ void SceneDrawer::DrawPlaced(const Placed& p) {
     SDL_SetTextureColorMod(f->texture, p.colour.r, p.colour.g, p.colour.b);
     SDL_SetTextureAlphaMod(f->texture, p.colour.a);
   }
+  // Opaque art at full opacity replaces what is under it whatever the blending, and copying
+  // without blending spares reading the pixels under it.
+  const bool copy = !drawEverything_ && p.colour.a == 255;
   SDL_Rect dst = p.dst;
   for (int i = 0; i < p.copies; ++i, dst.x += dst.w) {
-    SDL_Texture* texture = p.side && dst.x != p.placedX ? p.side->texture : p.frame->texture;
-    SDL_RenderCopyEx(renderer_, texture, nullptr, &dst, 0.0, nullptr, p.flip);
+    const SpriteFrame& f = p.side && dst.x != p.placedX ? *p.side : *p.frame;
+    const bool plain = copy && f.opaque;
+    if (plain) SDL_SetTextureBlendMode(f.texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopyEx(renderer_, f.texture, nullptr, &dst, 0.0, nullptr, p.flip);
+    if (plain) SDL_SetTextureBlendMode(f.texture, SDL_BLENDMODE_BLEND);
   }
 }
 

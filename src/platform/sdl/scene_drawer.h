@@ -27,8 +27,8 @@ class TextureCache;
 // 9:16 column stays out of sight on a wide screen.
 //
 // Pixel fill is most of a frame's cost, so the world leaves out what cannot show: sprites with
-// no opacity, and whatever lies wholly under an opaque sprite drawn later that fills the area
-// it is clipped to (the sky's layers under a daytime sky). The picture is the same either way;
+// no opacity, and whatever lies wholly under an opaque sprite drawn later (the day's sky and
+// ground under the night's). The picture is the same either way;
 // SetDrawEverything(true), or SKYHOP_DRAW_EVERYTHING=1 in the environment, draws it all, to
 // measure what the leaving out saves.
 class SceneDrawer {
@@ -76,14 +76,13 @@ class SceneDrawer {
     SDL_RendererFlip flip = SDL_FLIP_NONE;
     SDL_Color colour{};
   };
-  // The area a sprite is drawn within.
-  enum class Reach { kStage, kWholeView };
-
   void DrawWorld(Engine& engine);
   // False when the sprite shows nothing in the view.
   bool Place(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit, Placed& out);
-  // The area that `p` paints over completely, hiding whatever was drawn there before; none: false.
-  bool Hides(const Placed& p, Reach& area) const;
+  // The part of the view a placed sprite paints (its copies, cut to where it is clipped).
+  SDL_Rect Area(const Placed& p) const;
+  // Whether it paints over everything under its area: opaque art at full opacity.
+  static bool Opaque(const Placed& p);
   void DrawPlaced(const Placed& p);
   const SpriteFrame* SideFrame(const std::string& image, const SpriteFrame& frame);
   void DrawBeside();
