@@ -3,7 +3,8 @@
 // drawer leaving out what cannot show (sprites with no opacity, and what lies under an opaque
 // sprite that fills the view) and drawn whole, in alternating rounds within one run. Prints the
 // wall time and the process's processor time (every thread of the renderer) per frame, the
-// ratios of lean to whole and whether they meet the goal (at most 0.5).
+// ratios of lean to whole (the median of rounds of each, drawn in turn) and whether they meet
+// the goal (at most 0.5).
 //   window_frame_bench           the measurement (re-runs itself under xvfb-run -a without a
 //                                display)
 //   window_frame_bench --smoke   a few frames of each moment, checking that they were drawn,
@@ -11,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +36,8 @@ namespace {
 constexpr int kWidth = 1080;
 constexpr int kHeight = 1920;
 constexpr double kGoal = 0.5;
-constexpr int kRounds = 4;
-constexpr int kFramesPerRound = 150;
+constexpr int kRounds = 9;
+constexpr int kFramesPerRound = 80;
 constexpr int kSmokeFrames = 3;
 // The Endless night sky is wholly opaque from this height; the climb gives up after a minute.
 constexpr float kNightHeight = 285.0f;
@@ -106,18 +108,36 @@ void DrawFrames(sky::SdlWindow& window, sky::SceneDrawer& drawer, sky::Engine& e
 struct Moment {
   std::string name;
   Cost lean, whole;
+  std::vector<double> wallRatios, cpuRatios;  // lean / whole, one a round
 };
+
+// The middle one: a round slowed by the rest of the machine moves it least.
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
 
 Moment Measure(const std::string& name, sky::SdlWindow& window, sky::SceneDrawer& drawer, sky::Engine& engine,
                bool smoke) {
-  Moment m{name, {}, {}};
+  Moment m{name, {}, {}, {}, {}};
   const int rounds = smoke ? 1 : kRounds;
   const int frames = smoke ? kSmokeFrames : kFramesPerRound;
   DrawFrames(window, drawer, engine, false, frames, m.lean);  // textures made, caches warm
   m.lean = {};
   for (int r = 0; r < rounds; ++r) {
-    DrawFrames(window, drawer, engine, false, frames, m.lean);
-    DrawFrames(window, drawer, engine, true, frames, m.whole);
+    Cost lean, whole;
+    // Which goes first alternates, so neither always follows the other's leftovers.
+    if (r % 2 == 0) DrawFrames(window, drawer, engine, false, frames, lean);
+    DrawFrames(window, drawer, engine, true, frames, whole);
+    if (r % 2 == 1) DrawFrames(window, drawer, engine, false, frames, lean);
+    m.wallRatios.push_back(lean.wall / whole.wall);
+    m.cpuRatios.push_back(lean.cpu / whole.cpu);
+    for (auto [sum, one] : {std::pair{&m.lean, &lean}, std::pair{&m.whole, &whole}}) {
+      sum->wall += one->wall;
+      sum->cpu += one->cpu;
+      sum->frames += one->frames;
+      sum->sprites = one->sprites;
+    }
   }
   if (m.lean.sprites <= 0 || m.whole.sprites <= 0) throw std::runtime_error(name + ": no sprite was drawn");
   if (Finish(window.Renderer()) == 0) throw std::runtime_error(name + ": the window's centre stayed black");
@@ -139,13 +159,13 @@ std::unique_ptr<sky::Simulator> Menu() {
 
 void Report(const Moment& m) {
   auto ms = [](double s, int frames) { return frames ? s * 1000.0 / frames : 0.0; };
-  const double wall = m.lean.wall / m.whole.wall, cpu = m.lean.cpu / m.whole.cpu;
+  const double wall = Median(m.wallRatios), cpu = Median(m.cpuRatios);
   std::printf("%-22s lean  %6.2f ms wall %7.2f ms cpu (%2d sprites) | whole %6.2f ms wall %7.2f ms cpu "
               "(%2d sprites)\n",
               m.name.c_str(), ms(m.lean.wall, m.lean.frames), ms(m.lean.cpu, m.lean.frames), m.lean.sprites,
               ms(m.whole.wall, m.whole.frames), ms(m.whole.cpu, m.whole.frames), m.whole.sprites);
-  std::printf("%-22s lean / whole: wall %.2f (goal <= %.1f: %s), cpu %.2f (goal <= %.1f: %s)\n", m.name.c_str(),
-              wall, kGoal, wall <= kGoal ? "met" : "not met", cpu, kGoal, cpu <= kGoal ? "met" : "not met");
+  std::printf("%-22s lean / whole (median of %zu rounds): wall %.2f (goal <= %.1f: %s), cpu %.2f (goal <= %.1f: %s)\n", m.name.c_str(),
+              m.wallRatios.size(), wall, kGoal, wall <= kGoal ? "met" : "not met", cpu, kGoal, cpu <= kGoal ? "met" : "not met");
   std::fflush(stdout);
 }
 
