@@ -24,8 +24,25 @@ SqliteConnection::~SqliteConnection() {
   sqlite3_close(db_);
 }
 
-void SqliteConnection::Throw(const std::string& what) const {
-  throw std::runtime_error("sqlite: " + what + ": " + sqlite3_errmsg(db_));
+void SqliteConnection::Throw(const std::string& what) {
+  const std::string why = "sqlite: " + what + ": " + sqlite3_errmsg(db_);
+  switch (sqlite3_errcode(db_) & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      // What the file looked like to this connection can no longer be trusted: a new one
+      // reads it afresh.
+      broken_ = true;
+      [[fallthrough]];
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:
+      // The disk is full or cannot be written, or another process holds the file: the
+      // statement did nothing, and a later one may succeed.
+      throw StoreUnavailable(why);
+    default: throw std::runtime_error(why);
+  }
 }
 
 sqlite3_stmt* SqliteConnection::Prepared(const std::string& sql) {

@@ -11,7 +11,8 @@ struct sqlite3_stmt;
 namespace sky::cloud {
 
 // A SQLite file in write-ahead-log mode with full syncs: a statement that returned has been
-// made durable, so an acknowledged save survives a kill of the server or of the machine.
+// made durable, so an acknowledged save survives a kill of the server or of the machine; one
+// that threw was not, and a disk that fills up answers StoreUnavailable until there is room.
 class SqliteConnection : public SqlConnection {
  public:
   explicit SqliteConnection(const std::filesystem::path& file);
@@ -24,12 +25,15 @@ class SqliteConnection : public SqlConnection {
   const char* ForUpdate() const override { return ""; }
   // A read transaction keeps the snapshot its first statement took.
   const char* BeginRead() const override { return "BEGIN"; }
+  bool Broken() const override { return broken_; }
 
  private:
   sqlite3_stmt* Prepared(const std::string& sql);
-  [[noreturn]] void Throw(const std::string& what) const;
+  // A full disk, an unwritable or busy file throw StoreUnavailable.
+  [[noreturn]] void Throw(const std::string& what);
 
   sqlite3* db_ = nullptr;
+  bool broken_ = false;
   std::map<std::string, sqlite3_stmt*> statements_;
 };
 
