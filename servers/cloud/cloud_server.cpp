@@ -1,6 +1,8 @@
 #include "servers/cloud/cloud_server.h"
 
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -23,7 +25,9 @@ class CloudServer::Impl {
   // gives back its place in the counts.
   ~Impl() {
     Stop();
-    host_.pool.join();  // requests under way finish before the loop and the connections go
+    // Requests under way finish before the loop and the connections go.
+    host_.reads.join();
+    host_.writes.join();
   }
 
   int Bind(const std::string& host, int port) {
@@ -40,9 +44,14 @@ class CloudServer::Impl {
     }
   }
 
+  // Each connection has one operation under way at a time, so the loop's threads need no
+  // more order among themselves than that.
   void Run() {
     asio::post(loop_, [this] { Accept(); });
+    std::vector<std::thread> others;
+    for (int i = 1; i < host_.limits.loops; ++i) others.emplace_back([this] { loop_.run(); });
     loop_.run();
+    for (std::thread& t : others) t.join();
   }
 
   void Stop() {

@@ -19,8 +19,12 @@ struct ServerLimits {
   std::chrono::milliseconds write{10000};
   // Connections one address may hold at once; the next ones are answered 429 and closed.
   int perAddress = 32;
-  // Threads that run the requests (and so the database's work), and the requests that may
-  // wait for one before the next are answered 503.
+  // Threads that run the event loop: reading requests and writing answers, accepting
+  // connections and closing them at their deadlines.
+  int loops = 4;
+  // Threads that run the requests that read (and a quarter as many for those that write; each
+  // may hold a database connection), and the requests that may wait for one before the next
+  // are answered 503.
   int workers = 16;
   int queue = 4096;
   // Each connection starts with a PROXY protocol (v1) line naming the client's address, as a
@@ -40,7 +44,7 @@ class CloudServer {
 
   // Binds host:port (port 0: a free one) and returns the port; throws when it cannot.
   int Bind(const std::string& host, int port);
-  // Serves until Stop(), on this thread or on one of its own.
+  // Serves until Stop(), on this thread (and the loop's others) or on threads of its own.
   void Run();
   void Start();
   // From any thread; serving ends and the requests under way finish.

@@ -128,7 +128,8 @@ void HttpSession::Serve(Request req) {
     return Write(503, ErrorBody(codes::kServerBusy, "the server is busy; try again later"), keepAlive);
   }
   auto self = shared_from_this();
-  asio::post(host_.pool, [self, raw = std::move(raw), start, keepAlive] {
+  const bool read = raw.method == "GET";
+  asio::post(read ? host_.reads : host_.writes, [self, raw = std::move(raw), start, keepAlive] {
     Reply reply = self->host_.service.Handle(raw, self->address_);
     const std::string failure = self->host_.service.TakeFailure();
     --self->host_.waiting;

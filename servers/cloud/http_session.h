@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -18,13 +19,16 @@ namespace sky::cloud {
 // What every connection of one server shares.
 struct SessionHost {
   SessionHost(CloudService& service_, CloudServer::LogLine log_, ServerLimits limits_)
-      : service(service_), log(std::move(log_)), limits(limits_), pool(static_cast<size_t>(limits_.workers)),
-        counts(limits_.perAddress) {}
+      : service(service_), log(std::move(log_)), limits(limits_), reads(static_cast<size_t>(limits_.workers)),
+        writes(static_cast<size_t>(std::max(2, limits_.workers / 4))), counts(limits_.perAddress) {}
 
   CloudService& service;
   CloudServer::LogLine log;
   const ServerLimits limits;
-  boost::asio::thread_pool pool;
+  // Reads and writes have workers of their own: saves wait on each other for the database's
+  // write lock and its sync to disk, and must not leave reads nothing to run on.
+  boost::asio::thread_pool reads;
+  boost::asio::thread_pool writes;
   std::atomic<int> waiting{0};  // requests handed to the pool and not yet answered
   ConnectionCounts counts;
 };

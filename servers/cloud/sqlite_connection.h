@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "servers/cloud/sql_connection.h"
 
@@ -28,12 +29,17 @@ class SqliteConnection : public SqlConnection {
   bool Broken() const override { return broken_; }
 
  private:
+  std::vector<SqlRow> Run(const std::string& sql, const std::vector<SqlValue>& params);
   sqlite3_stmt* Prepared(const std::string& sql);
   // A full disk, an unwritable or busy file throw StoreUnavailable.
   [[noreturn]] void Throw(const std::string& what);
 
   sqlite3* db_ = nullptr;
   bool broken_ = false;
+  // This process's writers of the file take turns on this, held from BEGIN IMMEDIATE to the
+  // end of the transaction.
+  std::shared_ptr<std::mutex> writers_;
+  std::unique_lock<std::mutex> writing_;
   std::map<std::string, sqlite3_stmt*> statements_;
 };
 
