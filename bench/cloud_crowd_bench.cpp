@@ -1,10 +1,10 @@
 // A crowd of players on the data store server: 1,000 kept-alive players doing the game's mix
 // for 20 s (register once, make their record, the top 100 and their own rank every 2 s, a save
-// every 5 s: the game's 30 s scaled to fit the run), each from its own loopback address among
-// a hundred, against skyhop-cloud on SQLite and on PostgreSQL (a board of 100,000 records, the
-// rate limit on), and the same crowd speaking the equivalent sorted-set commands to Redis; then
-// the same crowd on skyhop-cloud while 10,000 other connections sit idle or send a request a
-// byte a second (and connect again whenever they are closed).
+// every 10 s: the game's 30 s scaled to fit the run), arriving over the first 5 s, each from a
+// loopback address of its own, against skyhop-cloud on SQLite and on PostgreSQL (a board of
+// 100,000 records, the rate limit on), and the same crowd speaking the equivalent sorted-set
+// commands to Redis; then the same crowd on skyhop-cloud while 10,000 other connections sit
+// idle or send a request a byte a second (and connect again whenever they are closed).
 // Every server is started here on loopback; every run lasts 20 s.
 #include <algorithm>
 #include <array>
@@ -44,9 +44,8 @@ constexpr auto kSaveEvery = 10s;
 constexpr auto kTimeout = 5s;  // the game client's
 constexpr int64_t kBoard = 100000;
 
-// The thousand players stand at 127.0.10.1 ... 127.0.19.100, ten to an address, well within
-// the server's share per address and rate limit; the attack at 127.1.0.0 onwards, eight to an
-// address.
+// The thousand players stand at 127.0.10.1 ... 127.0.19.100, one to an address; the attack at
+// 127.1.0.1 onwards, eight to an address (within the server's share per address).
 std::string PlayerAddress(int i) { return "127.0." + std::to_string(10 + i / 1000 * 10 + i % 10) + "." + std::to_string(i / 10 % 100 + 1); }
 std::string AttackAddress(int i) { return "127.1." + std::to_string(i / 8 / 250) + "." + std::to_string(i / 8 % 250 + 1); }
 
@@ -150,11 +149,12 @@ class RedisSpeech : public Speech {
 
 struct Tally {
   std::mutex mutex;
-  std::vector<double> ms;
+  std::vector<double> ms, writes;  // every answer's time, and the writes' apart
   int failures = 0;
-  void Add(double m) {
+  void Add(double m, bool write) {
     std::lock_guard<std::mutex> lock(mutex);
     ms.push_back(m);
+    if (write) writes.push_back(m);
   }
   void Fail() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -177,8 +177,8 @@ class Player : public std::enable_shared_from_this<Player> {
  public:
   Player(asio::io_context& loop, int index, int port, Speech& speech, Tally& tally, Clock::time_point start,
          Clock::time_point end)
-      : loop_(loop), socket_(loop), timer_(loop), index_(index), port_(port), speech_(speech), tally_(tally),
-        end_(end) {
+      : strand_(asio::make_strand(loop)), socket_(strand_), timer_(strand_), index_(index), port_(port),
+        speech_(speech), tally_(tally), end_(end) {
     std::mt19937 random(static_cast<unsigned>(index));
     // Players arrive over the first five seconds, and their menus and saves fall out of step.
     nextMenu_ = start + std::chrono::milliseconds(random() % 5000);
@@ -193,16 +193,16 @@ class Player : public std::enable_shared_from_this<Player> {
     timer_.async_wait([then](boost::system::error_code) { then(); });
   }
   void Connect() {
-    socket_ = tcp::socket(loop_);
+    socket_ = tcp::socket(strand_);
     if (!OpenFrom(socket_, PlayerAddress(index_))) return Unreached();
     auto self = shared_from_this();
     socket_.async_connect(Server(port_), [self](boost::system::error_code ec) {
       if (ec) return self->Unreached();
-      if (!self->registered_) return self->Exchange(self->speech_.Register(), [self](bool ok, const std::string& r) {
+      if (!self->registered_) return self->Exchange(self->speech_.Register(), true, [self](bool ok, const std::string& r) {
         if (!ok) return self->Failed();
         self->speech_.Learn(self->index_, r);
         self->registered_ = true;
-        self->Exchange(self->speech_.Create(self->index_), [self](bool ok, const std::string& r) {
+        self->Exchange(self->speech_.Create(self->index_), true, [self](bool ok, const std::string& r) {
           if (!ok) return self->Failed();
           self->speech_.Learn(self->index_, r);
           self->Next();
@@ -221,12 +221,12 @@ class Player : public std::enable_shared_from_this<Player> {
     auto self = shared_from_this();
     if (nextSave_ <= nextMenu_) {
       nextSave_ += kSaveEvery;
-      return Exchange(speech_.Save(index_, ++score_), [self](bool ok, const std::string&) { self->Then(ok); });
+      return Exchange(speech_.Save(index_, ++score_), true, [self](bool ok, const std::string&) { self->Then(ok); });
     }
     nextMenu_ += kMenuEvery;
-    Exchange(speech_.Top(index_), [self](bool ok, const std::string&) {
+    Exchange(speech_.Top(index_), false, [self](bool ok, const std::string&) {
       if (!ok) return self->Then(false);
-      self->Exchange(self->speech_.Rank(self->index_), [self](bool ok, const std::string&) { self->Then(ok); });
+      self->Exchange(self->speech_.Rank(self->index_), false, [self](bool ok, const std::string&) { self->Then(ok); });
     });
   }
   // A connection that could not be made is a failed request too.
@@ -254,11 +254,12 @@ class Player : public std::enable_shared_from_this<Player> {
   }
 
   using Done = std::function<void(bool, const std::string&)>;
-  void Exchange(std::string request, Done done) {
+  void Exchange(std::string request, bool write, Done done) {
     out_ = std::move(request);
+    writing_ = write;
     sent_ = Clock::now();
     auto self = shared_from_this();
-    deadline_ = std::make_shared<asio::steady_timer>(loop_, kTimeout);
+    deadline_ = std::make_shared<asio::steady_timer>(strand_, kTimeout);
     deadline_->async_wait([self, d = deadline_](boost::system::error_code ec) {
       if (!ec) self->socket_.close(ec);  // no answer within the game's timeout
     });
@@ -283,16 +284,13 @@ class Player : public std::enable_shared_from_this<Player> {
   }
   void Answered(bool ok, const std::string& reply, const Done& done) {
     deadline_->cancel();
-    if (ok) tally_.Add(std::chrono::duration<double, std::milli>(Clock::now() - sent_).count());
-    else {
-      tally_.Fail();
-      static std::atomic<int> shown{0};
-      if (shown++ < 5) std::fprintf(stderr, "DEBUG failed %s -> %s\n", out_.substr(0, 60).c_str(), reply.substr(0, 300).c_str());
-    }
+    if (ok) tally_.Add(std::chrono::duration<double, std::milli>(Clock::now() - sent_).count(), writing_);
+    else tally_.Fail();
     done(ok, reply);
   }
 
-  asio::io_context& loop_;
+  // The player's deadline and its exchange never run at once on two of the clients' threads.
+  asio::strand<asio::io_context::executor_type> strand_;
   tcp::socket socket_;
   asio::steady_timer timer_;
   std::shared_ptr<asio::steady_timer> deadline_;
@@ -301,6 +299,7 @@ class Player : public std::enable_shared_from_this<Player> {
   Tally& tally_;
   Clock::time_point end_, nextMenu_, nextSave_, sent_;
   bool registered_ = false;
+  bool writing_ = false;
   int score_ = 1;
   std::string out_, buffer_;
   std::array<char, 65536> chunk_{};
@@ -367,14 +366,16 @@ class Attacker : public std::enable_shared_from_this<Attacker> {
 struct Outcome {
   std::string name;
   double p50 = 0, p99 = 0;
+  double writesP99 = 0;  // registrations, creations and saves alone
   size_t answers = 0;
   int failures = 0;
   int attackOpen = 0;  // attack connections open at the end
 };
 
 void Print(const Outcome& o) {
-  std::printf("  %-20s p50 %6.2f ms, p99 %6.2f ms, %zu answers, %d failures, %d attack connections open\n",
-              o.name.c_str(), o.p50, o.p99, o.answers, o.failures, o.attackOpen);
+  std::printf("  %-20s p50 %6.2f ms, p99 %6.2f ms (writes' %6.2f ms), %zu answers, %d failures, %d attack "
+              "connections open\n",
+              o.name.c_str(), o.p50, o.p99, o.writesP99, o.answers, o.failures, o.attackOpen);
   std::fflush(stdout);
 }
 
@@ -386,7 +387,7 @@ Outcome Crowd(const std::string& name, int port, Speech& speech, bool attack) {
   std::vector<std::thread> attackThreads;
   if (attack) {
     for (int i = 0; i < kAttackers; ++i) std::make_shared<Attacker>(attackers, i, port, open, stop)->Connect();
-    for (int i = 0; i < 2; ++i) attackThreads.emplace_back([&] { attackers.run(); });
+    attackThreads.emplace_back([&] { attackers.run(); });  // one thread: an attacker's drip and its read share it
     // The players come once the attack holds its connections (or after 10 s of trying).
     for (int i = 0; i < 100 && open < kAttackers * 95 / 100; ++i) std::this_thread::sleep_for(100ms);
   }
@@ -403,6 +404,8 @@ Outcome Crowd(const std::string& name, int port, Speech& speech, bool attack) {
   attackers.stop();
   for (std::thread& t : attackThreads) t.join();
   std::sort(tally.ms.begin(), tally.ms.end());
+  std::sort(tally.writes.begin(), tally.writes.end());
+  if (!tally.writes.empty()) o.writesP99 = tally.writes[std::min(tally.writes.size() - 1, tally.writes.size() * 99 / 100)];
   o.answers = tally.ms.size();
   o.failures = tally.failures;
   if (!tally.ms.empty()) {
@@ -501,10 +504,11 @@ int main() {
   kill(redis, SIGKILL);
   waitpid(redis, nullptr, 0);
 
-  std::printf("\n%-22s %10s %10s %10s %9s %13s\n", "", "p50", "p99", "answers", "failures", "attack open");
+  std::printf("\n%-22s %10s %10s %12s %10s %9s %13s\n", "", "p50", "p99", "writes p99", "answers", "failures",
+              "attack open");
   for (const Outcome& o : results)
-    std::printf("%-22s %8.2fms %8.2fms %10zu %9d %13d\n", o.name.c_str(), o.p50, o.p99, o.answers, o.failures,
-                o.attackOpen);
+    std::printf("%-22s %8.2fms %8.2fms %10.2fms %10zu %9d %13d\n", o.name.c_str(), o.p50, o.p99, o.writesP99, o.answers,
+                o.failures, o.attackOpen);
   const Outcome* redisRun = redisUp ? &results.back() : nullptr;
   std::printf("\ngoals: 0 failures, p99 under 50 ms, p99 with the attack within 2x of without\n");
   for (size_t i = 0; i + 1 < results.size() && results[i].name != "Redis"; i += 2) {

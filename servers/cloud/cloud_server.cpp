@@ -8,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "servers/cloud/http_session.h"
 
@@ -44,8 +45,6 @@ class CloudServer::Impl {
     }
   }
 
-  // Each connection has one operation under way at a time, so the loop's threads need no
-  // more order among themselves than that.
   void Run() {
     asio::post(loop_, [this] { Accept(); });
     std::vector<std::thread> others;
@@ -64,7 +63,9 @@ class CloudServer::Impl {
 
  private:
   void Accept() {
-    acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+    // Each connection runs on a strand of its own: its deadline's timer and its own
+    // operations never run at once on two of the loop's threads.
+    acceptor_.async_accept(asio::make_strand(loop_), [this](boost::system::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
       if (ec) {
         // Out of file descriptors, most likely: the connections already held keep being
