@@ -90,7 +90,23 @@ void HttpSession::ReadRequest() {
   parser_->header_limit(kHeaderBytes);
   parser_->body_limit(std::max<uint64_t>(kMaxBodyBytes, host_.service.Config().replays.maxBytes));
   auto self = shared_from_this();
-  http::async_read(stream_, buffer_, *parser_, [self](beast::error_code ec, size_t) { self->OnRequest(ec); });
+  http::async_read_header(stream_, buffer_, *parser_, [self](beast::error_code ec, size_t) { self->OnHeader(ec); });
+}
+
+// A client that asks before sending its body is told to go on; the body is read within the
+// request's deadline all the same.
+void HttpSession::OnHeader(beast::error_code ec) {
+  if (ec) return OnRequest(ec);
+  auto self = shared_from_this();
+  auto readBody = [self] {
+    http::async_read(self->stream_, self->buffer_, *self->parser_,
+                     [self](beast::error_code read, size_t) { self->OnRequest(read); });
+  };
+  if (parser_->is_done() || !beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
+  static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+  asio::async_write(stream_, asio::buffer(kContinue), [readBody](beast::error_code wrote, size_t) {
+    if (!wrote) readBody();
+  });
 }
 
 void HttpSession::OnRequest(beast::error_code ec) {

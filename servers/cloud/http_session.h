@@ -50,6 +50,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void Admit(std::string address);
   void WaitForRequest();
   void ReadRequest();
+  void OnHeader(boost::beast::error_code ec);
   void OnRequest(boost::beast::error_code ec);
   void Serve(Request request);
   // Writes the answer; the connection closes after it unless it is to be kept alive.
