@@ -86,25 +86,33 @@ TEST_P(SqliteOutage, AFullDiskRefusesSavesWith503AndLosesNoneThatWasAcknowledged
 
   disk.Fill();
   int refused = 0;
+  auto check = [&](const Answer& a) {
+    EXPECT_TRUE(a.status == 200 || a.status == 201 || a.status == 503) << a.status << " " << a.body.dump();
+    if (a.status != 503) return a.status < 300;
+    ExpectUnavailable(a, "a save on a full disk");
+    ++refused;
+    return false;
+  };
+  // Each round a newcomer registers and makes its record, and the first record is saved again.
   for (int i = 0; i < 60; ++i) {
-    const nlohmann::json fields{{"Score", 100 + i}, {"Name", std::string(20, static_cast<char>('a' + i % 26))}};
-    const Answer made = client.As("POST", "/1/classes/TAScore", fields.dump());
-    const Answer saved = client.As("PUT", "/1/classes/TAScore/" + first, nlohmann::json{{"Score", 100 + i}}.dump());
-    for (const Answer* a : {&made, &saved}) {
-      ASSERT_TRUE(a->status == 200 || a->status == 201 || a->status == 503) << a->status << " " << a->body.dump();
-      if (a->status == 503) {
-        ExpectUnavailable(*a, "a save on a full disk");
-        ++refused;
-      }
+    CloudClient newcomer(server.Port());
+    const Answer registered = newcomer.Call("POST", "/1/installations", "{}", {{"X-Skyhop-Application-Key", kTestKey}});
+    if (check(registered)) {
+      const nlohmann::json fields{{"Score", 100 + i}, {"Name", std::string(10, static_cast<char>('a' + i % 26))}};
+      const Answer made = newcomer.Call("POST", "/1/classes/TAScore", fields.dump(),
+                                        {{"X-Skyhop-Application-Key", kTestKey},
+                                         {"X-Skyhop-Installation-Token", registered.body.value("token", "")}});
+      if (check(made)) acknowledged[made.body.value("objectId", "")] = 100 + i;
     }
-    if (made.status == 201) acknowledged[made.body.value("objectId", "")] = 100 + i;
-    if (saved.status == 200) acknowledged[first] = 100 + i;
+    if (check(client.As("PUT", "/1/classes/TAScore/" + first, nlohmann::json{{"Score", 100 + i}}.dump())))
+      acknowledged[first] = 100 + i;
   }
   EXPECT_GT(refused, 0) << "the disk never filled";
   EXPECT_TRUE(client.Healthy());
 
   disk.Free();
-  const std::string after = client.Create("TAScore", {{"Score", 7}, {"Name", "after"}});
+  CloudClient later(server.Port());
+  const std::string after = later.Create("TAScore", {{"Score", 7}, {"Name", "after"}});
   EXPECT_FALSE(after.empty()) << "the first save once there is room again";
   acknowledged[after] = 7;
   ASSERT_EQ(client.As("PUT", "/1/classes/TAScore/" + first, R"({"Score": 500})").status, 200);
