@@ -17,8 +17,9 @@ struct ServerLimits {
   std::chrono::milliseconds request{10000};
   // An answer must have been taken by the client within this.
   std::chrono::milliseconds write{10000};
-  // Connections one address may hold at once; the next ones are answered 429 and closed.
-  int perAddress = 32;
+  // Connections one address may hold at once (generous: players behind one NAT share an
+  // address); the next ones are answered 429 and closed.
+  int perAddress = 256;
   // Threads that run the event loop: reading requests and writing answers, accepting
   // connections and closing them at their deadlines.
   int loops = 4;
