@@ -24,8 +24,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/resource.h>
 
-#include "../tests/cloud/cloud_process.h"
-#include "../tests/cloud/pg_cluster.h"
+#include "harness/cloud_process.h"
+#include "harness/pg_cluster.h"
 #include "servers/cloud/postgres_connection.h"
 #include "servers/cloud/sqlite_connection.h"
 
