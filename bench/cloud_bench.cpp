@@ -208,7 +208,9 @@ std::vector<Result> Cloud(const std::string& name, const std::string& database,
                           std::unique_ptr<cloud::SqlConnection> direct, const std::filesystem::path& dir,
                           const Own& own, Redis* redis) {
   test::CloudProcess server;
-  const std::vector<std::string> args{"--db", database, "--rate", "0", "--settings", (dir / "none.json").string()};
+  // Scores rank as posted: this times the menu's reads, not the verifier.
+  const std::vector<std::string> args{"--db", database, "--rate", "0", "--unverified", "--settings",
+                                      (dir / "none.json").string()};
   server.Start(args);
   const auto fillStart = Clock::now();
   direct->Exec("WITH RECURSIVE s(i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM s WHERE i < " +

@@ -54,23 +54,31 @@ class PgCluster {
     }
     port_ = FreePort();
     const std::string data = (dir_.Path() / "data").string();
-    const std::string log = (dir_.Path() / "log").string();
     if (Run("'" + (bin_ / "initdb").string() + "' -D '" + data + "' -U skyhop --auth=trust -E UTF8 >/dev/null") != 0) {
       why_ = "initdb failed";
       return;
     }
-    const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k '" +
-                                dir_.Path().string() + "' -c fsync=on -c synchronous_commit=on";
-    if (Run("'" + (bin_ / "pg_ctl").string() + "' -D '" + data + "' -l '" + log + "' -w -o \"" + options +
-            "\" start >/dev/null") != 0) {
+    if (!Resume()) {
       why_ = "pg_ctl could not start the server";
       return;
     }
     running_ = true;
   }
   ~PgCluster() {
-    if (running_)
-      Run("'" + (bin_ / "pg_ctl").string() + "' -D '" + (dir_.Path() / "data").string() + "' -m immediate stop >/dev/null");
+    if (running_) Pause("immediate");
+  }
+
+  // Stops the server as an administrator would (its clients' connections are ended), and
+  // starts it again on the same port.
+  bool Pause(const std::string& mode = "fast") {
+    return Run("'" + (bin_ / "pg_ctl").string() + "' -D '" + (dir_.Path() / "data").string() + "' -m " + mode +
+               " -w stop >/dev/null") == 0;
+  }
+  bool Resume() {
+    const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k '" +
+                                dir_.Path().string() + "' -c fsync=on -c synchronous_commit=on";
+    return Run("'" + (bin_ / "pg_ctl").string() + "' -D '" + (dir_.Path() / "data").string() + "' -l '" +
+               (dir_.Path() / "log").string() + "' -w -o \"" + options + "\" start >/dev/null") == 0;
   }
 
   bool Available() const { return running_; }

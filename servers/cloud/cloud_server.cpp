@@ -1,94 +1,111 @@
 #include "servers/cloud/cloud_server.h"
 
-#include <algorithm>
-#include <chrono>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
-#include <httplib.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "servers/cloud/http_session.h"
 
 namespace sky::cloud {
 
-namespace {
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
 
-using Clock = std::chrono::steady_clock;
+// The event loop, its listening socket and what the connections share.
+class CloudServer::Impl {
+ public:
+  Impl(CloudService& service, LogLine log, ServerLimits limits)
+      : host_(service, std::move(log), limits), acceptor_(loop_), retry_(loop_) {}
+  // The loop goes before what its connections share: a connection that ends with it still
+  // gives back its place in the counts.
+  ~Impl() {
+    Stop();
+    // Requests under way finish before the loop and the connections go.
+    host_.reads.join();
+    host_.writes.join();
+  }
 
-std::optional<std::string> Header(const httplib::Request& req, const char* name) {
-  if (!req.has_header(name)) return std::nullopt;
-  return req.get_header_value(name);
-}
-
-void Write(httplib::Response& res, const Reply& reply) {
-  res.status = reply.status;
-  res.set_content(reply.Text(), reply.contentType);
-}
-
-}  // namespace
-
-CloudServer::CloudServer(CloudService& service, LogLine log)
-    : service_(service), log_(std::move(log)), http_(std::make_unique<httplib::Server>()) {
-  Route();
-}
-
-CloudServer::~CloudServer() { Stop(); }
-
-void CloudServer::Route() {
-  // Replays may be larger than other bodies; the decoder holds every other route to 16 KiB.
-  http_->set_payload_max_length(std::max(kMaxBodyBytes, service_.Config().replays.maxBytes));
-  http_->set_read_timeout(5, 0);
-  // Answers go out at once: a kept-alive connection would otherwise wait on the client's
-  // delayed acknowledgement for each small answer.
-  http_->set_tcp_nodelay(true);
-  http_->set_write_timeout(5, 0);
-  // A game keeps one connection for all its calls; closing it every few requests would make
-  // each of them pay for a new connection and a new worker. An idle one still closes after
-  // the keep-alive timeout, so it holds no worker for long.
-  http_->set_keep_alive_max_count(100000);
-  auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-    const Clock::time_point start = Clock::now();
-    RawRequest raw{req.method, req.path, {req.params.begin(), req.params.end()},
-                   Header(req, cloud_api::kApplicationKeyHeader), Header(req, cloud_api::kInstallationTokenHeader),
-                   req.body};
-    Write(res, service_.Handle(raw, req.remote_addr));
-    const std::string failure = service_.TakeFailure();
-    if (log_) {
-      const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-      log_(req.method + " " + req.path + " " + std::to_string(res.status) + " " + std::to_string(micros) + "us" +
-           (failure.empty() ? "" : " (" + failure + ")"));
+  int Bind(const std::string& host, int port) {
+    try {
+      tcp::resolver resolver(loop_);
+      const tcp::endpoint at = *resolver.resolve(host, std::to_string(port)).begin();
+      acceptor_.open(at.protocol());
+      acceptor_.set_option(asio::socket_base::reuse_address(true));
+      acceptor_.bind(at);
+      acceptor_.listen(asio::socket_base::max_listen_connections);
+      return acceptor_.local_endpoint().port();
+    } catch (const std::exception& e) {
+      throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + e.what());
     }
-  };
-  const char* everything = ".*";
-  http_->Get(everything, handle);
-  http_->Post(everything, handle);
-  http_->Put(everything, handle);
-  http_->Delete(everything, handle);
-  http_->Patch(everything, handle);
-  // What the library refuses before any handler runs (a body over the limit, a broken
-  // request line) still answers in our error format.
-  http_->set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;  // ours already
-    ApiError e{res.status, res.status == 413 ? codes::kBodyTooLarge : codes::kNoRoute,
-               res.status == 413 ? "the body is over its limit" : "the request could not be read"};
-    res.set_content(e.Body().dump(), "application/json");
-    if (log_) log_(req.method + " " + req.path + " " + std::to_string(res.status) + " 0us");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  }
+
+  void Run() {
+    asio::post(loop_, [this] { Accept(); });
+    std::vector<std::thread> others;
+    for (int i = 1; i < host_.limits.loops; ++i) others.emplace_back([this] { loop_.run(); });
+    loop_.run();
+    for (std::thread& t : others) t.join();
+  }
+
+  void Stop() {
+    asio::post(loop_, [this] {
+      boost::system::error_code ignored;
+      acceptor_.close(ignored);
+    });
+    loop_.stop();
+  }
+
+ private:
+  void Accept() {
+    // Each connection runs on a strand of its own: its deadline's timer and its own
+    // operations never run at once on two of the loop's threads.
+    acceptor_.async_accept(asio::make_strand(loop_), [this](boost::system::error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+      if (ec) {
+        // Out of file descriptors, most likely: the connections already held keep being
+        // served, and accepting resumes shortly.
+        retry_.expires_after(std::chrono::milliseconds(50));
+        retry_.async_wait([this](boost::system::error_code) { Accept(); });
+        return;
+      }
+      boost::system::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);  // small answers go out at once
+      std::make_shared<HttpSession>(std::move(socket), host_)->Start();
+      Accept();
+    });
+  }
+
+  SessionHost host_;
+  asio::io_context loop_;
+  tcp::acceptor acceptor_;
+  asio::steady_timer retry_;
+};
+
+CloudServer::CloudServer(CloudService& service, LogLine log, ServerLimits limits)
+    : impl_(std::make_unique<Impl>(service, std::move(log), limits)) {}
+
+CloudServer::~CloudServer() {
+  Stop();
+  impl_.reset();
 }
 
-int CloudServer::Bind(const std::string& host, int port) {
-  const int bound = port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
-  if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-  return bound;
-}
+int CloudServer::Bind(const std::string& host, int port) { return impl_->Bind(host, port); }
 
-void CloudServer::Run() { http_->listen_after_bind(); }
+void CloudServer::Run() { impl_->Run(); }
 
 void CloudServer::Start() {
   thread_ = std::thread([this] { Run(); });
 }
 
 void CloudServer::Stop() {
-  if (http_) http_->stop();
-  if (thread_.joinable()) thread_.join();
+  if (impl_) impl_->Stop();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 }  // namespace sky::cloud

@@ -54,6 +54,10 @@ Reply CloudService::Handle(const RawRequest& raw, const std::string& caller) {
   const ApiRequest& req = std::get<ApiRequest>(decoded);
   try {
     return Serve(req);
+  } catch (const StoreUnavailable& e) {
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    failure_ = e.what();
+    return Error({503, codes::kStoreUnavailable, "the store cannot be reached just now; try again later"});
   } catch (const std::exception& e) {
     std::lock_guard<std::mutex> lock(failureMutex_);
     failure_ = e.what();

@@ -33,7 +33,8 @@ struct Reply {
 
 // The data store's operations behind any transport: decodes a request, limits the rate of its
 // caller, checks the installation's token and ownership, and answers. Never throws; a database
-// failure is a 500 whose details go to the server's log only.
+// failure is a 500 whose details go to the server's log only; a database that cannot be reached or
+// written just now is a 503.
 class CloudService {
  public:
   CloudService(CloudConfig config, std::unique_ptr<SqlStore> store);

@@ -1,6 +1,7 @@
 // skyhop-cloud: the data store server for the leaderboards, in the foreground.
 #include <chrono>
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,16 +21,6 @@ namespace fs = std::filesystem;
 using namespace sky;
 using namespace sky::cloud;
 
-namespace {
-
-CloudServer* running = nullptr;
-
-void StopOnSignal(int) {
-  if (running) running->Stop();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   CLI::App app{"skyhop-cloud: the data store server of the leaderboards"};
   int port = 8765;
@@ -42,6 +33,9 @@ int main(int argc, char** argv) {
   double rate = -1;
   bool unverified = false;
   bool printBuildId = false;
+  ServerLimits limits;
+  double idleSeconds = std::chrono::duration<double>(limits.idle).count();
+  double requestSeconds = std::chrono::duration<double>(limits.request).count();
   app.add_option("--port", port, "port to listen on (0: a free one)")->check(CLI::Range(0, 65535));
   app.add_option("--host", host, "address to listen on")->capture_default_str();
   app.add_option("--db", database, "SQLite file, or a postgresql:// address (default: cloud.sqlite in the data folder)");
@@ -56,7 +50,25 @@ int main(int argc, char** argv) {
   app.add_flag("--build-id", printBuildId,
                "print the build id of the runs this server verifies (its code and its data folder's scenes and "
                "assets) and stop");
+  app.add_option("--per-address", limits.perAddress, "connections one client address may hold at once")
+      ->capture_default_str()->check(CLI::Range(1, 1000000));
+  app.add_option("--workers", limits.workers, "threads that run requests (each may hold a database connection)")
+      ->capture_default_str()->check(CLI::Range(1, 1024));
+  app.add_option("--idle-seconds", idleSeconds, "how long a kept-alive connection may wait for its next request")
+      ->capture_default_str()->check(CLI::Range(0.1, 3600.0));
+  app.add_option("--request-seconds", requestSeconds, "how long a request's headers and body may take to arrive")
+      ->capture_default_str()->check(CLI::Range(0.1, 3600.0));
+  app.add_flag("--proxy-protocol", limits.proxyProtocol,
+               "each connection starts with a PROXY protocol line from the load balancer in front");
   CLI11_PARSE(app, argc, argv);
+  limits.idle = std::chrono::milliseconds(static_cast<int64_t>(idleSeconds * 1000));
+  limits.request = std::chrono::milliseconds(static_cast<int64_t>(requestSeconds * 1000));
+  // SIGINT and SIGTERM are taken by a thread of their own (below), never by a serving thread.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   try {
     if (printBuildId) {
@@ -92,7 +104,7 @@ int main(int argc, char** argv) {
     auto log = [](const std::string& line) { std::printf("%s\n", CloudService::OneLine(line).c_str()); };
     service.SetLog(log);
     service.SetJudge(&verifier);
-    CloudServer server(service, log);
+    CloudServer server(service, log, limits);
     std::jthread flusher([](std::stop_token stop) {
       while (!stop.stop_requested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -104,11 +116,14 @@ int main(int argc, char** argv) {
                 postgres ? "PostgreSQL" : ("SQLite " + database).c_str(),
                 config.verifyScores ? "ranking verified scores" : "ranking scores as posted", BuildId().c_str());
     std::fflush(stdout);
-    running = &server;
-    std::signal(SIGINT, StopOnSignal);
-    std::signal(SIGTERM, StopOnSignal);
+    std::thread stopper([&server, stopSignals] {
+      int signal = 0;
+      sigwait(&stopSignals, &signal);
+      server.Stop();
+    });
     server.Run();
-    running = nullptr;
+    // Serving ended on a signal: the waiting thread has done its part.
+    stopper.join();
     flusher.request_stop();
     flusher.join();
     std::fflush(stdout);

@@ -78,6 +78,7 @@ class SqlStore::Lease {
     if (!conn_) conn_ = store_.open_();
   }
   ~Lease() {
+    if (conn_->Broken()) return;  // the next lease opens a new one
     std::lock_guard<std::mutex> lock(store_.poolMutex_);
     store_.idle_.push_back(std::move(conn_));
   }

@@ -1,12 +1,31 @@
 #include "servers/cloud/sqlite_connection.h"
 
+#include <map>
 #include <stdexcept>
 
 #include <sqlite3.h>
 
 namespace sky::cloud {
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
+namespace {
+
+// One lock per database file for this process's writers: they queue on it and each gets the
+// file's write lock the moment the last one is done, where SQLite's own wait for a busy file
+// polls with growing sleeps. Writers in other processes still meet the busy timeout.
+std::shared_ptr<std::mutex> WriterLock(const std::filesystem::path& file) {
+  static std::mutex registry;
+  static std::map<std::string, std::shared_ptr<std::mutex>> locks;
+  std::error_code ec;
+  const std::string key = std::filesystem::weakly_canonical(file, ec).string();
+  std::lock_guard<std::mutex> lock(registry);
+  auto& m = locks[ec ? file.string() : key];
+  if (!m) m = std::make_shared<std::mutex>();
+  return m;
+}
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& file) : writers_(WriterLock(file)) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -24,8 +43,25 @@ SqliteConnection::~SqliteConnection() {
   sqlite3_close(db_);
 }
 
-void SqliteConnection::Throw(const std::string& what) const {
-  throw std::runtime_error("sqlite: " + what + ": " + sqlite3_errmsg(db_));
+void SqliteConnection::Throw(const std::string& what) {
+  const std::string why = "sqlite: " + what + ": " + sqlite3_errmsg(db_);
+  switch (sqlite3_errcode(db_) & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      // What the file looked like to this connection can no longer be trusted: a new one
+      // reads it afresh.
+      broken_ = true;
+      [[fallthrough]];
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:
+      // The disk is full or cannot be written, or another process holds the file: the
+      // statement did nothing, and a later one may succeed.
+      throw StoreUnavailable(why);
+    default: throw std::runtime_error(why);
+  }
 }
 
 sqlite3_stmt* SqliteConnection::Prepared(const std::string& sql) {
@@ -39,7 +75,35 @@ sqlite3_stmt* SqliteConnection::Prepared(const std::string& sql) {
 }
 
 std::vector<SqlRow> SqliteConnection::Exec(const std::string& sql, const std::vector<SqlValue>& params) {
+  if (sql == BeginWrite()) {
+    writing_ = std::unique_lock<std::mutex>(*writers_);
+    try {
+      return Run(sql, params);
+    } catch (...) {
+      writing_ = {};
+      throw;
+    }
+  }
+  if (writing_ && (sql == "COMMIT" || sql == "ROLLBACK")) {
+    // The transaction is over whether or not the statement succeeded: a failed commit is
+    // rolled back by the next statement.
+    struct Release {
+      std::unique_lock<std::mutex>& lock;
+      ~Release() {
+        if (lock) lock.unlock();
+      }
+    } release{writing_};
+    return Run(sql, params);
+  }
+  return Run(sql, params);
+}
+
+std::vector<SqlRow> SqliteConnection::Run(const std::string& sql, const std::vector<SqlValue>& params) {
   sqlite3_stmt* stmt = Prepared(sql);
+  // A write outside a transaction is a transaction of its own, and takes its turn as one.
+  std::unique_lock<std::mutex> single;
+  if (!writing_ && sqlite3_get_autocommit(db_) && !sqlite3_stmt_readonly(stmt))
+    single = std::unique_lock<std::mutex>(*writers_);
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   for (size_t i = 0; i < params.size(); ++i) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "servers/cloud/sql_connection.h"
 
@@ -11,7 +12,8 @@ struct sqlite3_stmt;
 namespace sky::cloud {
 
 // A SQLite file in write-ahead-log mode with full syncs: a statement that returned has been
-// made durable, so an acknowledged save survives a kill of the server or of the machine.
+// made durable, so an acknowledged save survives a kill of the server or of the machine; one
+// that threw was not, and a disk that fills up answers StoreUnavailable until there is room.
 class SqliteConnection : public SqlConnection {
  public:
   explicit SqliteConnection(const std::filesystem::path& file);
@@ -24,12 +26,20 @@ class SqliteConnection : public SqlConnection {
   const char* ForUpdate() const override { return ""; }
   // A read transaction keeps the snapshot its first statement took.
   const char* BeginRead() const override { return "BEGIN"; }
+  bool Broken() const override { return broken_; }
 
  private:
+  std::vector<SqlRow> Run(const std::string& sql, const std::vector<SqlValue>& params);
   sqlite3_stmt* Prepared(const std::string& sql);
-  [[noreturn]] void Throw(const std::string& what) const;
+  // A full disk, an unwritable or busy file throw StoreUnavailable.
+  [[noreturn]] void Throw(const std::string& what);
 
   sqlite3* db_ = nullptr;
+  bool broken_ = false;
+  // This process's writers of the file take turns on this, held from BEGIN IMMEDIATE to the
+  // end of the transaction.
+  std::shared_ptr<std::mutex> writers_;
+  std::unique_lock<std::mutex> writing_;
   std::map<std::string, sqlite3_stmt*> statements_;
 };
 

@@ -70,6 +70,8 @@ inline constexpr int kVerifierBusy = 132;     // every worker busy and the queue
 inline constexpr int kNoVerifiedScore = 133;  // the class ranks no verified score
 inline constexpr int kNotDealt = 134;         // the run's ticket or start is not one this server dealt
 inline constexpr int kTicketUsed = 135;       // the ticket has ranked a run already
+inline constexpr int kStoreUnavailable = 140;  // the database cannot be reached or written just now
+inline constexpr int kServerBusy = 141;        // every worker busy and the requests waiting at their bound
 inline constexpr int kInternal = 500;
 // The ads route's own answers (404).
 inline constexpr int kUnknownAdUnit = 130;

@@ -58,6 +58,7 @@ class BackendTest : public testing::TestWithParam<std::string> {
   }
 
   CloudProcess& Server() { return server_; }
+  PgCluster* Pg() { return pg_.get(); }  // none on SQLite
   CloudClient& Client() { return *client_; }
   const std::filesystem::path& Dir() const { return dir_.Path(); }
 
