@@ -1,5 +1,6 @@
 #include "servers/cloud/cloud_service.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "platform/replay/build_id.h"
@@ -22,8 +23,55 @@ std::string JsonString(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// A route's name in the figures: the kind of request, never the path (which a client chooses).
+const char* RouteName(ApiRequest::Kind kind) {
+  using Kind = ApiRequest::Kind;
+  switch (kind) {
+    case Kind::Health: return "healthz";
+    case Kind::Ready: return "readyz";
+    case Kind::Metrics: return "metrics";
+    case Kind::Register: return "register";
+    case Kind::Create: return "create";
+    case Kind::Update: return "update";
+    case Kind::Query: return "query";
+    case Kind::Rank: return "rank";
+    case Kind::PostReplay: return "replay";
+    case Kind::ReplayStatus: return "replay_status";
+    case Kind::Ticket: return "ticket";
+    case Kind::Run: return "run";
+    case Kind::PublicBoard: return "public_board";
+    case Kind::PublicPage: return "public_page";
+  }
+  return "other";
+}
+
+}  // namespace
+
 CloudService::CloudService(CloudConfig config, std::unique_ptr<SqlStore> store)
-    : config_(std::move(config)), store_(std::move(store)), limiter_(config_.ratePerSecond, config_.burst) {}
+    : config_(std::move(config)), store_(std::move(store)), limiter_(config_.ratePerSecond, config_.burst) {
+  using K = ops::Metrics::Kind;
+  metrics_.Declare("skyhop_cloud_requests_total", K::Counter, "Requests answered, by route and status.");
+  metrics_.Declare("skyhop_cloud_request_seconds", K::Histogram, "Time from a request's decoding to its answer.");
+  metrics_.Declare("skyhop_cloud_database_errors_total", K::Counter, "Requests that failed in the database.");
+  metrics_.Declare("skyhop_cloud_verification_queue", K::Gauge, "Runs queued or being verified, on every server.");
+  metrics_.Declare("skyhop_cloud_verification_queue_limit", K::Gauge, "Runs the queue takes at most.");
+  metrics_.Declare("skyhop_cloud_verifications_total", K::Counter, "Runs played again, by verdict.");
+  metrics_.Set("skyhop_cloud_verification_queue_limit", static_cast<double>(config_.replays.queue));
+}
+
+std::string CloudService::NotReady() {
+  try {
+    const int64_t waiting = store_->WaitingJobs();
+    metrics_.Set("skyhop_cloud_verification_queue", static_cast<double>(waiting));
+    if (waiting >= static_cast<int64_t>(config_.replays.queue)) return "the verification queue is full";
+    return {};
+  } catch (const std::exception& e) {
+    metrics_.Add("skyhop_cloud_database_errors_total");
+    return "the database does not answer";
+  }
+}
 
 std::string CloudService::TimeText(int64_t micros) {
   const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
@@ -41,17 +89,33 @@ std::string CloudService::TakeFailure() {
 }
 
 Reply CloudService::Handle(const RawRequest& raw, const std::string& caller) {
+  const auto start = std::chrono::steady_clock::now();
+  // Requests refused before their route is known (a bad key, an unknown path) count as "refused".
+  std::string route = "refused";
+  Reply reply = Routed(raw, caller, route);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  metrics_.Add("skyhop_cloud_requests_total", 1, {{"route", route}, {"status", std::to_string(reply.status)}});
+  metrics_.Observe("skyhop_cloud_request_seconds", seconds, {{"route", route}});
+  return reply;
+}
+
+Reply CloudService::Routed(const RawRequest& raw, const std::string& caller, std::string& route) {
   static const ApiError kTooMany{429, codes::kTooManyRequests, "too many requests; try again later"};
-  // The health check is never limited, so a monitor can tell a busy server from a dead one.
-  const bool health = raw.path == cloud_api::kHealthPath;
+  // The operators' checks are never limited, so a monitor can tell a busy server from a dead one.
+  const bool health = raw.path == cloud_api::kHealthPath || raw.path == cloud_api::kReadyPath ||
+                      raw.path == cloud_api::kMetricsPath;
   if (!health && !limiter_.Allow("address " + caller)) return Error(kTooMany);
-  if (AdsEndpoint::Routes(raw.path)) return std::make_from_tuple<Reply>(ads_.Serve(raw, config_.applicationKey));
+  if (AdsEndpoint::Routes(raw.path)) {
+    route = "ads";
+    return std::make_from_tuple<Reply>(ads_.Serve(raw, config_.applicationKey));
+  }
   auto decoded = DecodeRequest(raw, config_);
   if (auto* e = std::get_if<ApiError>(&decoded)) {
     if (raw.path.ends_with("/replay") || raw.path.ends_with("/runs")) Log("replay: " + raw.path + " refused: " + e->error);
     return Error(*e);
   }
   const ApiRequest& req = std::get<ApiRequest>(decoded);
+  route = RouteName(req.kind);
   try {
     return Serve(req);
   } catch (const StoreUnavailable& e) {
@@ -59,6 +123,7 @@ Reply CloudService::Handle(const RawRequest& raw, const std::string& caller) {
     failure_ = e.what();
     return Error({503, codes::kStoreUnavailable, "the store cannot be reached just now; try again later"});
   } catch (const std::exception& e) {
+    metrics_.Add("skyhop_cloud_database_errors_total");
     std::lock_guard<std::mutex> lock(failureMutex_);
     failure_ = e.what();
     return Error({500, codes::kInternal, "the store failed; try again later"});
@@ -68,6 +133,14 @@ Reply CloudService::Handle(const RawRequest& raw, const std::string& caller) {
 Reply CloudService::Serve(const ApiRequest& req) {
   using Kind = ApiRequest::Kind;
   if (req.kind == Kind::Health) return {200, {{"status", "ok"}}};
+  if (req.kind == Kind::Ready) {
+    const std::string why = NotReady();
+    return why.empty() ? Reply{200, {{"status", "ready"}}} : Reply{503, {{"status", "not ready"}, {"reason", why}}};
+  }
+  if (req.kind == Kind::Metrics) {
+    NotReady();  // the queue's figure as it stands
+    return Reply{200, nullptr, metrics_.Text(), "text/plain; version=0.0.4; charset=utf-8"};
+  }
   if (req.kind == Kind::Register) return Register();
   if (req.kind == Kind::PublicBoard || req.kind == Kind::PublicPage) return PublicBoard(req, req.kind == Kind::PublicPage);
   const std::string hash = TokenHash(req.token);
@@ -430,6 +503,7 @@ Reply CloudService::QueueRun(const ApiRequest& req, int64_t owner, const std::st
 }
 
 void CloudService::Verdict(const SqlStore::Job& job, const ReplayVerdict& verdict) {
+  metrics_.Add("skyhop_cloud_verifications_total", 1, {{"verdict", verdict.verified ? "verified" : "refused"}});
   const std::string key = job.className + "/" + job.objectId;
   if (!verdict.verified) {
     store_->Finish(job, "refused", verdict.score, verdict.reason);

@@ -10,6 +10,7 @@
 #include "servers/cloud/ads_endpoint.h"
 #include "servers/cloud/boards_page.h"
 #include "servers/cloud/cloud_config.h"
+#include "servers/common/metrics.h"
 #include "platform/base/random.h"
 #include "servers/cloud/page_cache.h"
 #include "servers/cloud/rate_limiter.h"
@@ -45,6 +46,11 @@ class CloudService {
 
   // `caller` is the address the request came from.
   Reply Handle(const RawRequest& raw, const std::string& caller);
+  // The figures served on /metrics: requests and answers by route and status, their times,
+  // database errors, the runs waiting to be verified and the verdicts.
+  ops::Metrics& Figures() { return metrics_; }
+  // Empty while the database answers and the verification queue has room; else why not.
+  std::string NotReady();
   const CloudConfig& Config() const { return config_; }
   // The house ads served beside the classes (none until set).
   void SetAds(AdCatalog catalog) { ads_.SetCatalog(std::move(catalog)); }
@@ -109,6 +115,8 @@ class CloudService {
   std::optional<int64_t> Installation(const std::string& tokenHash);
   std::mutex installationsMutex_;
   std::unordered_map<std::string, int64_t> installations_;
+  ops::Metrics metrics_;
+  Reply Routed(const RawRequest& raw, const std::string& caller, std::string& route);
   std::unique_ptr<ReplayPool> pool_;  // last: its workers use everything above
 };
 

@@ -188,9 +188,13 @@ Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req)
   const std::string& m = raw.method;
   auto allow = [&](const char* method) { return m == method; };
   auto wrongMethod = [] { return Fail(405, codes::kMethodNotAllowed, "that method is not served here"); };
-  if (s.size() == 1 && "/" + s[0] == cloud_api::kHealthPath) {
+  // What operators and their monitors ask: alive, ready to serve, the figures.
+  const std::string only = s.size() == 1 ? "/" + s[0] : "";
+  if (only == cloud_api::kHealthPath || only == cloud_api::kReadyPath || only == cloud_api::kMetricsPath) {
     if (!allow("GET")) return wrongMethod();
-    req.kind = ApiRequest::Kind::Health;
+    req.kind = only == cloud_api::kHealthPath  ? ApiRequest::Kind::Health
+               : only == cloud_api::kReadyPath ? ApiRequest::Kind::Ready
+                                               : ApiRequest::Kind::Metrics;
     return req;
   }
   // The public boards: read-only, for anyone (a browser sends no key).
@@ -268,7 +272,9 @@ std::variant<ApiRequest, ApiError> DecodeRequest(const RawRequest& raw, const Cl
   Decoded routed = Route(raw, config, req);
   if (std::holds_alternative<ApiError>(routed)) return routed;
   req = std::get<ApiRequest>(std::move(routed));
-  if (req.kind == ApiRequest::Kind::Health) return req;
+  if (req.kind == ApiRequest::Kind::Health || req.kind == ApiRequest::Kind::Ready ||
+      req.kind == ApiRequest::Kind::Metrics)
+    return req;
   if (req.kind == ApiRequest::Kind::PublicBoard || req.kind == ApiRequest::Kind::PublicPage) {
     if (!req.cls) return Fail(404, codes::kUnknownClass, "no such class");
     if (auto error = DecodePublic(raw, *req.cls, req)) return *error;

@@ -28,7 +28,7 @@ using FieldValues = std::vector<std::pair<const FieldSpec*, FieldValue>>;
 // A request the server can act on: its route, the class and fields checked against the
 // configuration, the paging in range. The token is still to be looked up.
 struct ApiRequest {
-  enum class Kind { Health, Register, Create, Update, Query, Rank, PostReplay, ReplayStatus, Ticket, Run, PublicBoard, PublicPage };
+  enum class Kind { Health, Ready, Metrics, Register, Create, Update, Query, Rank, PostReplay, ReplayStatus, Ticket, Run, PublicBoard, PublicPage };
   Kind kind = Kind::Health;
   const ClassSpec* cls = nullptr;
   std::string objectId;

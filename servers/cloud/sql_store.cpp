@@ -466,6 +466,12 @@ SqlStore::Enqueued SqlStore::Enqueue(const Job& job, const std::string& ticket, 
   return Enqueued::Queued;
 }
 
+int64_t SqlStore::WaitingJobs() {
+  Lease db(*this);
+  const auto rows = db->Exec("SELECT COUNT(*) FROM \"replay_jobs\" WHERE \"state\" IN ('queued', 'playing')", {});
+  return std::stoll(rows.at(0).at(0));
+}
+
 std::optional<SqlStore::Job> SqlStore::Claim(const std::string& worker, int64_t staleBefore) {
   Lease db(*this);
   // Runs claimed too often are ones no server gets through: they end refused.

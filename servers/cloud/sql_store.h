@@ -106,6 +106,8 @@ class SqlStore {
     std::string reason;
   };
   std::optional<JobState> LatestJob(const std::string& className, const std::string& objectId);
+  // Runs queued or being played, on every server of the database.
+  int64_t WaitingJobs();
   // How many times a run may be claimed before it counts as one that cannot be played.
   static constexpr int kMaxAttempts = 3;
 

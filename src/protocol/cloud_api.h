@@ -23,6 +23,10 @@ inline constexpr const char* kInstallationTokenHeader = "X-Skyhop-Installation-T
 //   GET  /1/ads/{unit}
 //   GET  /boards/{Class} (a page)  GET /1/boards/{Class}      public, without a key
 inline constexpr std::string_view kHealthPath = "/healthz";
+// For operators: ready to serve (the database answers, the verification queue has room), and
+// the figures in Prometheus's text format.
+inline constexpr std::string_view kReadyPath = "/readyz";
+inline constexpr std::string_view kMetricsPath = "/metrics";
 inline constexpr std::string_view kApiVersion = "1";
 inline constexpr std::string_view kInstallations = "installations";
 inline constexpr std::string_view kClasses = "classes";
