@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/replay_verifier.h"
+#include "servers/cloud/backup_command.h"
 #include "servers/cloud/cloud_server.h"
 #include "platform/replay/build_id.h"
 #include "platform/base/data_dir.h"
@@ -22,6 +23,7 @@ using namespace sky;
 using namespace sky::cloud;
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "backup") return BackupCommand(argc - 1, argv + 1);
   CLI::App app{"skyhop-cloud: the data store server of the leaderboards"};
   int port = 8765;
   std::string host = "127.0.0.1";
