@@ -13,6 +13,8 @@
 #include "app/replay_verifier.h"
 #include "servers/cloud/backup_command.h"
 #include "servers/cloud/cloud_server.h"
+#include "servers/cloud/setting_args.h"
+#include "servers/common/server_log.h"
 #include "platform/replay/build_id.h"
 #include "platform/base/data_dir.h"
 #include "platform/base/settings.h"
@@ -62,14 +64,44 @@ int main(int argc, char** argv) {
       ->capture_default_str()->check(CLI::Range(0.1, 3600.0));
   app.add_flag("--proxy-protocol", limits.proxyProtocol,
                "each connection starts with a PROXY protocol line from the load balancer in front");
-  CLI11_PARSE(app, argc, argv);
+  std::string logFormat = "text";
+  std::string logFile;
+  std::string checkConfig;
+  app.add_option("--log-format", logFormat, "text, or json: one JSON object per line")
+      ->capture_default_str()->check(CLI::IsMember({"text", "json"}));
+  app.add_option("--log-file", logFile, "append the log to this file (SIGHUP opens it again); default: standard output");
+  app.add_option("--check-config", checkConfig,
+                 "check a settings file (its cloud section, the classes and ads it names) and stop");
+  // Every option may also come from the settings file's "cloud" section, before the command line.
+  std::vector<std::string> args{argv[0]};
+  try {
+    std::string named = SettingsFileOf(argc, argv);
+    if (named.empty() && !printBuildId) named = Settings::DefaultFile(DataDir::Find().Root()).string();
+    if (!named.empty()) {
+      const std::vector<std::string> fromSettings = SettingArgs(Settings::Load(named), argc, argv);
+      args.insert(args.end(), fromSettings.begin(), fromSettings.end());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "skyhop-cloud: %s\n", e.what());
+    return 1;
+  }
+  args.insert(args.end(), argv + 1, argv + argc);
+  std::vector<char*> argvAll;
+  for (std::string& a : args) argvAll.push_back(a.data());
+  try {
+    app.parse(static_cast<int>(argvAll.size()), argvAll.data());
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  if (!checkConfig.empty()) settingsFile = checkConfig;
   limits.idle = std::chrono::milliseconds(static_cast<int64_t>(idleSeconds * 1000));
   limits.request = std::chrono::milliseconds(static_cast<int64_t>(requestSeconds * 1000));
-  // SIGINT and SIGTERM are taken by a thread of their own (below), never by a serving thread.
+  // SIGINT, SIGTERM and SIGHUP are taken by a thread of their own (below), never by a serving thread.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   try {
@@ -91,19 +123,26 @@ int main(int argc, char** argv) {
       throw std::runtime_error("no application key: set cloud.applicationKey in the settings or pass --app-key");
     if (rate >= 0) config.ratePerSecond = rate;
     if (unverified) config.verifyScores = false;
+    if (!checkConfig.empty()) {
+      AdCatalog::Load(ads);
+      std::printf("skyhop-cloud: %s: ok\n", checkConfig.c_str());
+      return 0;
+    }
     if (database.empty()) {
       fs::create_directories(Prefs::DefaultDir());
       database = (Prefs::DefaultDir() / "cloud.sqlite").string();
     }
     const bool postgres = database.rfind("postgres", 0) == 0;
+    // One line per event, as text or JSON, each value escaped. On standard output the lines go
+    // out in batches, at most a tenth of a second late, instead of one write for each request;
+    // the rest when the server stops. It outlives the service, whose workers log.
+    ops::ServerLog serverLog("skyhop-cloud", ops::ServerLog::ParseFormat(logFormat), logFile);
+    auto log = [&serverLog](const std::string& line) { serverLog.Line(line); };
     // Posted runs are played again with the game's own code before their scores rank; the
     // verifier outlives the service's workers.
     ReplayVerifier verifier;
     CloudService service(config, SqlStore::Open(database, config));
     service.SetAds(AdCatalog::Load(ads));
-    // Log lines go out in batches, at most a tenth of a second late, instead of one write for
-    // each request (a terminal still shows each line at once); the rest when the server stops.
-    auto log = [](const std::string& line) { std::printf("%s\n", CloudService::OneLine(line).c_str()); };
     service.SetLog(log);
     service.SetJudge(&verifier);
     CloudServer server(service, log, limits);
@@ -114,13 +153,24 @@ int main(int argc, char** argv) {
       }
     });
     const int bound = server.Bind(host, port);
-    std::printf("skyhop-cloud: listening on http://%s:%d (%s; %s, build %s)\n", host.c_str(), bound,
-                postgres ? "PostgreSQL" : ("SQLite " + database).c_str(),
-                config.verifyScores ? "ranking verified scores" : "ranking scores as posted", BuildId().c_str());
-    std::fflush(stdout);
-    std::thread stopper([&server, stopSignals] {
-      int signal = 0;
-      sigwait(&stopSignals, &signal);
+    log("skyhop-cloud: listening on http://" + host + ":" + std::to_string(bound) + " (" +
+        (postgres ? std::string("PostgreSQL") : "SQLite " + database) + "; " +
+        (config.verifyScores ? "ranking verified scores" : "ranking scores as posted") + ", build " + BuildId() + ")");
+    serverLog.Flush();
+    std::thread stopper([&server, &serverLog, &log, stopSignals] {
+      for (;;) {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        if (signal != SIGHUP) break;
+        // The log file was rotated: the next lines go to a new one.
+        try {
+          serverLog.Reopen();
+          log("skyhop-cloud: log opened again");
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "skyhop-cloud: %s\n", e.what());
+        }
+      }
+      log("skyhop-cloud: stopping: requests under way and runs being verified finish");
       server.Stop();
     });
     server.Run();
@@ -128,7 +178,8 @@ int main(int argc, char** argv) {
     stopper.join();
     flusher.request_stop();
     flusher.join();
-    std::fflush(stdout);
+    log("skyhop-cloud: stopped");
+    serverLog.Flush();
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "skyhop-cloud: %s\n", e.what());

@@ -81,15 +81,13 @@ std::string ServerLog::Escape(const std::string& text) {
     const size_t n = Decode(text, i, cp);
     char hex[16];
     if (n == 0) {
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[i]));
+      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(text[i]));
       out += hex;
       ++i;
       continue;
     }
-    if (cp == '\\') {
-      out += "\\\\";
-    } else if (Unsafe(cp)) {
-      if (cp < 0x100) std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(cp));
+    if (Unsafe(cp)) {
+      if (cp < 0x100) std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(cp));
       else std::snprintf(hex, sizeof hex, "\\u{%04X}", static_cast<unsigned>(cp));
       out += hex;
     } else {

@@ -36,7 +36,8 @@ class ServerLog {
   Format GetFormat() const { return format_; }
 
   // `text` with control characters, DEL, C1 controls, line and paragraph separators, direction
-  // overrides and bytes that are not UTF-8 written as \xHH or \u{HHHH}; the rest as it is.
+  // overrides and bytes that are not UTF-8 written as \xhh or \u{HHHH}; the rest as it is, so
+  // a line escaped twice reads the same.
   static std::string Escape(const std::string& text);
 
  private:

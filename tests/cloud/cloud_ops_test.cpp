@@ -3,7 +3,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
+#include <sstream>
+#include <thread>
 #include <string>
 
 #include "backend_fixture.h"
@@ -57,6 +66,104 @@ TEST_P(CloudOps, TheFiguresMoveWithTrafficAndReadinessFollowsTheDatabase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, CloudOps, testing::Values("sqlite", "postgresql"), BackendName);
+
+// The program's settings, log and signals, on SQLite.
+class CloudProgram : public BackendTest {
+ protected:
+  std::filesystem::path Write(const std::string& name, const nlohmann::json& settings) {
+    const std::filesystem::path file = Dir() / name;
+    std::ofstream(file) << settings.dump();
+    return file;
+  }
+  static int Exit(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static std::string Read(const std::filesystem::path& file) {
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+  }
+};
+
+TEST_P(CloudProgram, CheckConfigNamesTheBadSettingAndPassesAGoodFile) {
+  const std::string program = SKYHOP_CLOUD;
+  const std::string classes = (Dir() / "classes.json").string();
+  WriteClasses({});
+  const auto good = Write("good.json", {{"cloud", {{"applicationKey", "k"}, {"workers", "8"}, {"classes", classes}}}});
+  const auto badWorkers = Write("bad.json", {{"cloud", {{"applicationKey", "k"}, {"workers", "0"}, {"classes", classes}}}});
+  const auto noKey = Write("nokey.json", {{"cloud", {{"workers", "8"}, {"classes", classes}}}});
+  const auto badFormat = Write("format.json", {{"cloud", {{"applicationKey", "k"}, {"logFormat", "xml"}, {"classes", classes}}}});
+  EXPECT_EQ(Exit(program + " --check-config " + good.string() + " > " + (Dir() / "out").string() + " 2>&1"), 0);
+  EXPECT_NE(Read(Dir() / "out").find(": ok"), std::string::npos) << Read(Dir() / "out");
+  EXPECT_NE(Exit(program + " --check-config " + badWorkers.string() + " > " + (Dir() / "out").string() + " 2>&1"), 0);
+  EXPECT_NE(Read(Dir() / "out").find("--workers"), std::string::npos) << Read(Dir() / "out");
+  EXPECT_NE(Exit(program + " --check-config " + noKey.string() + " > " + (Dir() / "out").string() + " 2>&1"), 0);
+  EXPECT_NE(Read(Dir() / "out").find("application key"), std::string::npos);
+  EXPECT_NE(Exit(program + " --check-config " + badFormat.string() + " > /dev/null 2>&1"), 0);
+  // The command line wins over the file.
+  EXPECT_EQ(Exit(program + " --check-config " + badWorkers.string() + " --workers 4 > /dev/null 2>&1"), 0);
+}
+
+TEST_P(CloudProgram, JsonLinesToAFileThatSighupReopensAndACleanStop) {
+  WriteClasses({});
+  const std::filesystem::path logFile = Dir() / "cloud.log";
+  const auto settings = Write("settings.json", {{"cloud", {{"logFormat", "json"}, {"logFile", logFile.string()}}}});
+  CloudProcess server;
+  // The port line is the log's; with a log file, the harness reads the port from the file.
+  const std::string program = SKYHOP_CLOUD;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), "--settings", settings.c_str(), "--app-key", kTestKey, "--host",
+          "127.0.0.1", "--port", "0", "--db", (Dir() / "c.sqlite").c_str(), "--classes",
+          (Dir() / "classes.json").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int port = 0;
+  for (int i = 0; i < 200 && port == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string text = Read(logFile);
+    const size_t at = text.find("127.0.0.1:");
+    if (at != std::string::npos) port = std::atoi(text.c_str() + at + 10);
+  }
+  ASSERT_GT(port, 0) << Read(logFile);
+  CloudClient client(port);
+  ASSERT_FALSE(client.Create("TAScore", {{"Score", 1}, {"Name", "a"}}).empty());
+  client.Call("GET", "/x%0a{\"forged\":1}");
+
+  std::filesystem::rename(logFile, Dir() / "cloud.log.1");
+  kill(pid, SIGHUP);
+  for (int i = 0; i < 100 && !std::filesystem::exists(logFile); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(client.Healthy());
+
+  const auto stopAt = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(15));
+
+  const std::string before = Read(Dir() / "cloud.log.1");
+  const std::string after = Read(logFile);
+  EXPECT_NE(before.find("listening on"), std::string::npos);
+  EXPECT_NE(after.find("log opened again"), std::string::npos) << after;
+  EXPECT_NE(after.find("GET /healthz 200"), std::string::npos) << "lines after SIGHUP go to the new file";
+  EXPECT_NE(after.find("skyhop-cloud: stopped"), std::string::npos);
+  for (const std::string* text : {&before, &after}) {
+    std::istringstream lines(*text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const auto j = nlohmann::json::parse(line, nullptr, false);
+      ASSERT_FALSE(j.is_discarded()) << "not one JSON object: " << line;
+      EXPECT_TRUE(j.contains("time") && j.contains("msg"));
+      EXPECT_FALSE(j.contains("forged")) << line;
+      EXPECT_EQ(line.find(kTestKey), std::string::npos) << "a secret in the log";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, CloudProgram, testing::Values("sqlite"), BackendName);
 
 }  // namespace
 }  // namespace sky::test
