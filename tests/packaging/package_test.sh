@@ -56,7 +56,7 @@ grep -qx /etc/skyhop/cloud.json "$root/var/lib/dpkg/info/skyhop-cloud.conffiles"
 units=$work/units
 mkdir -p "$units"
 for u in skyhop-cloud skyhop-rooms; do
-  sed "s#^ExecStart=/#ExecStart=$root/#" "$root/lib/systemd/system/$u.service" > "$units/$u.service"
+  sed "s#^\(Exec[A-Za-z]*\)=/usr/#\1=$root/usr/#" "$root/lib/systemd/system/$u.service" > "$units/$u.service"
 done
 systemd-analyze verify "$units"/*.service || fail "systemd-analyze verify"
 
@@ -71,6 +71,14 @@ wait_for() {  # FILE TEXT: until the log says TEXT, at most 20 s
   for _ in $(seq 200); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
   cat "$1"; return 1
 }
+# The shipped config holds no key: the check names it; with one set, it passes.
+if "$root/usr/bin/skyhop-cloud" --check-config "$root/etc/skyhop/cloud.json" > "$work/check.log" 2>&1; then
+  fail "the shipped cloud.json passed its check without an application key"
+fi
+grep -q "application key" "$work/check.log" || fail "the check did not name the key: $(cat "$work/check.log")"
+sed 's#"applicationKey": ""#"applicationKey": "package-test"#' "$root/etc/skyhop/cloud.json" > "$work/cloud.json"
+"$root/usr/bin/skyhop-cloud" --check-config "$work/cloud.json" > "$work/check.log" 2>&1 || fail "check-config: $(cat "$work/check.log")"
+
 "$root/usr/bin/skyhop-cloud" --settings "$root/etc/skyhop/cloud.json" --app-key package-test \
   --port 0 --db "$work/cloud.sqlite" > "$work/cloud.log" 2>&1 &
 pids+=($!)
