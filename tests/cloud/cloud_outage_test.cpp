@@ -33,8 +33,12 @@ TEST_P(PostgresqlOutage, ARestartIsAnOutageOfThatLongAndNoLonger) {
   ExpectUnavailable(Client().Call("POST", "/1/installations", "{}", {{"X-Skyhop-Application-Key", kTestKey}}),
                     "a registration");
   EXPECT_TRUE(Client().Healthy()) << "the server itself goes on answering";
+  const Answer notReady = Client().Call("GET", "/readyz");
+  EXPECT_EQ(notReady.status, 503) << "not ready while the database is away";
+  EXPECT_NE(notReady.body.value("reason", "").find("database"), std::string::npos) << notReady.body.dump();
 
   ASSERT_TRUE(Pg()->Resume());
+  EXPECT_EQ(Client().Call("GET", "/readyz").status, 200) << "ready again once the database answers";
   EXPECT_EQ(Client().As("PUT", record, R"({"Score": 4})").status, 200) << "the first request after the restart";
   const Answer rank = Client().As("GET", record + "/rank?by=Score");
   EXPECT_EQ(rank.status, 200);
