@@ -1,13 +1,21 @@
-// The menu's leaderboard work on a board of a million records: the top 100 and the own rank
-// (own record in the middle of the board and at its end), through skyhop-cloud on SQLite and
-// on PostgreSQL, side by side with Redis answering ZREVRANGE 0 99 WITHSCORES + ZREVRANK for
-// the same data, round for round in turn; and durable saves per second (Redis with its log
-// synced on every write).
+// The menu's leaderboard work on a board of a million records while players save: every round
+// one of twenty players saves a new score (one round in twenty a score that enters the top 100,
+// the others below it), then the menu reads the top 100 and the own rank (own record in the
+// middle of the board and at its end). Through skyhop-cloud on SQLite and on PostgreSQL, side
+// by side with Redis doing the same with ZADD, ZREVRANGE 0 99 WITHSCORES and ZREVRANK, round for
+// round in turn, its log synced on every write as SQLite and PostgreSQL sync every commit.
+// TAScore is served with --unverified: a save stores its score at once, which is the store's
+// write a verified run ends in once the verifier has played it again (timing posted runs would
+// time the verifier, which replay_bench measures).
+// The answers are checked against a model of the board (every round with --smoke, a short form
+// for the tests, else every 50th round and after the last); a wrong one fails the bench.
 // Every server is started here on a loopback port; each case runs a bounded number of rounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,63 +36,17 @@ namespace {
 using namespace sky;
 using Clock = std::chrono::steady_clock;
 
-constexpr int64_t kRecords = 1000000;
-constexpr int kRounds = 1000;  // enough for a p99 that is not just the slowest round
-constexpr int kSaves = 200;
+int64_t kRecords = 1000000;
+int kRounds = 1000;  // enough for a p99 that is not just the slowest round
+int kCheckEvery = 50;
+constexpr int kSavers = 20;
+constexpr int kEnterEvery = 20;  // one save in this many enters the top 100
 
 int64_t ScoreOf(int64_t i) { return (i * 31) % 997; }
 
 struct Latency {
   double median = 0, p99 = 0;  // microseconds
 };
-
-// Each round runs every case once, in turn, so that the cases share whatever else the machine
-// is doing at the time; the latencies of each case, in microseconds.
-std::vector<Latency> Measure(int rounds, const std::vector<std::function<void()>>& cases) {
-  std::vector<std::vector<double>> us(cases.size());
-  for (int i = 0; i < rounds; ++i)
-    for (size_t c = 0; c < cases.size(); ++c) {
-      const auto start = Clock::now();
-      cases[c]();
-      us[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-  std::vector<Latency> out;
-  for (std::vector<double>& u : us) {
-    std::sort(u.begin(), u.end());
-    out.push_back({u[u.size() / 2], u[std::min(u.size() - 1, u.size() * 99 / 100)]});
-  }
-  return out;
-}
-
-// Saves per second of each case, the cases taking turns as in Measure.
-std::vector<double> PerSecond(int count, const std::vector<std::function<void(int)>>& cases) {
-  std::vector<double> seconds(cases.size());
-  for (int i = 0; i < count; ++i)
-    for (size_t c = 0; c < cases.size(); ++c) {
-      const auto start = Clock::now();
-      cases[c](i);
-      seconds[c] += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-  std::vector<double> out;
-  for (double s : seconds) out.push_back(count / s);
-  return out;
-}
-
-// The record in the middle of the order, and the last one, with their ranks once the benchmark's
-// own record (score 1) has joined the board.
-struct Own {
-  int64_t middle = 0, end = 0;
-  int64_t middleRank = 1, endRank = kRecords + 1;
-};
-Own OwnRecords() {
-  Own o;
-  for (int64_t i = 1; i <= kRecords; ++i) {
-    if (!o.middle && ScoreOf(i) == 498) o.middle = i;  // the first update of its score
-    if (ScoreOf(i) > 498) ++o.middleRank;
-    if (ScoreOf(i) == 0) o.end = i;  // lowest score, latest update: last
-  }
-  return o;
-}
 
 // A Redis of our own, spoken to in its wire protocol.
 class Redis {
@@ -182,23 +144,104 @@ class Redis {
   std::string buffer_;
 };
 
-struct Result {
-  std::string name;
-  Latency middle, end;
-  double savesPerSecond = 0;
+
+Latency Of(std::vector<double> us) {
+  std::sort(us.begin(), us.end());
+  return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+}
+
+// What a round took: the save, and the menu's reads after it (microseconds).
+struct RoundTimes {
+  std::vector<double> save, reads;
 };
 
-// skyhop-cloud over the given database, filled straight in the database once the server has
-// made its tables.
-// The menu's work in Redis, and a save.
-std::function<void()> RedisMenu(Redis& redis, int64_t record) {
-  return [&redis, record] {
-    redis.Command({"ZREVRANGE", "TAScore", "0", "99", "WITHSCORES"});
-    redis.Command({"ZREVRANK", "TAScore", "r" + std::to_string(record)});
-  };
+// The board as it must be: the filled records (never saved again) and the players' records.
+class Board {
+ public:
+  Board() {
+    for (int64_t i = 1; i <= kRecords; ++i) filled_.push_back({ScoreOf(i), i});
+    std::sort(filled_.begin(), filled_.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+  }
+  // A player's save: it comes after every earlier update of its score.
+  void Save(int player, int64_t score) { players_[player] = {score, ++seq_}; }
+  // The 1-based place of the filled record `i` (saved before any player's).
+  int64_t FilledRank(int64_t i) const {
+    const int64_t score = ScoreOf(i);
+    int64_t ahead = 0;
+    for (const auto& [s, j] : filled_) {
+      if (s < score) break;
+      if (s > score || j < i) ++ahead;
+    }
+    for (const auto& [p, key] : players_)
+      if (key.first > score) ++ahead;
+    return ahead + 1;
+  }
+  // The first 100 places, as (object, score): "r<i>" for a filled record, the player's index else.
+  std::vector<std::pair<std::string, int64_t>> Top(const std::vector<std::string>& playerIds) const {
+    std::vector<std::pair<std::pair<int64_t, int64_t>, std::string>> players;  // ((score, -seq), id)
+    for (const auto& [p, key] : players_) players.push_back({{key.first, -key.second}, playerIds[static_cast<size_t>(p)]});
+    std::sort(players.rbegin(), players.rend());
+    std::vector<std::pair<std::string, int64_t>> out;
+    size_t a = 0, b = 0;
+    while (out.size() < 100 && (a < filled_.size() || b < players.size())) {
+      // A player ties after the filled records of its score: they were updated first.
+      if (b < players.size() && (a == filled_.size() || players[b].first.first > filled_[a].first)) {
+        out.push_back({players[b].second, players[b].first.first});
+        ++b;
+      } else {
+        out.push_back({"r" + std::to_string(filled_[a].second), filled_[a].first});
+        ++a;
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::vector<std::pair<int64_t, int64_t>> filled_;  // (score, i), in the board's order
+  std::map<int, std::pair<int64_t, int64_t>> players_;  // (score, order of the save)
+  int64_t seq_ = 0;
+};
+
+// The score of round `round`'s save: now and then one above every other, else one below the top.
+int64_t SaveScore(int round) { return round % kEnterEvery == 0 ? 1000 + round : 1 + (round * 7919L) % 900; }
+
+double Since(Clock::time_point start) { return std::chrono::duration<double, std::micro>(Clock::now() - start).count(); }
+
+// One case of a round, timed in two parts: its save, then its reads.
+using Case = std::function<void(int round, double& saveUs, double& readsUs)>;
+
+std::vector<RoundTimes> Measure(int rounds, const std::vector<Case>& cases) {
+  std::vector<RoundTimes> out(cases.size());
+  for (int i = 0; i < rounds; ++i)
+    for (size_t c = 0; c < cases.size(); ++c) {
+      double save = 0, reads = 0;
+      cases[c](i, save, reads);
+      out[c].save.push_back(save);
+      out[c].reads.push_back(reads);
+    }
+  return out;
 }
-std::function<void(int)> RedisSave(Redis& redis) {
-  return [&redis](int i) { redis.Command({"ZADD", "TAScore", std::to_string(i), "me"}); };
+
+
+struct Result {
+  std::string name;
+  Latency middle, end, save;
+};
+
+// Redis's round: the player's ZADD, then the menu's two reads.
+Case RedisRound(Redis& redis, int64_t record) {
+  return [&redis, record](int round, double& saveUs, double& readsUs) {
+    auto start = Clock::now();
+    redis.Command({"ZADD", "TAScore", std::to_string(SaveScore(round)), "p" + std::to_string(round % kSavers)});
+    saveUs = Since(start);
+    start = Clock::now();
+    const std::string first = redis.Command({"ZREVRANGE", "TAScore", "0", "99", "WITHSCORES"});
+    const std::string rank = redis.Command({"ZREVRANK", "TAScore", "r" + std::to_string(record)});
+    readsUs = Since(start);
+    if (first.empty() || rank.empty()) throw std::runtime_error("Redis answered the menu's work with nothing");
+  };
 }
 
 // skyhop-cloud over the given database, filled straight in the database once the server has
@@ -206,11 +249,10 @@ std::function<void(int)> RedisSave(Redis& redis) {
 // Redis's beside them.
 std::vector<Result> Cloud(const std::string& name, const std::string& database,
                           std::unique_ptr<cloud::SqlConnection> direct, const std::filesystem::path& dir,
-                          const Own& own, Redis* redis) {
+                          int64_t middle, int64_t end, Redis* redis) {
   test::CloudProcess server;
-  // Scores rank as posted: this times the menu's reads, not the verifier.
-  const std::vector<std::string> args{"--db", database, "--rate", "0", "--unverified", "--settings",
-                                      (dir / "none.json").string()};
+  const std::vector<std::string> args{"--db", database, "--rate", "0", "--unverified",
+                                      "--settings", (dir / "none.json").string()};
   server.Start(args);
   const auto fillStart = Clock::now();
   direct->Exec("WITH RECURSIVE s(i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM s WHERE i < " +
@@ -228,39 +270,77 @@ std::vector<Result> Cloud(const std::string& name, const std::string& database,
   std::printf("  %s: %lld records in %.1f s\n", name.c_str(), static_cast<long long>(kRecords),
               std::chrono::duration<double>(Clock::now() - fillStart).count());
   std::fflush(stdout);
-  test::CloudClient client(server.Port());
-  const std::string mine = client.Create("TAScore", {{"Score", 1}, {"Name", "me"}});
-  // The answers are checked once, decoded; the timed rounds read them whole, as the Redis rounds
-  // read theirs, and leave decoding them to the game.
+
+  // The players' saves share one kept-alive connection, each with its installation's token, as
+  // the menu's reads share another: two connections, as Redis's rounds use one.
+  Board board;
+  test::CloudClient saves(server.Port());
+  std::vector<httplib::Headers> players;
+  std::vector<std::string> ids;
+  for (int p = 0; p < kSavers; ++p) {
+    players.push_back({{"X-Skyhop-Application-Key", test::kTestKey}, {"X-Skyhop-Installation-Token", saves.Register()}});
+    const test::Answer made = saves.Call("POST", "/1/classes/TAScore",
+                                         nlohmann::json{{"Score", 1}, {"Name", "p" + std::to_string(p)}}.dump(),
+                                         players.back());
+    ids.push_back(made.status == 201 ? made.body.value("objectId", "") : "");
+    if (ids.back().empty()) throw std::runtime_error(name + ": skyhop-cloud refused a player's record");
+    board.Save(p, 1);
+  }
+  test::CloudClient menu(server.Port());
   const std::string top = "/1/classes/TAScore?order=-Score&limit=100";
   auto rankOf = [](int64_t record) { return "/1/classes/TAScore/r" + std::to_string(record) + "/rank?by=Score"; };
-  if (client.As("GET", top).body["results"].size() != 100 ||
-      client.As("GET", rankOf(own.middle)).body.value("rank", int64_t{0}) != own.middleRank ||
-      client.As("GET", rankOf(own.end)).body.value("rank", int64_t{0}) != own.endRank)
-    throw std::runtime_error(name + ": skyhop-cloud answered the menu's work wrongly");
-  auto menu = [&](int64_t record) {
-    return [&client, &top, rank = rankOf(record)] {
-      if (client.Fetch(top).first != 200 || client.Fetch(rank).first != 200)
-        throw std::runtime_error("skyhop-cloud refused the menu's work");
+  const int64_t middleRank0 = board.FilledRank(middle);
+  // The answers, decoded and held against the model; the timed rounds read them whole, as the
+  // Redis rounds read theirs, and leave decoding them to the game.
+  auto check = [&](const std::string& when) {
+    const test::Answer page = menu.As("GET", top);
+    std::vector<std::pair<std::string, int64_t>> got;
+    for (const auto& r : page.body["results"]) got.push_back({r.value("objectId", ""), r.value("Score", int64_t{-1})});
+    const auto want = board.Top(ids);
+    if (page.status != 200 || got != want)
+      throw std::runtime_error(name + ": skyhop-cloud's top 100 " + when + " is not the board's (first: " +
+                               (got.empty() ? "none" : got[0].first + " " + std::to_string(got[0].second)) +
+                               ", expected " + want[0].first + " " + std::to_string(want[0].second) + ")");
+    for (int64_t record : {middle, end}) {
+      const int64_t rank = menu.As("GET", rankOf(record)).body.value("rank", int64_t{0});
+      if (rank != board.FilledRank(record))
+        throw std::runtime_error(name + ": skyhop-cloud ranks r" + std::to_string(record) + " " + std::to_string(rank) +
+                                 " " + when + ", not " + std::to_string(board.FilledRank(record)));
+    }
+  };
+  check("before the rounds");
+  auto round = [&](int64_t record) {
+    return [&, record, rank = rankOf(record)](int i, double& saveUs, double& readsUs) {
+      const int p = i % kSavers;
+      auto start = Clock::now();
+      const auto saved = saves.Call("PUT", "/1/classes/TAScore/" + ids[static_cast<size_t>(p)],
+                                    nlohmann::json{{"Score", SaveScore(i)}}.dump(), players[static_cast<size_t>(p)]);
+      saveUs = Since(start);
+      if (saved.status != 200) throw std::runtime_error(name + ": skyhop-cloud refused a save");
+      board.Save(p, SaveScore(i));
+      start = Clock::now();
+      if (menu.Fetch(top).first != 200 || menu.Fetch(rank).first != 200)
+        throw std::runtime_error(name + ": skyhop-cloud refused the menu's work");
+      readsUs = Since(start);
+      if ((i + 1) % kCheckEvery == 0) check("after save " + std::to_string(i + 1));
     };
   };
-  auto save = [&](int i) {
-    if (client.As("PUT", "/1/classes/TAScore/" + mine, nlohmann::json{{"Score", i}}.dump()).status != 200)
-      throw std::runtime_error("skyhop-cloud refused a save");
-  };
-  std::vector<std::function<void()>> middleCases{menu(own.middle)}, endCases{menu(own.end)};
-  std::vector<std::function<void(int)>> saveCases{save};
+  std::vector<Case> middleCases{round(middle)}, endCases{round(end)};
   if (redis) {
-    middleCases.push_back(RedisMenu(*redis, own.middle));
-    endCases.push_back(RedisMenu(*redis, own.end));
-    saveCases.push_back(RedisSave(*redis));
+    middleCases.push_back(RedisRound(*redis, middle));
+    endCases.push_back(RedisRound(*redis, end));
   }
-  const auto middle = Measure(kRounds, middleCases);
-  const auto end = Measure(kRounds, endCases);
-  const auto saves = PerSecond(kSaves, saveCases);
+  const auto m = Measure(kRounds, middleCases);
+  const auto e = Measure(kRounds, endCases);
+  check("after the rounds");
+  if (board.FilledRank(middle) == middleRank0)
+    throw std::runtime_error(name + ": no save moved the middle record; the rounds measured no saves");
   std::vector<Result> r;
-  for (size_t c = 0; c < middle.size(); ++c)
-    r.push_back(Result{c == 0 ? name : std::string("Redis"), middle[c], end[c], saves[c]});
+  for (size_t c = 0; c < m.size(); ++c) {
+    std::vector<double> saves = m[c].save;
+    saves.insert(saves.end(), e[c].save.begin(), e[c].save.end());
+    r.push_back(Result{c == 0 ? name : std::string("Redis"), Of(m[c].reads), Of(e[c].reads), Of(saves)});
+  }
   return r;
 }
 
@@ -275,16 +355,31 @@ void FillRedis(Redis& redis) {
     redis.Send(zadd);
   }
   for (int64_t i = 1; i <= kRecords; i += kBatch) redis.Reply();
+  for (int p = 0; p < kSavers; ++p) redis.Command({"ZADD", "TAScore", "1", "p" + std::to_string(p)});
+  if (redis.Command({"ZCARD", "TAScore"}) != std::to_string(kRecords + kSavers))
+    throw std::runtime_error("Redis holds another board than the one filled");
 }
 
 }  // namespace
 
-int main() {
-  const Own own = OwnRecords();
+int main(int argc, char** argv) {
+  const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
+  if (smoke) {
+    kRecords = 3000;
+    kRounds = 60;
+    kCheckEvery = 1;
+  }
+  // The record in the middle of the order (the first update of its score) and the last one.
+  int64_t middle = 0, end = 0;
+  for (int64_t i = 1; i <= kRecords; ++i) {
+    if (!middle && ScoreOf(i) == 498) middle = i;
+    if (ScoreOf(i) == 0) end = i;  // lowest score, latest update: last
+  }
   sky::test::TempDir dir("cloudbench");
   std::vector<std::vector<Result>> results;  // each database, with Redis beside it
-  std::printf("cloud_bench: the menu's work (top 100 + own rank) on %lld records, %d rounds each\n",
-              static_cast<long long>(kRecords), kRounds);
+  std::printf("cloud_bench%s: a save, then the menu's work (top 100 + own rank), on %lld records, %d rounds each\n",
+              smoke ? " --smoke" : "", static_cast<long long>(kRecords), kRounds);
+  std::printf("  TAScore served --unverified: saves store at once, as a verified run's save does once played\n");
   std::fflush(stdout);  // the servers started below must not inherit unwritten output
   try {
     Redis redis;
@@ -292,34 +387,43 @@ int main() {
     if (redis.Start(dir.Path().string())) {
       FillRedis(redis);
       beside = &redis;
-    } else {
+    } else if (smoke) {
       std::printf("  Redis: skipped (redis-server could not be started)\n");
+    } else {
+      throw std::runtime_error("redis-server could not be started: nothing to measure against");
     }
     const std::string file = (dir.Path() / "bench.sqlite").string();
-    results.push_back(Cloud("SQLite", file, std::make_unique<cloud::SqliteConnection>(file), dir.Path(), own, beside));
+    results.push_back(Cloud("SQLite", file, std::make_unique<cloud::SqliteConnection>(file), dir.Path(), middle, end, beside));
     test::PgCluster pg;
     if (pg.Available())
       results.push_back(Cloud("PostgreSQL", pg.Address(), std::make_unique<cloud::PostgresConnection>(pg.Address()),
-                              dir.Path(), own, beside));
+                              dir.Path(), middle, end, beside));
     else
       std::printf("  PostgreSQL: skipped (%s)\n", pg.Why().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cloud_bench: %s\n", e.what());
     return 1;
   }
-  std::printf("\n%-11s %14s %14s %14s %14s %12s\n", "", "middle median", "middle p99", "end median", "end p99",
-              "saves/s");
+  if (smoke) {
+    std::printf("answers checked after every save: right\n");
+    return 0;
+  }
+  std::printf("\nthe menu's reads after each save, and the saves (microseconds)\n");
+  std::printf("%-11s %14s %14s %14s %14s %12s %12s\n", "", "middle median", "middle p99", "end median", "end p99",
+              "save median", "save p99");
   for (const std::vector<Result>& pair : results)
     for (const Result& r : pair)
-      std::printf("%-11s %12.0fus %12.0fus %12.0fus %12.0fus %12.0f\n", r.name.c_str(), r.middle.median, r.middle.p99,
-                  r.end.median, r.end.p99, r.savesPerSecond);
-  std::printf("\nratios against Redis beside each (goal for the menu's work: 2 or less; saves: higher is better)\n");
+      std::printf("%-11s %12.0fus %12.0fus %12.0fus %12.0fus %10.0fus %10.0fus\n", r.name.c_str(), r.middle.median,
+                  r.middle.p99, r.end.median, r.end.p99, r.save.median, r.save.p99);
+  std::printf("\nratios against Redis beside each; goal for the reads' medians: SQLite 1.5 or less, PostgreSQL 2 or less\n");
   for (const std::vector<Result>& pair : results) {
     if (pair.size() < 2) continue;
     const Result &r = pair[0], &base = pair[1];
-    std::printf("%-11s middle median %.2f, p99 %.2f; end median %.2f, p99 %.2f; saves %.2f\n", r.name.c_str(),
-                r.middle.median / base.middle.median, r.middle.p99 / base.middle.p99, r.end.median / base.end.median,
-                r.end.p99 / base.end.p99, r.savesPerSecond / base.savesPerSecond);
+    const double goal = r.name == "SQLite" ? 1.5 : 2.0;
+    const double mid = r.middle.median / base.middle.median, last = r.end.median / base.end.median;
+    std::printf("%-11s middle median %.2f, p99 %.2f; end median %.2f, p99 %.2f; save median %.2f: %s\n",
+                r.name.c_str(), mid, r.middle.p99 / base.middle.p99, last, r.end.p99 / base.end.p99,
+                r.save.median / base.save.median, std::max(mid, last) <= goal ? "met" : "not met");
   }
   return 0;
 }

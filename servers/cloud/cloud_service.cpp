@@ -193,22 +193,23 @@ Reply CloudService::Create(const ApiRequest& req, int64_t owner) {
   ApiRequest held = req;
   const std::optional<int64_t> posted = HoldBackVerified(held);
   bool existed = false;
-  const StoredObject o = store_->Create(*req.cls, owner, NewObjectId(), held.fields, &existed);
+  int64_t firstPlace = 0;
+  const StoredObject o = store_->Create(*req.cls, owner, NewObjectId(), held.fields, &existed, &firstPlace);
   if (existed) {
     std::erase_if(held.fields, [](const auto& f) { return f.first->kind == FieldKind::String; });
     int64_t updatedAt = 0;
-    if (!held.fields.empty()) store_->Update(*req.cls, o.objectId, owner, held.fields, updatedAt);
+    if (!held.fields.empty()) store_->Update(*req.cls, o.objectId, owner, held.fields, updatedAt, &firstPlace);
   }
   if (posted) Posted(*req.cls, o.objectId, *posted);
-  pages_.Changed(req.cls->name);
+  pages_.Changed(req.cls->name, firstPlace);
   return {201, {{"objectId", o.objectId}, {"createdAt", TimeText(o.createdAt)}}};
 }
 
 Reply CloudService::Update(const ApiRequest& req, int64_t owner) {
-  int64_t updatedAt = 0;
-  switch (store_->Update(*req.cls, req.objectId, owner, req.fields, updatedAt)) {
+  int64_t updatedAt = 0, firstPlace = 0;
+  switch (store_->Update(*req.cls, req.objectId, owner, req.fields, updatedAt, &firstPlace)) {
     case SqlStore::UpdateOutcome::Updated:
-      pages_.Changed(req.cls->name);
+      pages_.Changed(req.cls->name, firstPlace);
       return {200, {{"updatedAt", TimeText(updatedAt)}}};
     case SqlStore::UpdateOutcome::NotFound: return Error({404, codes::kObjectNotFound, "no such object"});
     case SqlStore::UpdateOutcome::NotOwner:
@@ -223,7 +224,8 @@ Reply CloudService::Update(const ApiRequest& req, int64_t owner) {
 Reply CloudService::Query(const ApiRequest& req) {
   PageCache::Ticket ticket;
   const std::string key = req.order->name + " " + std::to_string(req.limit) + " " + std::to_string(req.skip);
-  if (std::optional<std::string> page = pages_.Find(req.cls->name, key, ticket)) return {200, nullptr, std::move(*page)};
+  if (std::optional<std::string> page = pages_.Find(req.cls->name, key, int64_t{req.skip} + req.limit, ticket))
+    return {200, nullptr, std::move(*page)};
   std::string out = "{\"results\":[";
   bool first = true;
   for (const StoredObject& o : store_->Query(*req.cls, *req.order, req.limit, req.skip)) {
@@ -265,7 +267,7 @@ Reply CloudService::PublicBoard(const ApiRequest& req, bool page) {
   PageCache::Ticket ticket;
   const std::string key = "public " + req.order->name + " " + std::to_string(req.limit) + " " + std::to_string(skip);
   std::string rowsJson;
-  if (std::optional<std::string> cached = pages_.Find(req.cls->name, key, ticket)) {
+  if (std::optional<std::string> cached = pages_.Find(req.cls->name, key, int64_t{skip} + req.limit, ticket)) {
     rowsJson = std::move(*cached);
   } else {
     nlohmann::json rows = nlohmann::json::array();
@@ -403,8 +405,9 @@ Reply CloudService::PostRun(const ApiRequest& req, int64_t owner) {
     return Error({400, codes::kNoVerifiedScore, "class " + req.cls->name + " ranks no verified score"});
   }
   bool existed = false;
-  const StoredObject o = store_->Create(*req.cls, owner, NewObjectId(), req.fields, &existed);
-  if (!existed) pages_.Changed(req.cls->name);
+  int64_t firstPlace = 0;
+  const StoredObject o = store_->Create(*req.cls, owner, NewObjectId(), req.fields, &existed, &firstPlace);
+  if (!existed) pages_.Changed(req.cls->name, firstPlace);
   return QueueRun(req, owner, o.objectId, false,
                   {{"objectId", o.objectId}, {"createdAt", TimeText(o.createdAt)}});
 }
@@ -521,10 +524,11 @@ void CloudService::Verdict(const SqlStore::Job& job, const ReplayVerdict& verdic
     return Log("replay: " + key + " verified " + std::to_string(verdict.score) + "; the record keeps its higher " +
                std::to_string(record->second));
   }
-  if (store_->Update(*cls, job.objectId, job.owner, {{field, int64_t{verdict.score}}}, updatedAt) !=
+  int64_t firstPlace = 0;
+  if (store_->Update(*cls, job.objectId, job.owner, {{field, int64_t{verdict.score}}}, updatedAt, &firstPlace) !=
       SqlStore::UpdateOutcome::Updated)
     return store_->Finish(job, "refused", verdict.score, "the record is gone");
-  pages_.Changed(job.className);
+  pages_.Changed(job.className, firstPlace);
   store_->Finish(job, "verified", verdict.score, "");
   Log("replay: " + key + " verified " + v->field + " " + std::to_string(verdict.score));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,10 @@ class RankIndex {
   // Made afresh from every object, as of `version` saves.
   void Reset(int64_t version, const std::vector<Key>& keys);
   // Save number `version` moved an object from `before` to `after` (or, with no `before`,
-  // made it). A save out of turn leaves the index matching no version until the next Reset.
-  void Apply(int64_t version, const Key* before, const Key& after);
+  // made it): the first place (1-based) the move changed, every place above it holding what it
+  // held. A save out of turn leaves the index matching no version until the next Reset, and
+  // answers none.
+  std::optional<int64_t> Apply(int64_t version, const Key* before, const Key& after);
   // Matches no version any more (a save whose outcome is unknown).
   void Invalidate() { version_ = kNone; }
 

@@ -1,6 +1,8 @@
 #include "servers/cloud/sql_store.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "servers/cloud/base64.h"
 #include "servers/cloud/postgres_connection.h"
@@ -90,7 +92,8 @@ class SqlStore::Lease {
   std::unique_ptr<SqlConnection> conn_;
 };
 
-SqlStore::SqlStore(const CloudConfig& config, Opener open) : config_(config), open_(std::move(open)) {
+SqlStore::SqlStore(const CloudConfig& config, Opener open, bool oneWriter)
+    : config_(config), open_(std::move(open)), oneWriter_(oneWriter) {
   Lease db(*this);
   CreateTables(*db);
 }
@@ -98,7 +101,11 @@ SqlStore::SqlStore(const CloudConfig& config, Opener open) : config_(config), op
 std::unique_ptr<SqlStore> SqlStore::Open(const std::string& database, const CloudConfig& config) {
   if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0)
     return std::make_unique<SqlStore>(config, [database] { return std::make_unique<PostgresConnection>(database); });
-  return std::make_unique<SqlStore>(config, [database] { return std::make_unique<SqliteConnection>(database); });
+  return std::make_unique<SqlStore>(config, [database] { return std::make_unique<SqliteConnection>(database); }, true);
+}
+
+std::unique_lock<std::mutex> SqlStore::Writing() {
+  return oneWriter_ ? std::unique_lock<std::mutex>(writeMutex_) : std::unique_lock<std::mutex>();
 }
 
 void SqlStore::CreateTables(SqlConnection& db) {
@@ -156,6 +163,7 @@ void SqlStore::CreateTables(SqlConnection& db) {
 void SqlStore::ReconcileCounts(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f) {
   const std::string table = Quoted(TableName(cls));
   const std::string counts = Quoted(CountsName(cls, f));
+  const auto writing = Writing();
   Transaction t(db);
   const auto sum = db.Exec("SELECT COALESCE(SUM(\"n\"), 0) FROM " + counts, {});
   const auto all = db.Exec("SELECT COUNT(*) FROM " + table, {});
@@ -188,8 +196,8 @@ int64_t SqlStore::Saved(SqlConnection& db, const ClassSpec& cls) {
 // The index lock is held from before the commit until the indexes carry the save, so the saves
 // reach them in the order the database numbered them; a rank that finds it held is counted in
 // the database instead.
-void SqlStore::CommitIndexed(const std::function<void()>& commit, const ClassSpec& cls, int64_t version,
-                             const std::vector<Moved>& moved) {
+int64_t SqlStore::CommitIndexed(const std::function<void()>& commit, const ClassSpec& cls, int64_t version,
+                                const std::vector<Moved>& moved) {
   std::lock_guard<std::shared_mutex> lock(rankMutex_);
   try {
     commit();
@@ -197,8 +205,13 @@ void SqlStore::CommitIndexed(const std::function<void()>& commit, const ClassSpe
     for (const Moved& m : moved) ranks_[IndexName(cls, *m.field)].Invalidate();
     throw;
   }
-  for (const Moved& m : moved)
-    ranks_[IndexName(cls, *m.field)].Apply(version, m.before ? &*m.before : nullptr, m.after);
+  int64_t first = std::numeric_limits<int64_t>::max();
+  for (const Moved& m : moved) {
+    const std::optional<int64_t> place =
+        ranks_[IndexName(cls, *m.field)].Apply(version, m.before ? &*m.before : nullptr, m.after);
+    first = std::min(first, place.value_or(1));
+  }
+  return first;
 }
 
 // Every object's place and the number of saves, read as of one moment; the tree is made
@@ -244,6 +257,7 @@ int64_t SqlStore::Stamp() {
 
 int64_t SqlStore::AddInstallation(const std::string& publicId, const std::string& tokenHash) {
   Lease db(*this);
+  const auto writing = Writing();
   const auto rows = db->Exec(
       "INSERT INTO \"installations\" (\"publicId\", \"tokenHash\", \"createdAt\") VALUES (?, ?, ?) RETURNING \"rid\"",
       {publicId, tokenHash, Stamp()});
@@ -267,8 +281,9 @@ std::optional<std::string> SqlStore::OwnedObject(const ClassSpec& cls, int64_t o
 }
 
 StoredObject SqlStore::Create(const ClassSpec& cls, int64_t owner, const std::string& objectId,
-                              const FieldValues& fields, bool* existed) {
+                              const FieldValues& fields, bool* existed, int64_t* firstPlace) {
   if (existed) *existed = false;
+  if (firstPlace) *firstPlace = std::numeric_limits<int64_t>::max();
   const int64_t now = Stamp();
   StoredObject o{objectId, now, now, {}};
   std::string names = "\"objectId\", \"owner\", \"createdAt\", \"updatedAt\"";
@@ -284,6 +299,7 @@ StoredObject SqlStore::Create(const ClassSpec& cls, int64_t owner, const std::st
     o.fields.emplace_back(&f, std::move(v));
   }
   Lease db(*this);
+  const auto writing = Writing();
   Transaction t(*db);
   // The installation's row is locked first, so two creations of one installation at once make
   // one object (SQLite's write transactions take turns anyway).
@@ -304,13 +320,15 @@ StoredObject SqlStore::Create(const ClassSpec& cls, int64_t owner, const std::st
     Count(*db, cls, *spec, std::get<int64_t>(value), +1);
     moved.push_back({spec, std::nullopt, {std::get<int64_t>(value), now, rid}});
   }
-  CommitIndexed([&t] { t.Commit(); }, cls, Saved(*db, cls), moved);
+  const int64_t first = CommitIndexed([&t] { t.Commit(); }, cls, Saved(*db, cls), moved);
+  if (firstPlace) *firstPlace = first;
   return o;
 }
 
 SqlStore::UpdateOutcome SqlStore::Update(const ClassSpec& cls, const std::string& objectId, int64_t owner,
-                                         const FieldValues& fields, int64_t& updatedAt) {
+                                         const FieldValues& fields, int64_t& updatedAt, int64_t* firstPlace) {
   updatedAt = Stamp();
+  if (firstPlace) *firstPlace = std::numeric_limits<int64_t>::max();
   std::string sets = "\"updatedAt\" = ?";
   std::vector<SqlValue> params{updatedAt};
   for (const auto& [spec, value] : fields) {
@@ -328,6 +346,7 @@ SqlStore::UpdateOutcome SqlStore::Update(const ClassSpec& cls, const std::string
     integers.push_back(&f);
   }
   Lease db(*this);
+  const auto writing = Writing();
   Transaction t(*db);
   const auto found = db->Exec(read + " FROM " + table + " WHERE \"objectId\" = ?" + db->ForUpdate(), {objectId});
   if (found.empty()) return UpdateOutcome::NotFound;
@@ -346,7 +365,8 @@ SqlStore::UpdateOutcome SqlStore::Update(const ClassSpec& cls, const std::string
     Count(*db, cls, *integers[i], before, -1);
     Count(*db, cls, *integers[i], after, +1);
   }
-  CommitIndexed([&t] { t.Commit(); }, cls, Saved(*db, cls), moved);
+  const int64_t first = CommitIndexed([&t] { t.Commit(); }, cls, Saved(*db, cls), moved);
+  if (firstPlace) *firstPlace = first;
   return UpdateOutcome::Updated;
 }
 
@@ -422,6 +442,7 @@ std::optional<int64_t> SqlStore::CountedRank(SqlConnection& db, const ClassSpec&
 
 void SqlStore::AddTicket(const Ticket& t, size_t keep) {
   Lease db(*this);
+  const auto writing = Writing();
   Transaction tx(*db);
   db->Exec("INSERT INTO \"tickets\" (\"nonce\", \"class\", \"owner\", \"seed\", \"random\", \"time\", \"frame\","
            " \"nextObjectId\", \"bestScore\", \"issuedAt\", \"used\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
@@ -450,6 +471,7 @@ std::optional<SqlStore::Ticket> SqlStore::FindTicket(const std::string& nonce) {
 SqlStore::Enqueued SqlStore::Enqueue(const Job& job, const std::string& ticket, size_t queueLimit,
                                      size_t perInstallation) {
   Lease db(*this);
+  const auto writing = Writing();
   Transaction t(*db);
   const auto used = db->Exec("SELECT \"used\" FROM \"tickets\" WHERE \"nonce\" = ?" + std::string(db->ForUpdate()), {ticket});
   if (used.empty() || used[0][0] != "0") return Enqueued::TicketUsed;
@@ -474,6 +496,7 @@ int64_t SqlStore::WaitingJobs() {
 
 std::optional<SqlStore::Job> SqlStore::Claim(const std::string& worker, int64_t staleBefore) {
   Lease db(*this);
+  const auto writing = Writing();
   // Runs claimed too often are ones no server gets through: they end refused.
   db->Exec("UPDATE \"replay_jobs\" SET \"state\" = 'refused', \"reason\" = 'the run could not be played to its end'"
            " WHERE \"state\" = 'playing' AND \"claimedAt\" < ? AND \"attempts\" >= ?",
@@ -499,6 +522,7 @@ std::optional<SqlStore::Job> SqlStore::Claim(const std::string& worker, int64_t 
 
 void SqlStore::Finish(const Job& job, const std::string& state, int64_t score, const std::string& reason) {
   Lease db(*this);
+  const auto writing = Writing();
   Transaction t(*db);
   db->Exec("UPDATE \"replay_jobs\" SET \"state\" = ?, \"score\" = ?, \"reason\" = ?, \"replay\" = '' WHERE \"rid\" = ?",
            {state, score, reason, job.id});
@@ -510,6 +534,7 @@ void SqlStore::Finish(const Job& job, const std::string& state, int64_t score, c
 
 void SqlStore::Release(const std::string& worker) {
   Lease db(*this);
+  const auto writing = Writing();
   db->Exec("UPDATE \"replay_jobs\" SET \"state\" = 'queued', \"worker\" = '', \"attempts\" = \"attempts\" - 1"
            " WHERE \"state\" = 'playing' AND \"worker\" = ?",
            {worker});

@@ -43,7 +43,9 @@ class SqlStore {
   using Opener = std::function<std::unique_ptr<SqlConnection>()>;
   enum class UpdateOutcome { Updated, NotFound, NotOwner };
 
-  SqlStore(const CloudConfig& config, Opener open);
+  // `oneWriter`: writes take turns inside this process (SQLite, which lets one connection write
+  // at a time: a write never sleeps in the database's busy handler waiting for one of ours).
+  SqlStore(const CloudConfig& config, Opener open, bool oneWriter = false);
   // A postgresql:// (or postgres://) address, else the path of a SQLite file.
   static std::unique_ptr<SqlStore> Open(const std::string& database, const CloudConfig& config);
 
@@ -52,12 +54,14 @@ class SqlStore {
 
   // Fields not given take 0 or "". An installation owns one object of a class: when it has one,
   // that one is answered (`existed` set) and nothing is made or changed.
+  // Saves set `firstPlace` (when given) to the first 1-based place they changed in any of the
+  // class's orders: the places above it hold what they held (1 when that is not known).
   StoredObject Create(const ClassSpec& cls, int64_t owner, const std::string& objectId, const FieldValues& fields,
-                      bool* existed = nullptr);
+                      bool* existed = nullptr, int64_t* firstPlace = nullptr);
   // The installation's object of the class, if it has one.
   std::optional<std::string> OwnedObject(const ClassSpec& cls, int64_t owner);
   UpdateOutcome Update(const ClassSpec& cls, const std::string& objectId, int64_t owner,
-                       const FieldValues& fields, int64_t& updatedAt);
+                       const FieldValues& fields, int64_t& updatedAt, int64_t* firstPlace = nullptr);
   std::vector<StoredObject> Query(const ClassSpec& cls, const FieldSpec& order, int limit, int skip);
   // The installation that owns the object, and its integer field's value; none for an unknown object.
   std::optional<std::pair<int64_t, int64_t>> OwnerAndValue(const ClassSpec& cls, const std::string& objectId,
@@ -136,14 +140,19 @@ class SqlStore {
   };
   // Commits and carries the save into the class's indexes, so that no rank is read from them
   // between the two.
-  void CommitIndexed(const std::function<void()>& commit, const ClassSpec& cls, int64_t version,
-                     const std::vector<Moved>& moved);
+  // Answers the first place the save changed (1 when an index could not tell).
+  int64_t CommitIndexed(const std::function<void()>& commit, const ClassSpec& cls, int64_t version,
+                        const std::vector<Moved>& moved);
+  // Held around every write when writes take turns; else not locked.
+  std::unique_lock<std::mutex> Writing();
   void Rebuild(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f);
   std::optional<int64_t> CountedRank(SqlConnection& db, const ClassSpec& cls, const std::string& objectId, const FieldSpec& by);
   static std::string IndexName(const ClassSpec& cls, const FieldSpec& f) { return cls.name + " " + f.name; }
 
   const CloudConfig& config_;
   Opener open_;
+  bool oneWriter_;
+  std::mutex writeMutex_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
   std::atomic<int64_t> lastStamp_{0};

@@ -173,6 +173,56 @@ TEST_P(CloudApi, QueriesComeInDescendingOrderWithEarlierUpdatesFirstAmongTies) {
       << "classes are kept apart";
 }
 
+// The first page stays in memory through saves below it and is read again after one that reaches
+// it. A name changed behind the server's back shows which: it appears only in a page read again.
+TEST_P(CloudApi, TheFirstPageIsKeptThroughSavesBelowItAndReadAgainAfterOneThatReachesIt) {
+  StartServer();
+  // Scores 60, 50, .., 10: the page of four ends with the 30.
+  std::vector<std::unique_ptr<CloudClient>> owners;
+  std::vector<std::string> ids;
+  for (int s = 60; s >= 10; s -= 10) {
+    owners.push_back(std::make_unique<CloudClient>(Server().Port()));
+    ids.push_back(owners.back()->Create("TAScore", {{"Score", s}, {"Name", "n" + std::to_string(s)}}));
+  }
+  auto firstName = [&] {
+    const Answer a = Client().As("GET", "/1/classes/TAScore?order=-Score");
+    EXPECT_EQ(a.status, 200);
+    return a.body["results"].empty() ? std::string() : a.body["results"][0].value("Name", "");
+  };
+  auto save = [&](size_t i, int score) {
+    ASSERT_EQ(owners[i]->As("PUT", "/1/classes/TAScore/" + ids[i], nlohmann::json{{"Score", score}}.dump()).status, 200);
+  };
+  auto rename = [&](const std::string& name) {
+    Direct()->Exec("UPDATE \"cls_TAScore\" SET \"f_Name\" = ? WHERE \"objectId\" = ?", {name, ids[0]});
+  };
+  // A page also expires after a second: a round slower than that (a loaded machine) is tried again.
+  bool checked = false;
+  for (int attempt = 0; attempt < 5 && !checked; ++attempt) {
+    rename("n60");
+    save(4, 20 - attempt);  // 20 -> below the page whatever came before
+    ASSERT_EQ(firstName(), "n60");
+    const auto start = std::chrono::steady_clock::now();
+    rename("behind" + std::to_string(attempt));
+    save(5, 5 + attempt);  // the 10 moves within the places below the page
+    save(4, 15);
+    const std::string kept = firstName();
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500)) continue;
+    EXPECT_EQ(kept, "n60") << "saves below the page leave it as it was";
+    checked = true;
+  }
+  ASSERT_TRUE(checked) << "no round was quick enough to tell";
+  save(5, 35);  // from the sixth place to the fourth
+  EXPECT_NE(firstName(), "n60") << "a save into the page reads it again";
+  rename("n60");
+  save(0, 60);  // the same score: the first record goes to the end of its ties, still first
+  EXPECT_EQ(firstName(), "n60");
+  save(0, 1);  // out of the page
+  const Answer a = Client().As("GET", "/1/classes/TAScore?order=-Score");
+  ASSERT_EQ(a.body["results"].size(), 4u);
+  EXPECT_EQ(a.body["results"][0]["objectId"], ids[1]);
+  EXPECT_EQ(Client().As("GET", "/1/classes/TAScore/" + ids[0] + "/rank?by=Score").body.value("rank", 0), 6);
+}
+
 TEST_P(CloudApi, TooManyRequestsFromOneCallerGet429AndOthersAreServed) {
   WriteClasses({{"ratePerSecond", 0.01}, {"burst", 4}});
   StartServer();
