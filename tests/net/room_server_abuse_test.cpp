@@ -57,8 +57,10 @@ TEST(RoomServerAbuseTest, PeerTextNeitherForgesLogLinesNorComesBackWhole) {
   EXPECT_NE(b.lines[0].find("(cut, " + std::to_string(version.size()) + " bytes)"),
             std::string::npos)
       << b.lines[0];
-  EXPECT_TRUE(devices.Until([&] { return server.Said("closed: protocol version 9\\x0A"); }));
-  EXPECT_TRUE(server.Said("room \"x\\x0A2026-01-01T00:00:00Z peer 99 connected\\x1B[2J\" created"));
+  // The peer's value is escaped inside our sentence, and the log escapes the line again, so the
+  // escape's backslash is doubled.
+  EXPECT_TRUE(devices.Until([&] { return server.Said("closed: protocol version 9\\\\x0A"); }));
+  EXPECT_TRUE(server.Said("room \"x\\\\x0A2026-01-01T00:00:00Z peer 99 connected\\\\x1B[2J\" created"));
   for (const std::string& line : server.Lines()) {
     EXPECT_EQ(line.rfind("2026-01-01T00:00:00Z", 0), std::string::npos) << line;
     EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
