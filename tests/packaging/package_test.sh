@@ -56,7 +56,7 @@ grep -qx /etc/skyhop/cloud.json "$root/var/lib/dpkg/info/skyhop-cloud.conffiles"
 units=$work/units
 mkdir -p "$units"
 for u in skyhop-cloud skyhop-rooms; do
-  sed "s#^ExecStart=/#ExecStart=$root/#" "$root/lib/systemd/system/$u.service" > "$units/$u.service"
+  sed "s#^\(ExecStart\|ExecStartPre\)=/#\1=$root/#" "$root/lib/systemd/system/$u.service" > "$units/$u.service"
 done
 systemd-analyze verify "$units"/*.service || fail "systemd-analyze verify"
 
@@ -82,6 +82,8 @@ answer=$(timeout 10 cat <&3 || true)
 exec 3>&-
 echo "$answer" | head -1 | grep -q 'HTTP/1.1 [24]' || fail "skyhop-cloud answered: $answer"
 
+"$root/usr/bin/skyhop-rooms" --check-config "$root/etc/skyhop/rooms.json" | grep -qx ok \
+  || fail "skyhop-rooms --check-config refuses the packaged rooms.json"
 "$root/usr/bin/skyhop-rooms" --settings "$root/etc/skyhop/rooms.json" --host 127.0.0.1 --port 0 \
   > "$work/rooms.log" 2>&1 &
 pids+=($!)
