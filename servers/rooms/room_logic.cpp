@@ -101,9 +101,15 @@ void RoomLogic::Tick(double now) {
 }
 
 void RoomLogic::CloseAll(const std::string& reason) {
-  std::vector<PeerId> ids;
-  for (const auto& [id, peer] : peers_) ids.push_back(id);
-  for (PeerId id : ids) Close(id, reason);
+  // Nobody hears that another player left: every game sees its own connection end, and none
+  // takes a server stopping for an opponent who gave up.
+  for (const auto& [id, peer] : peers_) {
+    Send(id, ClosedMsg{reason});
+    outbox_.Close(id);
+    Log("peer " + std::to_string(id) + " closed: " + reason);
+  }
+  peers_.clear();
+  while (!rooms_.empty()) RemoveRoom(rooms_.back().get());
 }
 
 RoomLogic::Figures RoomLogic::GetFigures() const {

@@ -48,8 +48,8 @@ class RoomLogic {
   // Takes the directory's answers and closes peers that have been silent for longer than the
   // idle time-out.
   void Tick(double now);
-  // Closes every peer with `reason`, through the path a client sees as a lost connection (the
-  // server is stopping).
+  // The server is stopping: every peer hears Closed(`reason`) and is disconnected (its game
+  // takes its lost-connection path), without the others being told it left; every room goes.
   void CloseAll(const std::string& reason);
 
   Figures GetFigures() const;

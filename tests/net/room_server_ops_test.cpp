@@ -240,6 +240,8 @@ TEST(RoomServerOpsTest, SigtermTellsPeersTurnsNewOnesAwayAndExitsZeroWithinItsBo
   EXPECT_TRUE(Until(devices, [&] { return late.Heard("disconnected: server stopping"); }))
       << (late.lines.empty() ? "" : late.lines[0]);
   EXPECT_FALSE(a.service.InRoom());
+  // A stopping server is not an opponent who left: nobody hears that before the close.
+  EXPECT_FALSE(a.HeardStart("player left") || b.HeardStart("player left"));
   EXPECT_TRUE(Until(devices, [&] { return server.Said("skyhop-rooms stopped"); }));
   EXPECT_EQ(server.Stop(), 0);
   // The bound is four seconds; the margin is for a loaded machine.
