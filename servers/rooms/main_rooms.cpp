@@ -199,9 +199,14 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     auto lastFigures = Clock::now();
     uint64_t lastMessages = 0;
+    auto lastPublished = Clock::now();
     while (!stopRequested) {
       server->Service(10);
-      Publish(metrics, server->Logic().GetFigures(), server->Refused());
+      // A busy server passes thousands of times a second; scrapers need far fewer updates.
+      if (Clock::now() - lastPublished >= std::chrono::milliseconds(100)) {
+        Publish(metrics, server->Logic().GetFigures(), server->Refused());
+        lastPublished = Clock::now();
+      }
       if (reopenRequested) {
         reopenRequested = 0;
         try {

@@ -164,6 +164,21 @@ TEST(RoomServerOpsTest, JsonLogLinesParseAndAForgedRoomNameAddsNoLine) {
   EXPECT_TRUE(server.Said("stopped"));
 }
 
+TEST(RoomServerOpsTest, TheCommandLineOverridesTheSettingsFile) {
+  TempDir dir("rooms-override");
+  RoomServerProcess server({"--settings",
+                            SettingsFile(dir, R"("logFormat": "json", "metricsPort": "0")"),
+                            "--log-format", "text"});
+  ASSERT_NE(server.Port(), 0);
+  const std::vector<std::string> lines = server.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0][0], '{') << lines[0];  // text, from the command line
+  const int port = MetricsPort(server);     // a metrics port, from the file
+  ASSERT_NE(port, 0) << lines[0];
+  EXPECT_EQ(Get(port, "/healthz").status, 200);
+  EXPECT_EQ(server.Stop(), 0);
+}
+
 TEST(RoomServerOpsTest, SighupReopensTheLogFileAfterARename) {
   TempDir dir("rooms-log");
   const std::filesystem::path log = dir.Path() / "rooms.log";
