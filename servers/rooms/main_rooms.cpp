@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
   }
 
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // From the start, so that a stop or reload during start-up is handled, not fatal.
+  std::signal(SIGINT, RequestStop);
+  std::signal(SIGTERM, RequestStop);
+  std::signal(SIGHUP, RequestReopen);
   try {
     const Settings settings =
         Settings::Load(settingsFile.empty() ? Settings::DefaultFile(DataDir::Find().Root())
@@ -186,9 +190,6 @@ int main(int argc, char** argv) {
           }});
       boundMetrics = http->Start(o.metricsHost, o.metricsPort);
     }
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
-    std::signal(SIGHUP, RequestReopen);
     line("skyhop-rooms listening on " + o.host + ":" + std::to_string(server->Port()) +
          " (udp), application " + limits.appId + ", protocol " + limits.protocolVersion +
          (directory ? ", room directory on Redis at " + o.redis + " as " + directory->ServerId()
