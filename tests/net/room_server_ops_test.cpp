@@ -15,8 +15,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "../support/server_process.h"
-#include "../support/temp_dir.h"
+#include "harness/server_process.h"
+#include "harness/temp_dir.h"
 #include "platform/net/enet_init.h"
 #include "protocol/room_codec.h"
 #include "redis_process.h"
