@@ -58,12 +58,23 @@ bool EnetRoomHost::Listen(const std::string& host, uint16_t port, std::string* e
 void EnetRoomHost::Service(int timeoutMs) {
   ENetEvent event;
   int got = enet_host_service(host_, &event, static_cast<enet_uint32>(timeoutMs));
+  const bool handled = got > 0;
+  const double began = handled ? SteadySeconds() : 0.0;
   while (got > 0) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         const uint32_t address = event.peer->address.host;
+        if (!stopping_.empty()) {
+          Refuse(event.peer, stopping_);
+          break;
+        }
         if (fromAddress_[address] >= maxPeersPerAddress_) {
-          Refuse(event.peer);
+          ++refused_;
+          Refuse(event.peer, "too many connections from this address");
+          // One line per refused peer would let the flood fill the log; the figures count them.
+          if ((refused_ == 1 || refused_ % 1000 == 0) && log_)
+            log_("refused a connection: too many from one address (" + std::to_string(refused_) +
+                 " so far)");
           break;
         }
         ++fromAddress_[address];
@@ -96,6 +107,7 @@ void EnetRoomHost::Service(int timeoutMs) {
     got = enet_host_check_events(host_, &event);
   }
   logic_.Tick(Now());
+  if (handled && passObserver_) passObserver_(SteadySeconds() - began);
   // What the handlers queued goes out at the start of the next pass, which comes at once.
 }
 
@@ -122,18 +134,24 @@ void EnetRoomHost::Forget(ENetPeer* peer) {
   if (it != fromAddress_.end() && --it->second <= 0) fromAddress_.erase(it);
 }
 
-void EnetRoomHost::Refuse(ENetPeer* peer) {
-  ++refused_;
-  const std::vector<uint8_t> bytes =
-      EncodeRoomMessage(ClosedMsg{"too many connections from this address"});
+void EnetRoomHost::Refuse(ENetPeer* peer, const std::string& reason) {
+  const std::vector<uint8_t> bytes = EncodeRoomMessage(ClosedMsg{reason});
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
   if (enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
   peer->data = nullptr;
   enet_peer_disconnect_later(peer, 0);
-  // One line per refused peer would let the flood fill the log; the figures count them.
-  if (refused_ == 1 || refused_ % 1000 == 0)
-    if (log_) log_("refused a connection: too many from one address (" + std::to_string(refused_) +
-                   " so far)");
+}
+
+void EnetRoomHost::BeginStop(const std::string& reason) {
+  stopping_ = reason;
+  logic_.CloseAll(reason);
+}
+
+size_t EnetRoomHost::Connections() const {
+  size_t n = 0;
+  for (size_t i = 0; i < host_->peerCount; ++i)
+    if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) ++n;
+  return n;
 }
 
 void EnetRoomHost::StartThread() {

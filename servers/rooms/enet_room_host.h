@@ -31,6 +31,13 @@ class EnetRoomHost : public RoomOutbox {
   void Service(int timeoutMs);
   void StartThread();
   void Stop();
+  // The server is stopping: every peer is closed with `reason` and new connections are turned
+  // away with it. Service on until Connections() is 0 so the goodbyes go out.
+  void BeginStop(const std::string& reason);
+  // Peers ENet still holds, in any state but disconnected (goodbyes not yet acknowledged).
+  size_t Connections() const;
+  // Called after each pass that handled traffic with the seconds it spent on it (not waiting).
+  void SetPassObserver(std::function<void(double)> observer) { passObserver_ = std::move(observer); }
 
   // Read from the servicing thread only.
   RoomLogic& Logic() { return logic_; }
@@ -44,13 +51,15 @@ class EnetRoomHost : public RoomOutbox {
  private:
   double Now() const;
   void Forget(ENetPeer* peer);
-  void Refuse(ENetPeer* peer);
+  void Refuse(ENetPeer* peer, const std::string& reason);
 
   RoomLogic logic_;
   RoomLogic::LogFn log_;
   int maxPeersPerAddress_;
   std::map<uint32_t, int> fromAddress_;  // accepted peers by IPv4 address
   uint64_t refused_ = 0;
+  std::string stopping_;  // the reason, once stopping
+  std::function<void(double)> passObserver_;
   size_t maxPeers_;
   ENetHost* host_ = nullptr;
   uint16_t port_ = 0;

@@ -168,6 +168,7 @@ void RedisRoomDirectory::Run() {
       }
     }
     std::vector<Reply> replies(jobs.size());
+    const auto began = std::chrono::steady_clock::now();
     if (context_ || Connect()) {
       for (const Job& job : jobs) {
         std::vector<const char*> argv;
@@ -205,14 +206,20 @@ void RedisRoomDirectory::Run() {
         context_ = nullptr;
       }
       commands_ += jobs.size();
+      if (!error.empty()) ++errors_;
       std::lock_guard<std::mutex> lock(mutex_);
       if (!error.empty() && !failing_ && log_) log_("room directory: " + error);
       failing_ = !error.empty();
     } else {
+      ++errors_;
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failing_ && log_) log_("room directory: Redis at " + host_ + " does not answer");
       failing_ = true;
     }
+    if (batchObserver_)
+      batchObserver_(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
+          !failing_);
     std::lock_guard<std::mutex> lock(mutex_);
     for (size_t i = 0; i < jobs.size(); ++i)
       if (jobs[i].done) answers_.emplace_back(std::move(jobs[i].done), std::move(replies[i]));

@@ -49,6 +49,15 @@ class RedisRoomDirectory : public RoomDirectory {
   const std::string& ServerId() const { return id_; }
   // Commands sent and answered so far (for the figures and the bench).
   uint64_t Commands() const { return commands_; }
+  // Batches of commands that failed (Redis unreachable or answering with an error).
+  uint64_t Errors() const { return errors_; }
+  // False from a failed batch until one goes through again.
+  bool Reachable() const { return !failing_; }
+  // Called on the directory's own thread after each batch with its seconds and whether it went
+  // through; set before the first command.
+  void SetBatchObserver(std::function<void(double, bool)> observer) {
+    batchObserver_ = std::move(observer);
+  }
 
  private:
   struct Reply {
@@ -77,8 +86,10 @@ class RedisRoomDirectory : public RoomDirectory {
   std::deque<Job> queue_;
   std::vector<std::pair<std::function<void(const Reply&)>, Reply>> answers_;
   bool stopping_ = false;
-  bool failing_ = false;  // logged once per outage
+  std::atomic<bool> failing_{false};  // logged once per outage
   std::atomic<uint64_t> commands_{0};
+  std::atomic<uint64_t> errors_{0};
+  std::function<void(double, bool)> batchObserver_;
   redisContext* context_ = nullptr;  // the worker's
   std::thread worker_;
 

@@ -100,8 +100,21 @@ void RoomLogic::Tick(double now) {
   for (PeerId id : idle) Close(id, "idle time-out");
 }
 
+void RoomLogic::CloseAll(const std::string& reason) {
+  // Nobody hears that another player left: every game sees its own connection end, and none
+  // takes a server stopping for an opponent who gave up.
+  for (const auto& [id, peer] : peers_) {
+    Send(id, ClosedMsg{reason});
+    outbox_.Close(id);
+    Log("peer " + std::to_string(id) + " closed: " + reason);
+  }
+  peers_.clear();
+  while (!rooms_.empty()) RemoveRoom(rooms_.back().get());
+}
+
 RoomLogic::Figures RoomLogic::GetFigures() const {
-  return {rooms_.size(), peers_.size(), messages_, dropped_};
+  return {rooms_.size(), peers_.size(), messages_,       dropped_,        streams_,
+          droppedStreams_, droppedCalls_, droppedObjects_, refusedVersion_};
 }
 
 void RoomLogic::Received(PeerId id, RoomChannel channel, const uint8_t* data, size_t size,
@@ -128,9 +141,10 @@ void RoomLogic::Received(PeerId id, RoomChannel channel, const uint8_t* data, si
     return Close(id, "hello expected first");
   ++messages_;
   if (isStream) {
+    ++streams_;
     // A checked stream goes on to the others as it came.
     const auto& m = std::get<StreamMsg>(message);
-    if (Owns(peer, m.id))
+    if (Owns(peer, m.id, droppedStreams_))
       SendToOthers(*peer.room, id, std::vector<uint8_t>(data, data + size), RoomChannel::Stream);
     return;
   }
@@ -157,7 +171,7 @@ void RoomLogic::Handle(PeerId id, Peer& peer, RoomMessage& message, double now) 
           Instantiate(id, peer, m);
         else if constexpr (std::is_same_v<M, CallMsg>) {
           if (!CheckName(id, m.method, true)) return;
-          if (Owns(peer, m.id))
+          if (Owns(peer, m.id, droppedCalls_))
             SendToOthers(*peer.room, id, CalledMsg{m.id, m.method, peer.actor, m.values});
         } else if constexpr (std::is_same_v<M, PingMsg>) {
         } else
@@ -168,10 +182,15 @@ void RoomLogic::Handle(PeerId id, Peer& peer, RoomMessage& message, double now) 
 
 void RoomLogic::Hello(PeerId id, Peer& peer, const HelloMsg& m) {
   if (peer.greeted) return Close(id, "hello sent twice");
-  if (m.appId != limits_.appId) return Close(id, "unknown application");
-  if (m.version != limits_.protocolVersion)
+  if (m.appId != limits_.appId) {
+    ++refusedVersion_;
+    return Close(id, "unknown application");
+  }
+  if (m.version != limits_.protocolVersion) {
+    ++refusedVersion_;
     return Close(id, "protocol version " + LogField(m.version, kEchoedBytes, false) +
                          " not served (server speaks " + limits_.protocolVersion + ")");
+  }
   peer.greeted = true;
   Send(id, WelcomeMsg{});
 }
@@ -342,6 +361,7 @@ void RoomLogic::Instantiate(PeerId id, Peer& peer, const InstantiateMsg& m) {
       m.id > peer.actor * kObjectIdsPerActor && m.id < (peer.actor + 1) * kObjectIdsPerActor;
   if (!room || !ownRange || room->FindObject(m.id)) {
     ++dropped_;
+    ++droppedObjects_;
     return;
   }
   if (static_cast<int>(room->Objects().size()) >= limits_.maxObjectsPerRoom)
@@ -350,10 +370,11 @@ void RoomLogic::Instantiate(PeerId id, Peer& peer, const InstantiateMsg& m) {
   SendToOthers(*room, id, ObjectCreatedMsg{m.id, m.name, peer.actor, m.x, m.y});
 }
 
-bool RoomLogic::Owns(const Peer& peer, int64_t objectId) {
+bool RoomLogic::Owns(const Peer& peer, int64_t objectId, uint64_t& droppedOfKind) {
   const Room::Object* object = peer.room ? peer.room->FindObject(objectId) : nullptr;
   if (object && object->owner == peer.actor) return true;
   ++dropped_;
+  ++droppedOfKind;
   return false;
 }
 

@@ -29,6 +29,11 @@ class RoomLogic {
     size_t peers = 0;
     uint64_t messages = 0;  // received and accepted
     uint64_t dropped = 0;   // calls and streams from a non-owner, or on an unknown object
+    uint64_t streams = 0;   // of `messages`, the state streams
+    uint64_t droppedStreams = 0;  // of `dropped`, by kind
+    uint64_t droppedCalls = 0;
+    uint64_t droppedObjects = 0;  // objects made outside the maker's range, or twice
+    uint64_t refusedVersion = 0;  // peers closed for another application or protocol version
   };
   using LogFn = std::function<void(const std::string&)>;
 
@@ -43,6 +48,9 @@ class RoomLogic {
   // Takes the directory's answers and closes peers that have been silent for longer than the
   // idle time-out.
   void Tick(double now);
+  // The server is stopping: every peer hears Closed(`reason`) and is disconnected (its game
+  // takes its lost-connection path), without the others being told it left; every room goes.
+  void CloseAll(const std::string& reason);
 
   Figures GetFigures() const;
   // The rooms in creation order (the oldest first).
@@ -71,7 +79,7 @@ class RoomLogic {
   void SetOpen(Peer& peer, bool open);
   void Instantiate(PeerId id, Peer& peer, const InstantiateMsg& m);
   // True if the peer owns the object of its room; otherwise the message is dropped and counted.
-  bool Owns(const Peer& peer, int64_t objectId);
+  bool Owns(const Peer& peer, int64_t objectId, uint64_t& droppedOfKind);
   void Fail(PeerId id, RoomOp op, RoomFailure code, const std::string& message);
   bool CheckName(PeerId id, const std::string& name, bool required);
   bool CheckOptions(PeerId id, const RoomOptions& options);
@@ -105,6 +113,11 @@ class RoomLogic {
   double nextIdleCheck_ = 0;
   uint64_t messages_ = 0;
   uint64_t dropped_ = 0;
+  uint64_t streams_ = 0;
+  uint64_t droppedStreams_ = 0;
+  uint64_t droppedCalls_ = 0;
+  uint64_t droppedObjects_ = 0;
+  uint64_t refusedVersion_ = 0;
 };
 
 }  // namespace sky

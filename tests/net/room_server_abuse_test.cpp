@@ -57,6 +57,7 @@ TEST(RoomServerAbuseTest, PeerTextNeitherForgesLogLinesNorComesBackWhole) {
   EXPECT_NE(b.lines[0].find("(cut, " + std::to_string(version.size()) + " bytes)"),
             std::string::npos)
       << b.lines[0];
+  // The peer's value is escaped inside our sentence; the log leaves an escape as it is.
   EXPECT_TRUE(devices.Until([&] { return server.Said("closed: protocol version 9\\x0A"); }));
   EXPECT_TRUE(server.Said("room \"x\\x0A2026-01-01T00:00:00Z peer 99 connected\\x1B[2J\" created"));
   for (const std::string& line : server.Lines()) {

@@ -70,6 +70,9 @@ class RoomServerProcess {
     pid_ = -1;
     if (reader_.joinable()) reader_.join();
   }
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+  }
   std::vector<std::string> Lines() {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;

@@ -90,6 +90,8 @@ answer=$(timeout 10 cat <&3 || true)
 exec 3>&-
 echo "$answer" | head -1 | grep -q 'HTTP/1.1 [24]' || fail "skyhop-cloud answered: $answer"
 
+"$root/usr/bin/skyhop-rooms" --check-config "$root/etc/skyhop/rooms.json" | grep -qx ok \
+  || fail "skyhop-rooms --check-config refuses the packaged rooms.json"
 "$root/usr/bin/skyhop-rooms" --settings "$root/etc/skyhop/rooms.json" --host 127.0.0.1 --port 0 \
   > "$work/rooms.log" 2>&1 &
 pids+=($!)
