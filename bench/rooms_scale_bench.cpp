@@ -13,9 +13,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
+#include "harness/free_port.h"
 #include "room_load.h"
 #include "servers/rooms/redis_room_directory.h"
 
@@ -26,18 +25,6 @@ using namespace sky::bench;
 constexpr double kP99GoalSeconds = 0.050;
 constexpr double kScaleGoal = 2.5;
 constexpr double kMostSeconds = 420;  // the whole bench; levels past it are not run
-
-int FreeTcpPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -69,7 +56,7 @@ struct Redis {
   pid_t pid = -1;
   int port = 0;
   bool Start() {
-    port = FreeTcpPort();
+    port = sky::test::FreePort();
     pid = fork();
     if (pid == 0) {
       const int null = open("/dev/null", O_WRONLY);

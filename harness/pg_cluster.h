@@ -11,22 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "harness/free_port.h"
 #include "harness/temp_dir.h"
 
 namespace sky::test {
-
-// A port nobody listens on just now.
-inline int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 class PgCluster {
  public:

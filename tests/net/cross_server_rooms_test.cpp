@@ -3,7 +3,7 @@
 // those of one server, and a server that dies leaves the directory within seconds.
 #include <gtest/gtest.h>
 
-#include "redis_process.h"
+#include "harness/redis_process.h"
 #include "room_devices.h"
 #include "room_server_process.h"
 

@@ -19,7 +19,7 @@
 #include "harness/temp_dir.h"
 #include "platform/net/enet_init.h"
 #include "protocol/room_codec.h"
-#include "redis_process.h"
+#include "harness/redis_process.h"
 #include "room_devices.h"
 #include "room_server_process.h"
 

@@ -3,7 +3,7 @@
 // server of the random battle is killed in the middle of it.
 #include <gtest/gtest.h>
 
-#include "redis_process.h"
+#include "harness/redis_process.h"
 #include "room_devices.h"
 #include "room_server_process.h"
 #include "test_hosts.h"

@@ -16,26 +16,15 @@
 
 #include <arpa/inet.h>
 
-namespace sky::test {
+#include "harness/free_port.h"
 
-// A TCP port of loopback that nobody listens on just now.
-inline int FreeTcpPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
+namespace sky::test {
 
 class RedisProcess {
  public:
   explicit RedisProcess(std::vector<std::string> launcher = {}, std::string host = "127.0.0.1",
                         int port = 0)
-      : host_(std::move(host)), port_(port ? port : FreeTcpPort()) {
+      : host_(std::move(host)), port_(port ? port : FreePort()) {
     if (!std::filesystem::exists("/usr/bin/redis-server")) {
       why_ = "redis-server is not installed (Debian's package redis-server)";
       return;
