@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/utf8_text.h"
+
 namespace sky::ops {
 
 namespace {
@@ -16,28 +18,6 @@ std::string Stamp() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
-}
-
-// The length of the UTF-8 sequence at `i` and its code point, or 0 when it is no character.
-size_t Decode(const std::string& s, size_t i, char32_t& cp) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-  for (size_t k = 1; k < n; ++k) {
-    const auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c >> 6) != 0x2) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
-bool Unsafe(char32_t cp) {
-  return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029 ||
-         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E ||
-         cp == 0x200F || cp == 0x061C;
 }
 
 }  // namespace
@@ -78,7 +58,7 @@ std::string ServerLog::Escape(const std::string& text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     char32_t cp = 0;
-    const size_t n = Decode(text, i, cp);
+    const size_t n = Utf8Text::Next(text, i, cp);
     char hex[16];
     if (n == 0) {
       std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(text[i]));
@@ -86,7 +66,7 @@ std::string ServerLog::Escape(const std::string& text) {
       ++i;
       continue;
     }
-    if (Unsafe(cp)) {
+    if (Utf8Text::Unprintable(cp)) {
       if (cp < 0x100) std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(cp));
       else std::snprintf(hex, sizeof hex, "\\u{%04X}", static_cast<unsigned>(cp));
       out += hex;

@@ -3,46 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/utf8_text.h"
 #include "servers/rooms/log_field.h"
 #include "servers/rooms/memory_room_directory.h"
 
 namespace sky {
 namespace {
-
-bool IsValidUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    uint32_t code = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      code = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      code = c & 0x07;
-    } else
-      return false;
-    if (i + extra >= s.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      code = (code << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past the last code point are not UTF-8.
-    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 // How much of a peer's own text goes back to it in a reason.
 constexpr size_t kEchoedBytes = 32;
@@ -200,7 +166,7 @@ bool RoomLogic::CheckName(PeerId id, const std::string& name, bool required) {
     Close(id, "name too long");
     return false;
   }
-  if (!IsValidUtf8(name)) {
+  if (!Utf8Text::IsValid(name)) {
     Close(id, "name not UTF-8");
     return false;
   }

@@ -27,6 +27,22 @@ void Split(std::string_view text, Valid valid, Stray stray) {
 
 bool Utf8Text::IsValid(std::string_view text) { return utf8::is_valid(text.begin(), text.end()); }
 
+bool Utf8Text::Unprintable(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029 ||
+         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E ||
+         cp == 0x200F || cp == 0x061C || cp == 0xFEFF;
+}
+
+size_t Utf8Text::Next(std::string_view text, size_t at, char32_t& cp) {
+  if (at >= text.size()) return 0;
+  auto it = text.begin() + static_cast<std::ptrdiff_t>(at);
+  const auto start = it;
+  uint32_t code = 0;
+  if (utf8::internal::validate_next(it, text.end(), code) != utf8::internal::UTF8_OK) return 0;
+  cp = static_cast<char32_t>(code);
+  return static_cast<size_t>(it - start);
+}
+
 std::string Utf8Text::Escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -24,6 +24,12 @@ class Utf8Text {
   static std::string_view First(std::string_view text, size_t count);
   // The text without its last character.
   static std::string_view WithoutLast(std::string_view text);
+  // The character that starts at byte `at`: its length in bytes and its code point in `cp`, or 0
+  // when the byte there starts no character (a stray, overlong, surrogate or cut sequence).
+  static size_t Next(std::string_view text, size_t at, char32_t& cp);
+  // A character that moves or clears what a line shows rather than drawing: C0 and C1 controls,
+  // DEL, line and paragraph separators, direction marks and overrides, the byte order mark.
+  static bool Unprintable(char32_t cp);
   // Code points; a byte that is no character reads as U+FFFD.
   static std::vector<char32_t> Decode(std::string_view text);
 };
