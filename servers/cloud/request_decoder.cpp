@@ -1,5 +1,7 @@
 #include "servers/cloud/request_decoder.h"
 
+#include "platform/base/utf8_text.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -243,26 +245,12 @@ Decoded Route(const RawRequest& raw, const CloudConfig& config, ApiRequest& req)
 
 bool IsCleanText(const std::string& text, size_t& characters) {
   characters = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    uint32_t cp = 0;
-    int more = 0;
-    if (*p < 0x80) cp = *p;
-    else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; more = 1; }
-    else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; more = 2; }
-    else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; more = 3; }
-    else return false;
-    if (end - p < more + 1) return false;
-    for (int i = 1; i <= more; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  for (size_t at = 0; at < text.size(); ++characters) {
+    char32_t cp = 0;
+    const size_t length = Utf8Text::Next(text, at, cp);
+    if (length == 0) return false;
     if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) return false;
-    p += more + 1;
-    ++characters;
+    at += length;
   }
   return true;
 }

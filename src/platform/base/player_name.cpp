@@ -3,29 +3,18 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/utf8_text.h"
+
 namespace sky {
 
 namespace {
 
 // One code point from the front of `text`; none for bytes that are no UTF-8 character.
 std::optional<char32_t> Next(std::string_view text, size_t& at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
-  const size_t left = text.size() - at;
-  int more = 0;
   char32_t cp = 0;
-  if (*p < 0x80) cp = *p;
-  else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; more = 1; }
-  else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; more = 2; }
-  else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; more = 3; }
-  else return std::nullopt;
-  if (left < static_cast<size_t>(more) + 1) return std::nullopt;
-  for (int i = 1; i <= more; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  at += static_cast<size_t>(more) + 1;
+  const size_t length = Utf8Text::Next(text, at, cp);
+  if (length == 0) return std::nullopt;
+  at += length;
   return cp;
 }
 
