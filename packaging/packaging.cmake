@@ -2,7 +2,8 @@
 # ./skyhop package) gives
 #   skyhop        the game and the simulator, a desktop entry and its icon
 #   skyhop-data   the scenes, assets and settings that the game and the verifier both play
-#   skyhop-cloud  the data store server, its unit, user and /etc/skyhop/cloud.json
+#   skyhop-cloud  the data store server, its unit, user and /etc/skyhop/cloud.json, and an
+#                 example HAProxy configuration for several of them on one database
 #   skyhop-rooms  the room server, its unit, user and /etc/skyhop/rooms.json
 # The servers' files under /etc and /lib go there for a /usr prefix (the packages) and under the
 # prefix for any other (cmake --install --prefix DIR), so a trial install never writes to /etc.
@@ -57,6 +58,22 @@ skyhop_install_system_file(${SKYHOP_PACKAGING_DIR}/rooms.json etc/skyhop skyhop-
 skyhop_install_system_file(${SKYHOP_PACKAGING_DIR}/skyhop-rooms.service lib/systemd/system skyhop-rooms)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/cloud.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyhop-cloud
         RENAME README COMPONENT skyhop-cloud)
+# HAProxy in front of several data store servers on one database: the configuration that
+# `./skyhop serve cloud --instances N` uses, with the server lines of three processes on this
+# machine (ports 8766 to 8768), as an example to copy and edit (docs/cloud.md, Several servers).
+set(SKYHOP_HAPROXY_SOURCE ${CMAKE_SOURCE_DIR}/servers/cloud/haproxy.cfg)
+set(SKYHOP_HAPROXY_EXAMPLE ${CMAKE_BINARY_DIR}/generated/skyhop-cloud/haproxy.cfg)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SKYHOP_HAPROXY_SOURCE})
+file(READ ${SKYHOP_HAPROXY_SOURCE} skyhop_haproxy)
+file(WRITE ${SKYHOP_HAPROXY_EXAMPLE}
+     "# The skyhop-cloud package's example: the configuration below with, at its end, the server\n"
+     "# lines of three processes on this machine, each on one PostgreSQL database:\n"
+     "#   skyhop-cloud --port 8766 --proxy-protocol --db postgresql://...   (8767, 8768 alike)\n"
+     "#   SKYHOP_CLOUD_LISTEN=0.0.0.0:8765 haproxy -f haproxy.cfg\n"
+     "${skyhop_haproxy}    # One line per skyhop-cloud process, each started with --proxy-protocol.\n"
+     "    server s1 127.0.0.1:8766\n    server s2 127.0.0.1:8767\n    server s3 127.0.0.1:8768\n")
+install(FILES ${SKYHOP_HAPROXY_EXAMPLE} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyhop-cloud/examples
+        COMPONENT skyhop-cloud)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/rooms.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyhop-rooms
         RENAME README COMPONENT skyhop-rooms)
 

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "app/option_values.h"
 #include "app/simulator.h"
@@ -38,6 +40,34 @@ std::pair<int, std::string> DevicePrefix(const std::string& flag, const std::str
   return {device, value.substr(colon + 1)};
 }
 
+// --rooms [D:]HOST:PORT: an address without a device is every device's, one with a device that
+// device's alone; either none or every device has one.
+std::vector<RoomAddress> RoomsOfEachDevice(
+    const std::vector<std::tuple<int, std::string, std::string>>& targeted, int devices) {
+  std::vector<std::optional<RoomAddress>> of(static_cast<size_t>(devices));
+  bool any = false;
+  for (int pass = 0; pass < 2; ++pass)  // for every device first, then each device's own
+    for (const auto& [unused, flag, text] : targeted) {
+      if (flag != "--rooms") continue;
+      const auto [device, v] = DevicePrefix(flag, text, devices);
+      if ((device != 0) != (pass == 1)) continue;
+      const RoomAddress where = RoomAddress::Parse(v);
+      any = true;
+      for (int d = 1; d <= devices; ++d)
+        if (device == 0 || device == d) of[static_cast<size_t>(d - 1)] = where;
+    }
+  std::vector<RoomAddress> rooms;
+  if (!any) return rooms;
+  for (int d = 1; d <= devices; ++d) {
+    if (!of[static_cast<size_t>(d - 1)])
+      throw std::invalid_argument("--rooms names no server for device " + std::to_string(d) +
+                                  ": give every device one, as in --rooms " +
+                                  std::to_string(d) + ":HOST:PORT");
+    rooms.push_back(*of[static_cast<size_t>(d - 1)]);
+  }
+  return rooms;
+}
+
 }  // namespace
 
 struct DevicePairRunner::DeviceRun {
@@ -57,7 +87,7 @@ bool DevicePairRunner::Wanted(const std::vector<std::string>& args) {
 
 const char* DevicePairRunner::Usage() {
   return "       skyhop-sim --devices N [--input FILE]... [--latency MS] [--loss PERCENT]\n"
-         "                  [--rooms HOST:PORT] [--pref [D:]KEY=KIND:VALUE]... [--character "
+         "                  [--rooms [D:]HOST:PORT]... [--pref [D:]KEY=KIND:VALUE]... [--character "
          "[D:]1|2]\n"
          "                  [--data [D:]DIR] [--shot D:T FILE.png]... [--dump FILE|-]\n"
          "                  and the one-device options\n";
@@ -81,7 +111,7 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
     } else if (a == "--loss") {
       o.lossPercent = static_cast<int>(OptionValues::WholeNumber(a, value(), 0, 100));
     } else if (a == "--rooms") {
-      o.rooms = RoomAddress::Parse(value());
+      targeted.emplace_back(0, a, value());
     } else if (a == "--input") {
       inputs.push_back(value());
       if (inputs.back() == "-")
@@ -105,10 +135,12 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
     throw std::invalid_argument("--input given " + std::to_string(inputs.size()) + " times for " +
                                 std::to_string(o.devices) + " devices");
   o.shared = SimOptions::Parse(shared);
+  o.rooms = RoomsOfEachDevice(targeted, o.devices);
   for (int d = 1; d <= o.devices; ++d) {
     std::vector<std::string> own = shared;
     if (d <= static_cast<int>(inputs.size())) own.insert(own.end(), {"--input", inputs[d - 1]});
     for (const auto& [unused, flag, text] : targeted) {
+      if (flag == "--rooms") continue;
       const auto [device, v] = DevicePrefix(flag, text, o.devices);
       if (device != 0 && device != d) continue;
       // Two installations never share one data folder: an unprefixed one gets a folder per device.
@@ -129,7 +161,8 @@ DevicePairRunner::Options DevicePairRunner::Parse(const std::vector<std::string>
 }
 
 DevicePairRunner::DevicePairRunner(Options options, const SimParts& parts) : options_(std::move(options)) {
-  for (const SimOptions& o : options_.perDevice) {
+  for (size_t i = 0; i < options_.perDevice.size(); ++i) {
+    const SimOptions& o = options_.perDevice[i];
     auto run = std::make_unique<DeviceRun>();
     run->sim = std::make_unique<Simulator>(o, parts);
     if (!o.inputFile.empty()) {
@@ -139,12 +172,12 @@ DevicePairRunner::DevicePairRunner(Options options, const SimParts& parts) : opt
     }
     Engine& engine = run->sim->GetEngine();
     const RoomLimits limits = RoomLimits::FromSettings(engine.GetSettings());
-    if (!network_ && !options_.rooms)
+    if (!network_ && options_.rooms.empty())
       network_ = std::make_unique<LocalRoomNetwork>(limits, options_.latencySeconds,
                                                     options_.lossPercent, options_.shared.seed);
     RoomService::LinkFactory link;
-    if (options_.rooms) {
-      const RoomAddress where = *options_.rooms;
+    if (!options_.rooms.empty()) {
+      const RoomAddress where = options_.rooms.at(i);
       link = [where] { return std::make_unique<EnetRoomLink>(where.host, where.port); };
     } else {
       LocalRoomNetwork* net = network_.get();
@@ -152,7 +185,7 @@ DevicePairRunner::DevicePairRunner(Options options, const SimParts& parts) : opt
     }
     run->rooms =
         std::make_unique<RoomService>(std::move(link), limits.appId, limits.protocolVersion);
-    if (options_.rooms)
+    if (!options_.rooms.empty())
       run->rooms->SetRedirectLinks([](const std::string& host, uint16_t port) {
         return std::make_unique<EnetRoomLink>(host, port);
       });
@@ -191,7 +224,7 @@ void DevicePairRunner::RunUntil(double seconds) {
   while (frames_ < total) {
     FrameOfEveryDevice();
     // A real server answers in real time: keep the frames to the clock.
-    if (options_.rooms)
+    if (!options_.rooms.empty())
       std::this_thread::sleep_until(
           start + std::chrono::duration<double>(static_cast<double>(frames_) * options_.shared.dt));
   }

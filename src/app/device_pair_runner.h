@@ -1,6 +1,5 @@
 #pragma once
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,8 @@ class Simulator;
 
 // Several devices in one headless run: one simulator per device, frame by frame in lockstep,
 // against the in-process room server with a fixed one-way latency and seeded loss on the stream
-// channel (or against a real server at --rooms, paced in real time, not repeatable). Device i
+// channel (or against real servers at --rooms, one for every device or each device its own of
+// one directory, paced in real time, not repeatable). Device i
 // runs with the seed + i - 1, so that two devices do not draw the same random room name.
 // Each device's engine holds its own class-wide values (the selected character, the menu's
 // touch lock, the leaderboard flags).
@@ -28,7 +28,7 @@ class DevicePairRunner {
     int devices = 2;
     double latencySeconds = 0.040;
     int lossPercent = 0;
-    std::optional<RoomAddress> rooms;
+    std::vector<RoomAddress> rooms;  // each device's room server; none: the in-process one
     std::string dumpFile;
     SimOptions shared;                  // the options all devices have in common
     std::vector<SimOptions> perDevice;  // with their own --input, --pref, --character, --data

@@ -10,18 +10,6 @@
 namespace sky::test {
 namespace {
 
-const char* Shown(BattleHarness& b, int d) {
-  if (!b.Active(d, "Result Panel")) return "";
-  for (const char* word : {"Win", "Lose", "Draw"})
-    if (b.Active(d, word)) return word;
-  return "";
-}
-
-// The outcome on device 1 seen from device 0's side, to compare the two.
-std::string Mirrored(const std::string& word) {
-  return word == "Win" ? "Lose" : word == "Lose" ? "Win" : word;
-}
-
 // Seed 2: device 0 climbs with eight gestures from 8 s on while device 1 only joins, and device
 // 1 knocks every replayed jump of its copy of player 1 to a stop at the top of its rise, with
 // a drop-through replayed in the air now and then. Left alone that copy missed its platforms
@@ -32,7 +20,7 @@ TEST(BattleAgreementTest, ACopyKnockedOffItsJumpsOnOneDeviceEndsWhereItsOwnerDoe
   ASSERT_TRUE(b.Until([&] { return b.E(0).Time() >= 8.0; }));
   int gestures = 0, knocks = 0;
   bool wasRising = false;
-  while (b.E(0).Time() < 45.0 && !(Shown(b, 0)[0] && Shown(b, 1)[0])) {
+  while (b.E(0).Time() < 45.0 && !(b.Outcome(0)[0] && b.Outcome(1)[0])) {
     if (gestures < 8 && b.E(0).Time() <= 11.5 && b.ClimbTurn(0)) {
       ++gestures;
       continue;
@@ -53,8 +41,8 @@ TEST(BattleAgreementTest, ACopyKnockedOffItsJumpsOnOneDeviceEndsWhereItsOwnerDoe
   EXPECT_GT(owner.y, 8.0f);
   EXPECT_NEAR(copy.x, owner.x, 1e-3);
   EXPECT_NEAR(copy.y, owner.y, 1e-3);
-  ASSERT_STREQ(Shown(b, 0), "Win");
-  EXPECT_EQ(Mirrored(Shown(b, 1)), Shown(b, 0));
+  ASSERT_STREQ(b.Outcome(0), "Win");
+  EXPECT_EQ(BattleHarness::Mirrored(b.Outcome(1)), b.Outcome(0));
   for (int d = 0; d < 2; ++d) {
     EXPECT_EQ(b.Camera(d).Player1Pos(), b.P1(0)->FinalPlace().y + 1.0f) << d;
     EXPECT_EQ(b.Camera(d).Player2Pos(), b.P2(1)->FinalPlace().y + 1.0f) << d;

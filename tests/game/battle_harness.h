@@ -71,10 +71,27 @@ class BattleHarness {
     }
     ASSERT_TRUE(Until([&] { return InMulti(0) && InMulti(1); }));
   }
-  // Into the battle and on until both devices have let their climbers go.
-  void Released() {
-    Random();
+  // Into the battle (a random one, or a friend battle on `keyword`) and on until both devices
+  // have let their climbers go.
+  void Released(const std::string& keyword = "") {
+    if (keyword.empty()) {
+      ASSERT_NO_FATAL_FAILURE(Random());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(Friend(keyword));
+    }
     ASSERT_TRUE(Until([&] { return P1(0) && P2(0) && P1(1) && P2(1) && P1(0)->IsReady() && P2(1)->IsReady(); }));
+  }
+
+  // The outcome on a device's result panel: "Win", "Lose", "Draw", or "" while there is none.
+  const char* Outcome(int device) {
+    if (!Active(device, "Result Panel")) return "";
+    for (const char* word : {"Win", "Lose", "Draw"})
+      if (Active(device, word)) return word;
+    return "";
+  }
+  // Device 1's outcome as device 0 would say it, to compare the two.
+  static std::string Mirrored(const std::string& word) {
+    return word == "Win" ? "Lose" : word == "Lose" ? "Win" : word;
   }
 
   bool InMulti(int device) { return E(device).ActiveSceneName() == "Multi"; }

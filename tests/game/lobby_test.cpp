@@ -314,13 +314,23 @@ TEST(DevicePairRunTest, OptionsAreCheckedAndGoToTheirDevice) {
   EXPECT_EQ(o.perDevice[1].character, 0);
   EXPECT_DOUBLE_EQ(o.latencySeconds, 0.010);
   EXPECT_EQ(o.lossPercent, 5);
+  EXPECT_TRUE(o.rooms.empty());
+  // A room server for every device, and one device's own in place of it.
+  const auto rooms = DevicePairRunner::Parse(
+      {"--devices", "3", "--rooms", "2:127.0.0.2:6000", "--rooms", "127.0.0.1:5055"}).rooms;
+  ASSERT_EQ(rooms.size(), 3u);
+  EXPECT_EQ(rooms[0].ToString(), "127.0.0.1:5055");
+  EXPECT_EQ(rooms[1].ToString(), "127.0.0.2:6000");
+  EXPECT_EQ(rooms[2].ToString(), "127.0.0.1:5055");
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"--devices", "9"}, {"--devices", "0"},
         {"--devices", "2", "--loss", "101"},
         {"--devices", "2", "--pref", "3:a=int:1"},
         {"--devices", "2", "--input", "a", "--input", "b", "--input", "c"},
         {"--devices", "2", "--shot", "1", "x.png"},
-        {"--devices", "2", "--rooms", "nohost"}})
+        {"--devices", "2", "--rooms", "nohost"},
+        {"--devices", "2", "--rooms", "1:127.0.0.1:5055"},  // device 2 has none
+        {"--devices", "2", "--rooms", "3:127.0.0.1:5055"}})
     EXPECT_THROW(DevicePairRunner::Parse(bad), std::invalid_argument) << bad[2];
 }
 

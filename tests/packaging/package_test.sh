@@ -47,7 +47,7 @@ dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null -i
 for f in usr/games/skyhop usr/games/skyhop-sim usr/bin/skyhop-cloud usr/bin/skyhop-rooms \
          etc/skyhop/cloud.json etc/skyhop/rooms.json lib/systemd/system/skyhop-cloud.service \
          lib/systemd/system/skyhop-rooms.service usr/share/applications/skyhop.desktop \
-         usr/share/skyhop/scenes/Menu.json; do
+         usr/share/skyhop/scenes/Menu.json usr/share/doc/skyhop-cloud/examples/haproxy.cfg; do
   [ -e "$root/$f" ] || fail "not installed: /$f"
 done
 grep -qx /etc/skyhop/cloud.json "$root/var/lib/dpkg/info/skyhop-cloud.conffiles" || fail "cloud.json is no conffile"
@@ -89,6 +89,46 @@ printf 'GET /1/ads HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
 answer=$(timeout 10 cat <&3 || true)
 exec 3>&-
 echo "$answer" | head -1 | grep -q 'HTTP/1.1 [24]' || fail "skyhop-cloud answered: $answer"
+
+# The example HAProxy configuration is valid as shipped, and in front of an installed server
+# (its server lines pointed at that one) it passes a request through.
+example=$root/usr/share/doc/skyhop-cloud/examples/haproxy.cfg
+grep -q '^    server s1 127.0.0.1:8766$' "$example" || fail "the HAProxy example names no server"
+SKYHOP_CLOUD_LISTEN=127.0.0.1:8765 haproxy -c -q -f "$example" || fail "haproxy -c refuses the example"
+"$root/usr/bin/skyhop-cloud" --settings "$root/etc/skyhop/cloud.json" --app-key package-test \
+  --port 0 --db "$work/behind.sqlite" --proxy-protocol > "$work/behind.log" 2>&1 &
+pids+=($!)
+wait_for "$work/behind.log" "listening on" || fail "skyhop-cloud --proxy-protocol did not start"
+behind=$(sed -n 's#.*listening on http://[^:]*:\([0-9]*\).*#\1#p' "$work/behind.log" | head -1)
+grep -v '^    server s[23] ' "$example" | sed "s#^    server s1 127.0.0.1:8766\$#    server s1 127.0.0.1:$behind#" \
+  > "$work/haproxy.cfg"
+front=
+for _ in 1 2 3 4 5; do  # a port nobody listens on; another try if it was taken meanwhile
+  try=$((20000 + RANDOM % 40000))
+  ss -Htln "sport = :$try" | grep -q . && continue
+  SKYHOP_CLOUD_LISTEN=127.0.0.1:$try haproxy -db -f "$work/haproxy.cfg" > "$work/haproxy.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    ss -Htln "sport = :$try" | grep -q . && { front=$try; break 2; }
+    sleep 0.1
+  done
+done
+[ -n "$front" ] || { cat "$work/haproxy.log"; fail "haproxy did not start with the example"; }
+healthz() {
+  exec 3<>"/dev/tcp/127.0.0.1/$front" || return 0
+  printf 'GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
+  timeout 5 cat <&3 | head -1 || true
+  exec 3>&-
+}
+answer=
+for _ in $(seq 50); do  # until its health check has taken the server in
+  answer=$(healthz)
+  echo "$answer" | grep -q 'HTTP/1.1 200' && break
+  sleep 0.1
+done
+echo "$answer" | grep -q 'HTTP/1.1 200' \
+  || { cat "$work/haproxy.log"; fail "through the HAProxy example /healthz answered: $answer"; }
 
 "$root/usr/bin/skyhop-rooms" --check-config "$root/etc/skyhop/rooms.json" | grep -qx ok \
   || fail "skyhop-rooms --check-config refuses the packaged rooms.json"
