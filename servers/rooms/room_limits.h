@@ -22,6 +22,10 @@ struct RoomLimits {
   size_t maxMessageBytes = 1024;
   int maxMessagesPerSecond = 300;  // per peer, both channels
   double idleSeconds = 30.0;       // a peer that sends nothing for this long is closed
+  // What the server sends goes out on this tick, so that ENet packs a peer's messages of one
+  // tick into one datagram; 0 sends after every pass, as traffic comes. Each relay may wait up
+  // to a tick, a round trip two: 8 ms keeps a call's round trip well inside 50 ms.
+  int sendTickMs = 8;
 
   // The defaults overlaid with the "rooms" settings. Counts must be whole numbers written in
   // digits within their range, the idle time a number of seconds within its range; anything
