@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
   const double ratio = static_cast<double>(three.rooms) / one.rooms;
   std::printf("one server: %d rooms (%.0f rooms per core of its CPU), p99 %.2f ms\n", one.rooms,
               one.at.cpu > 0 ? one.rooms / one.at.cpu : 0.0, one.at.p99 * 1e3);
-  std::printf("three servers on the directory (16 ms tick): %d rooms, p99 %.2f ms\n", three.rooms,
+  std::printf("three servers on the directory (send tick as set): %d rooms, p99 %.2f ms\n", three.rooms,
               three.at.p99 * 1e3);
   const bool met = ratio >= kScaleGoal && three.rooms > 0 && three.at.p99 < kP99GoalSeconds;
   std::printf("ratio three / one: %.2f (goal >= %.1f with p99 under %.0f ms): %s\n", ratio,
