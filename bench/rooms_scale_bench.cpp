@@ -289,7 +289,16 @@ int main(int argc, char** argv) {
     const bool ok = f.SetUp() && f.lost == 0 && f.redirects == 30 && f.streams > 0;
     std::printf("%s\n", ok ? "smoke: every pair met across servers, no call lost"
                             : "FAILED: smoke: pairs did not meet, or calls were lost");
-    return ok ? 0 : 1;
+    // The per-core comparison's other side: one server on the send tick.
+    std::vector<Server> ticking = StartServers(1, nullptr, kTickMs);
+    const Figures t = Measure({&ticking[0]}, true, 30, 2);
+    ticking[0].Stop();
+    PrintLevel(1, 30, t, "send tick: ");
+    const bool tickOk = t.SetUp() && t.lost == 0 && t.streams > 0;
+    std::printf("%s\n", tickOk ? "smoke: on the send tick every call was answered, streams came"
+                                : "FAILED: smoke: on the send tick calls were lost or no stream came");
+    RemoveLoadSettingsFiles();
+    return ok && tickOk ? 0 : 1;
   }
   if (threeOnly) {
     Search(3, &redis, {threeOnly}, seconds, deadline);
