@@ -15,9 +15,9 @@ namespace {
 // ENet reassembles a packet before anyone sees it; past this size it drops it unread. Below it,
 // an oversized message reaches the logic, which closes its sender with a reason.
 constexpr size_t kLargestAssembledPacket = 64 * 1024;
-// The socket holds what comes in while a tick's sends go out, and a tick's sends: ENet's own
-// 256 KiB drop packets at a thousand rooms, and the lost reliable ones wait for a resend.
-// (The system's net.core.rmem_max and wmem_max cap it.)
+// The socket holds what comes in while a tick's sends go out, and a tick's sends: with ENet's own
+// 256 KiB a tick's burst at 750 rooms dropped packets, and a lost reliable one waits for its
+// resend. (The system's net.core.rmem_max and wmem_max cap it.)
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
 double SteadySeconds() {
@@ -157,13 +157,15 @@ void EnetRoomHost::FlushQueues() {
   for (PeerId id : queuedPeers_)
     if (auto it = peers_.find(id); it != peers_.end()) Release(it->second);
   queuedPeers_.clear();
-  enet_host_flush(host_);
+  // On a tick they go now; without one, at the start of the next pass, which comes at once.
+  if (sendTick_ > 0) enet_host_flush(host_);
 }
 
 void EnetRoomHost::Close(PeerId peer) {
   auto it = peers_.find(peer);
   if (it == peers_.end()) return;
-  // ENet disconnects once what it holds for the peer is out: the queue, the reason last, first.
+  // ENet disconnects once what it holds for the peer has gone out, so the queue (the reason is
+  // its last message) goes to ENet first.
   Release(it->second);
   ENetPeer* enet = it->second.enet;
   enet->data = nullptr;  // its disconnect event is not news to the logic

@@ -68,7 +68,7 @@ class EnetRoomHost : public RoomOutbox {
   double Now() const;
   // Hands the peer's queue to ENet, which sends it at its next pass.
   void Release(Peer& peer);
-  // Every queue to ENet, and out on the wire.
+  // Every queue to ENet, and on a tick out on the wire.
   void FlushQueues();
   void Forget(ENetPeer* peer);
   void Refuse(ENetPeer* peer, const std::string& reason);
