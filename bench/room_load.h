@@ -46,17 +46,27 @@ inline double Seconds(Clock::time_point t) {
 }
 inline double Now() { return Seconds(Clock::now()); }
 
+inline std::map<int, std::string>& LoadSettingsPaths() {
+  static std::map<int, std::string> paths;
+  return paths;
+}
 // The room server's settings for a load: every client of the bench comes from one address.
-inline std::string LoadSettingsFile() {
-  static const std::string path = [] {
-    char name[] = "/tmp/skyhop-room-load-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) throw std::runtime_error("cannot write the settings for the load");
-    close(fd);
-    std::ofstream(name) << R"({"rooms": {"maxPeersPerAddress": "4095"}})";
-    return std::string(name);
-  }();
-  return path;
+// `sendTickMs`: the server's send tick (0 sends after every pass; negative: the default).
+inline std::string LoadSettingsFile(int sendTickMs = -1) {
+  std::map<int, std::string>& paths = LoadSettingsPaths();
+  if (auto it = paths.find(sendTickMs); it != paths.end()) return it->second;
+  char name[] = "/tmp/skyhop-room-load-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) throw std::runtime_error("cannot write the settings for the load");
+  close(fd);
+  std::ofstream file(name);
+  file << R"({"rooms": {"maxPeersPerAddress": "4095")";
+  if (sendTickMs >= 0) file << R"(, "sendTickMs": ")" << sendTickMs << '"';
+  file << "}}";
+  return paths[sendTickMs] = name;
+}
+inline void RemoveLoadSettingsFiles() {
+  for (const auto& [tick, path] : LoadSettingsPaths()) std::remove(path.c_str());
 }
 
 // A child process whose first line of output names its port.

@@ -3,12 +3,15 @@
 // directory, each pair entering through two different servers (so that one of the two follows a
 // redirect); the matchmaking pairs per second through Redis; and the directory's own scripts
 // per second against Redis's plain SET on the same server. Bounded: a few seconds per level.
-// ./rooms_scale_bench [--seconds S] [--three N] [--smoke] (other arguments ignored; --three tries
-// only that many rooms on three servers; --smoke is the tests' short form, which checks that
-// every pair meets across the servers and no call is lost, not how fast)
+// ./rooms_scale_bench [--seconds S] [--three N] [--per-core [--rooms N]] [--tick MS] [--smoke]
+// (other arguments ignored; --three tries only that many rooms on three servers; --per-core runs
+// only one server's rooms per core, sending at once and on the send tick (--tick, default 8
+// ms) side by side, at every level or only at N rooms; --smoke is the tests' short form,
+// which checks that every pair meets across the servers and no call is lost, not how fast)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,10 @@ using namespace sky::bench;
 
 constexpr double kP99GoalSeconds = 0.050;
 constexpr double kScaleGoal = 2.5;
-constexpr double kMostSeconds = 420;  // the whole bench; levels past it are not run
+constexpr int kPerCoreGoal = 1500;    // two-player rooms per core of the server
+constexpr double kMostSeconds = 600;  // the whole bench; levels past it are not run
+constexpr int kTickMs = 8;            // the send tick compared with sending at once
+const std::vector<int> kLevels{250, 500, 750, 1000, 1250, 1500, 1750, 2000};
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -80,12 +86,12 @@ struct Redis {
   }
 };
 
-std::vector<Server> StartServers(int count, const Redis* redis) {
+std::vector<Server> StartServers(int count, const Redis* redis, int sendTickMs = -1) {
   std::vector<Server> servers;
   for (int i = 0; i < count; ++i) {
     std::vector<std::string> args{SKYHOP_ROOMS,  "--host",     "127.0.0.1",
                                   "--port",      "0",          "--settings",
-                                  LoadSettingsFile()};
+                                  LoadSettingsFile(sendTickMs)};
     if (redis) {
       args.push_back("--redis");
       args.push_back("127.0.0.1:" + std::to_string(redis->port));
@@ -97,24 +103,32 @@ std::vector<Server> StartServers(int count, const Redis* redis) {
 
 bool Passes(const Figures& f) { return f.SetUp() && f.lost == 0 && f.p99 < kP99GoalSeconds; }
 
-void PrintLevel(int servers, int rooms, const Figures& f) {
+void PrintLevel(int servers, int rooms, const Figures& f, const char* label = "") {
   std::printf(
-      "  %d server%s, %5d rooms: p99 %7.2f ms, median %6.2f ms, servers' CPU %5.1f %%, lost %lld, "
-      "in rooms %d/%d, redirects %lld, set-up %.1f s -> %s\n",
-      servers, servers == 1 ? " " : "s", rooms, f.p99 * 1e3, f.median * 1e3, f.cpu * 100, f.lost,
-      f.ready, f.clients, f.redirects, f.setupSeconds, Passes(f) ? "holds" : "does not hold");
+      "  %s%d server%s, %5d rooms: p99 %7.2f ms, median %6.2f ms, servers' CPU %5.1f %%, lost "
+      "%lld, in rooms %d/%d, redirects %lld, set-up %.1f s -> %s\n",
+      label, servers, servers == 1 ? " " : "s", rooms, f.p99 * 1e3, f.median * 1e3, f.cpu * 100,
+      f.lost, f.ready, f.clients, f.redirects, f.setupSeconds, Passes(f) ? "holds" : "does not hold");
+}
+
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 struct Capacity {
   int rooms = 0;
   Figures at;          // the figures of the largest level held
+  double PerCore() const { return at.cpu > 0 ? rooms / at.cpu : 0.0; }
   Figures failed;      // and of the first level not held
   bool failedAny = false;
 };
 
 // The largest of `levels` that `count` servers hold, trying them in order until one fails.
 Capacity Search(int count, const Redis* redis, const std::vector<int>& levels, double seconds,
-                double deadline) {
+                double deadline, int sendTickMs = -1) {
   Capacity c;
   for (int rooms : levels) {
     if (Now() > deadline) {
@@ -124,7 +138,7 @@ Capacity Search(int count, const Redis* redis, const std::vector<int>& levels, d
     // A level that fails is tried once more: other work on the machine can spoil one run.
     Figures f;
     for (int attempt = 0; attempt < 2 && !Passes(f); ++attempt) {
-      std::vector<Server> servers = StartServers(count, redis);
+      std::vector<Server> servers = StartServers(count, redis, sendTickMs);
       std::vector<const Server*> list;
       for (const Server& s : servers) list.push_back(&s);
       f = Measure(list, true, rooms, seconds);
@@ -140,6 +154,71 @@ Capacity Search(int count, const Redis* redis, const std::vector<int>& levels, d
     c.at = f;
   }
   return c;
+}
+
+// One server sending after every pass (the default, and what it did before the send tick) and one
+// on the tick, level by level in turns so that both see the machine equally busy. Returns the
+// capacity sending at once, which the three servers run with.
+Capacity PerCore(const std::vector<int>& levels, double seconds, double deadline, int tickMs) {
+  struct Sweep {
+    int tickMs;
+    const char* label;
+    Capacity capacity;
+    bool done = false;
+  };
+  char tickLabel[32];
+  std::snprintf(tickLabel, sizeof tickLabel, "%d ms tick:%s", tickMs, tickMs < 10 ? "    " : "   ");
+  Sweep sweeps[] = {{0, "send at once: ", {}}, {tickMs, tickLabel, {}}};
+  std::printf("one server, rooms held at 60 Hz streams with relay p99 under %.0f ms (%.0f s a "
+              "level), sending at once and on a %d ms tick side by side; load average %s:\n",
+              kP99GoalSeconds * 1e3, seconds, tickMs, LoadAverage().c_str());
+  for (int rooms : levels) {
+    if (Now() > deadline) {
+      std::printf("  (the bench's time is up: %d rooms and more not run)\n", rooms);
+      break;
+    }
+    for (Sweep& sweep : sweeps) {
+      if (sweep.done) continue;
+      Figures f;
+      for (int attempt = 0; attempt < 2 && !Passes(f); ++attempt) {
+        std::vector<Server> servers = StartServers(1, nullptr, sweep.tickMs);
+        f = Measure({&servers[0]}, true, rooms, seconds);
+        servers[0].Stop();
+        PrintLevel(1, rooms, f, sweep.label);
+      }
+      if (Passes(f)) {
+        sweep.capacity.rooms = rooms;
+        sweep.capacity.at = f;
+      } else {
+        sweep.capacity.failed = f;
+        sweep.capacity.failedAny = sweep.done = true;
+      }
+    }
+    if (sweeps[0].done && sweeps[1].done) break;
+  }
+  for (const Sweep& sweep : sweeps) {
+    const Capacity& c = sweep.capacity;
+    std::printf("%s%d rooms held%s, server CPU %.0f %% of a core there: %.0f rooms per core, "
+                "p99 %.2f ms\n",
+                sweep.label, c.rooms, c.failedAny ? "" : " (every level)", c.at.cpu * 100,
+                c.PerCore(), c.at.p99 * 1e3);
+  }
+  const Capacity& before = sweeps[0].capacity;
+  const Capacity& after = sweeps[1].capacity;
+  std::printf("rooms per core, tick / at once: %.2f; load average %s\n",
+              before.PerCore() > 0 ? after.PerCore() / before.PerCore() : 0.0,
+              LoadAverage().c_str());
+  const bool tickBetter = after.PerCore() > before.PerCore();
+  const double best = std::max(after.PerCore(), before.PerCore());
+  std::printf("goal: at least %d two-player rooms per core at p99 under %.0f ms: %s (best %.0f, "
+              "%s)\n",
+              kPerCoreGoal, kP99GoalSeconds * 1e3, best >= kPerCoreGoal ? "met" : "not met", best,
+              tickBetter ? "on the tick" : "sending at once");
+  if (!after.failedAny && after.rooms == kLevels.back())
+    std::printf("note: the tick held every level up to %d rooms, near the 2,047 two-player rooms "
+                "one ENet host can serve; its rooms per core are read off its CPU there\n",
+                after.rooms);
+  return before;
 }
 
 // The directory's scripts, pipelined from one room server's directory, as fast as Redis answers.
@@ -176,10 +255,18 @@ int main(int argc, char** argv) {
   double seconds = 5;
   int threeOnly = 0;
   bool smoke = false;
+  bool perCoreOnly = false;
+  int tickMs = kTickMs;
+  int onlyRooms = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--smoke") smoke = true;
+    if (std::string(argv[i]) == "--per-core") perCoreOnly = true;
     if (std::string(argv[i]) == "--seconds" && i + 1 < argc)
       seconds = std::clamp(std::atof(argv[++i]), 1.0, 60.0);
+    else if (std::string(argv[i]) == "--rooms" && i + 1 < argc)
+      onlyRooms = std::clamp(std::atoi(argv[++i]), 1, 2000);
+    else if (std::string(argv[i]) == "--tick" && i + 1 < argc)
+      tickMs = std::clamp(std::atoi(argv[++i]), 1, 100);
     else if (std::string(argv[i]) == "--three" && i + 1 < argc)
       threeOnly = std::clamp(std::atoi(argv[++i]), 1, 6000);
   }
@@ -202,10 +289,24 @@ int main(int argc, char** argv) {
     const bool ok = f.SetUp() && f.lost == 0 && f.redirects == 30 && f.streams > 0;
     std::printf("%s\n", ok ? "smoke: every pair met across servers, no call lost"
                             : "FAILED: smoke: pairs did not meet, or calls were lost");
-    return ok ? 0 : 1;
+    // The per-core comparison's other side: one server on the send tick.
+    std::vector<Server> ticking = StartServers(1, nullptr, kTickMs);
+    const Figures t = Measure({&ticking[0]}, true, 30, 2);
+    ticking[0].Stop();
+    PrintLevel(1, 30, t, "send tick: ");
+    const bool tickOk = t.SetUp() && t.lost == 0 && t.streams > 0;
+    std::printf("%s\n", tickOk ? "smoke: on the send tick every call was answered, streams came"
+                                : "FAILED: smoke: on the send tick calls were lost or no stream came");
+    RemoveLoadSettingsFiles();
+    return ok && tickOk ? 0 : 1;
   }
   if (threeOnly) {
     Search(3, &redis, {threeOnly}, seconds, deadline);
+    return 0;
+  }
+  if (perCoreOnly) {
+    PerCore(onlyRooms ? std::vector<int>{onlyRooms} : kLevels, seconds, deadline, tickMs);
+    RemoveLoadSettingsFiles();
     return 0;
   }
   DirectoryThroughput(redis);
@@ -235,10 +336,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(after.commands - before.commands) / kPairs);
   }
 
-  std::printf("rooms held at 60 Hz streams with relay p99 under %.0f ms (%.0f s a level):\n",
-              kP99GoalSeconds * 1e3, seconds);
-  const Capacity one =
-      Search(1, nullptr, {250, 500, 750, 1000, 1250, 1500, 1750, 2000}, seconds, deadline);
+  const Capacity one = PerCore(kLevels, seconds, deadline, tickMs);
   if (one.rooms == 0) {
     std::printf("FAILED: one server held no level\n");
     return 1;
@@ -247,9 +345,9 @@ int main(int argc, char** argv) {
   for (double k : {1.5, 2.0, 2.25, 2.5, 2.75, 3.0}) levels.push_back(static_cast<int>(one.rooms * k));
   const Capacity three = Search(3, &redis, levels, seconds, deadline);
   const double ratio = static_cast<double>(three.rooms) / one.rooms;
-  std::printf("one server: %d rooms (%.0f rooms per core of its CPU), p99 %.2f ms\n", one.rooms,
+  std::printf("one server sending at once: %d rooms (%.0f rooms per core of its CPU), p99 %.2f ms\n", one.rooms,
               one.at.cpu > 0 ? one.rooms / one.at.cpu : 0.0, one.at.p99 * 1e3);
-  std::printf("three servers on the directory: %d rooms, p99 %.2f ms\n", three.rooms,
+  std::printf("three servers on the directory (sending at once): %d rooms, p99 %.2f ms\n", three.rooms,
               three.at.p99 * 1e3);
   const bool met = ratio >= kScaleGoal && three.rooms > 0 && three.at.p99 < kP99GoalSeconds;
   std::printf("ratio three / one: %.2f (goal >= %.1f with p99 under %.0f ms): %s\n", ratio,
@@ -260,6 +358,6 @@ int main(int argc, char** argv) {
     std::printf("note: at the first level not held the three servers used %.0f %% of a core "
                 "each: the clients on this machine gave out before the servers did\n",
                 three.failed.cpu / 3 * 100);
-  std::remove(LoadSettingsFile().c_str());
+  RemoveLoadSettingsFiles();
   return 0;
 }

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "servers/rooms/room_logic.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetPacket ENetPacket;
 
 namespace sky {
 
@@ -18,6 +20,10 @@ namespace sky {
 // creation, remote calls), channel 1 unreliable and sequenced (state streams). Either the
 // caller services it (the standalone server) or it runs on a thread of its own (the game hosting
 // its own room server).
+// What the logic sends waits in the peer's queue until the next send tick (RoomLimits::
+// sendTickMs), when every queue goes to ENet in order and is flushed: a peer gets one datagram a
+// tick holding all its messages, not one per packet that came in, and none waits longer than a
+// tick.
 class EnetRoomHost : public RoomOutbox {
  public:
   // Without a directory the server keeps one of its own in memory.
@@ -27,7 +33,8 @@ class EnetRoomHost : public RoomOutbox {
   // Binds host:port (port 0: a free one); false with a reason when it cannot.
   bool Listen(const std::string& host, uint16_t port, std::string* error = nullptr);
   uint16_t Port() const { return port_; }
-  // One pass: waits up to `timeoutMs` for traffic, handles everything that came, sends.
+  // One pass: waits up to `timeoutMs` for traffic (never past the next send tick), handles
+  // everything that came, and sends what is queued once the tick is due.
   void Service(int timeoutMs);
   void StartThread();
   void Stop();
@@ -49,7 +56,20 @@ class EnetRoomHost : public RoomOutbox {
   void Close(PeerId peer) override;
 
  private:
+  struct Queued {
+    uint8_t channel;
+    ENetPacket* packet;
+  };
+  struct Peer {
+    ENetPeer* enet;
+    std::vector<Queued> queued;  // in the order the logic sent them
+  };
+
   double Now() const;
+  // Hands the peer's queue to ENet, which sends it at its next pass.
+  void Release(Peer& peer);
+  // Every queue to ENet, and on a tick out on the wire.
+  void FlushQueues();
   void Forget(ENetPeer* peer);
   void Refuse(ENetPeer* peer, const std::string& reason);
 
@@ -64,7 +84,10 @@ class EnetRoomHost : public RoomOutbox {
   ENetHost* host_ = nullptr;
   uint16_t port_ = 0;
   PeerId nextPeer_ = 1;
-  std::map<PeerId, ENetPeer*> peers_;
+  std::map<PeerId, Peer> peers_;
+  std::vector<PeerId> queuedPeers_;  // peers whose queue is not empty, once each
+  double sendTick_;                  // seconds; 0: after every pass
+  double nextSend_ = 0;              // when the next tick is due (Now's clock)
   double start_;
   std::atomic<bool> running_{false};
   std::thread thread_;

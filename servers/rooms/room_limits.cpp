@@ -58,6 +58,7 @@ RoomLimits RoomLimits::FromSettings(const Settings& settings) {
   ReadCount(settings, "maxNameBytes", limits.maxNameBytes, 1, 1024);
   ReadCount(settings, "maxMessageBytes", limits.maxMessageBytes, 64, 65536);
   ReadCount(settings, "maxMessagesPerSecond", limits.maxMessagesPerSecond, 1, 100000);
+  ReadCount(settings, "sendTickMs", limits.sendTickMs, 0, 100);
   ReadSeconds(settings, "idleSeconds", limits.idleSeconds, 1, 86400);
   return limits;
 }

@@ -22,6 +22,11 @@ struct RoomLimits {
   size_t maxMessageBytes = 1024;
   int maxMessagesPerSecond = 300;  // per peer, both channels
   double idleSeconds = 30.0;       // a peer that sends nothing for this long is closed
+  // When not 0, what the server sends goes out on this tick, so that ENet packs a peer's
+  // messages of one tick into one datagram; each relay may wait up to a tick. 0 sends after every
+  // pass, which already packs what one pass relays: two-player rooms at 60 Hz have about one
+  // message per peer per tick, and held more rooms at a relay p99 under 50 ms without a tick.
+  int sendTickMs = 0;
 
   // The defaults overlaid with the "rooms" settings. Counts must be whole numbers written in
   // digits within their range, the idle time a number of seconds within its range; anything

@@ -20,7 +20,8 @@ Settings Write(const TempDir& dir, const std::string& json) {
 TEST(RoomSettingsTest, TheRoomsSectionOverridesTheDefaults) {
   TempDir dir("rooms-settings");
   const Settings s = Write(
-      dir, R"({"rooms": {"address": "10.0.0.2:6000", "maxRooms": "12", "idleSeconds": "2.5"}})");
+      dir, R"({"rooms": {"address": "10.0.0.2:6000", "maxRooms": "12", "idleSeconds": "2.5",
+                     "sendTickMs": "0"}})");
   const RoomAddress address = RoomAddress::FromSettings(s);
   EXPECT_EQ(address.host, "10.0.0.2");
   EXPECT_EQ(address.port, 6000);
@@ -28,6 +29,7 @@ TEST(RoomSettingsTest, TheRoomsSectionOverridesTheDefaults) {
   const RoomLimits limits = RoomLimits::FromSettings(s);
   EXPECT_EQ(limits.maxRooms, 12);
   EXPECT_DOUBLE_EQ(limits.idleSeconds, 2.5);
+  EXPECT_EQ(limits.sendTickMs, 0);
   EXPECT_EQ(limits.maxPlayersPerRoom, RoomLimits{}.maxPlayersPerRoom);
   EXPECT_TRUE(RoomAddress::FromSettings(Settings{}).IsOnThisMachine());
 }
@@ -51,6 +53,8 @@ TEST(RoomSettingsTest, BadValuesAreErrorsThatNameTheKey) {
                         Case{R"({"rooms": {"maxPeersPerAddress": "0"}})", "rooms.maxPeersPerAddress"},
                         Case{R"({"rooms": {"maxNameBytes": " 5"}})", "rooms.maxNameBytes"},
                         Case{R"({"rooms": {"maxRooms": "1e3"}})", "rooms.maxRooms"},
+                        Case{R"({"rooms": {"sendTickMs": "101"}})", "from 0 to 100"},
+                        Case{R"({"rooms": {"sendTickMs": "8.5"}})", "rooms.sendTickMs"},
                         Case{R"({"rooms": {"idleSeconds": "nan"}})", "rooms.idleSeconds"},
                         Case{R"({"rooms": {"idleSeconds": "inf"}})", "rooms.idleSeconds"},
                         Case{R"({"rooms": {"idleSeconds": "0"}})", "rooms.idleSeconds"}}) {
