@@ -1,5 +1,5 @@
 // What verifying a posted score costs the server: one replay played again headless by the
-// game's own code, for climbing runs (the play-test's careful player, bench/support): a Time
+// game's own code, for climbing runs (the play-test's careful player, src/playtest): a Time
 // Attack run to its time limit and an Endless run to the hit that ends it, side by side with
 // the time the run took to play. Prints each ratio (verification time over play time) and the
 // verifications one core manages per second; with several workers at once the per-core rate

@@ -198,10 +198,11 @@ std::vector<ScreenGallery::Screen> ScreenGallery::Screens() {
   // A random battle: device 1 searches first and waits, device 2 comes 3 s later.
   all.push_back(at("battle", "Menu",
                    "a random battle on two devices: waiting, the opponent found, the countdown, the climb, "
-                   "the reveal, the winner's and the loser's result",
+                   "the reveal, the result on each device",
                    {At("waiting", 3), At("found", 4.6), Showing("countdown", "Multi", "Count Down", 20),
-                    ViewAt("climb", 20, 60), Revealing("reveal", 90), Showing("win", "Multi", "Result Panel", 100),
-                    Showing("lose", "Multi", "Result Panel", 100, 1)}));
+                    ViewAt("climb", 20, 60), Revealing("reveal", 90),
+                    Showing("result-1p", "Multi", "Result Panel", 100),
+                    Showing("result-2p", "Multi", "Result Panel", 100, 1)}));
   all.back().play = Play::Battle;
   return all;
 }
@@ -350,8 +351,9 @@ SceneObject* OwnClimber(Engine& e) {
 
 }  // namespace
 
-// Device 1 opens the room and plays "Player1" with the careful climber; device 2 comes later and
-// climbs blind, so that the reveal has a winner.
+// Device 1 opens the room and plays "Player1" with the careful climber, who waits for clear
+// paths; device 2 comes later and climbs blind, on through everything, so that the reveal has a
+// winner (with seed 1, player 2).
 void ScreenGallery::RenderBattle(const Screen& screen, const Shape& shape, std::vector<std::string>& problems) const {
   std::vector<std::string> args{"--devices", "2", "--seconds", "600", "--dt", std::to_string(kFrameTime),
                                 "--screen", shape.name, "--offline"};

@@ -25,8 +25,8 @@ class ScreenGallery {
     std::string label;  // part of the file name: "day", "paused"
     double time;        // when the picture is taken; with `when`, the latest it may come
     // Played moments: the picture is of the first frame at whose end this holds.
-    std::function<bool(Engine&)> when;
-    std::string what;   // what `when` waits for, for the index
+    std::function<bool(Engine&)> when = {};
+    std::string what = {};  // what `when` waits for, for the index
     int device = 0;     // a battle's: whose screen (0 the room's master, 1 the other)
   };
   // How a screen is played: by its input script, by the play-test's careful climber, or as a
