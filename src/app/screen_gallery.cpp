@@ -92,16 +92,16 @@ ScreenGallery::Moment Showing(std::string label, std::string scene, std::string 
           what, device};
 }
 
-// A battle's camera is between the two heights of its reveal.
+// A battle's reveal has panned up to the lower climber and pauses there before it goes on.
 ScreenGallery::Moment Revealing(std::string label, double latest, int device = 0) {
   return {std::move(label), latest,
           [](Engine& e) {
             if (e.ActiveSceneName() != "Multi") return false;
             const auto* camera = dynamic_cast<const MUCameraController*>(CameraOf(e));
-            return camera && camera->IsReady() && (camera->TillPlayer1() || camera->TillPlayer2()) &&
-                   !camera->Once() && camera->Object().Position().y > 8.0f;
+            return camera && camera->IsReady() && camera->IsSkiped() && !camera->TillPlayer1() &&
+                   !camera->TillPlayer2() && !camera->Once();
           },
-          "the reveal's pan", device};
+          "the reveal's pause at the lower climber", device};
 }
 
 // What is wrong with a picture that should be there at the shape's size; empty when nothing.
