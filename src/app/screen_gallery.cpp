@@ -185,14 +185,14 @@ std::vector<ScreenGallery::Screen> ScreenGallery::Screens() {
   // and each big eagle takes a carrot instead), so that it reaches the heights of every sky.
   all.push_back(at("timeattack-climb", "TimeAttack",
                    "a Time Attack run climbed: day, the dusk it reaches by the end, the finish",
-                   {At("day", 10), ViewAt("dusk", 80, 30), ViewAt("latest", 92, 32),
+                   {At("day", 10), ViewAt("dusk", 80, 30), ViewAt("latest", 88, 32),
                     Showing("result", "TimeAttack", "Result Panel", 50)}));
   all.back().play = Play::Climbing;
   // Above about 270 the careful climber finds no clear way through the enemies for minutes, so
   // the Endless climb shows the night but not the dark night above 360.
   all.push_back(at("endless-climb", "EndLess",
                    "an Endless run climbed with the squirrel: day, the night fading in, the night",
-                   {At("day", 12), ViewAt("dusk", 245, 150), ViewAt("night", 270, 180)}));
+                   {At("day", 12), ViewAt("dusk", 245, 150), ViewAt("night", 265, 180)}));
   all.back().play = Play::Climbing;
   all.back().character = 2;
   // A random battle: device 1 searches first and waits, device 2 comes 3 s later.
