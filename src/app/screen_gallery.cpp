@@ -1,7 +1,6 @@
 #include "app/screen_gallery.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
