@@ -194,11 +194,11 @@ std::vector<ScreenGallery::Screen> ScreenGallery::Screens() {
                    {At("day", 12), ViewAt("dusk", 245, 150), ViewAt("night", 265, 180)}));
   all.back().play = Play::Climbing;
   all.back().character = 2;
-  // A random battle: device 1 searches first and waits, device 2 comes 3 s later.
+  // A random battle: device 1 searches first and waits, device 2 comes 5.5 s later.
   all.push_back(at("battle", "Menu",
                    "a random battle on two devices: waiting, the opponent found, the countdown, the climb, "
                    "the reveal, the result on each device",
-                   {At("waiting", 3), At("found", 4.6), Showing("countdown", "Multi", "Count Down", 20),
+                   {Showing("waiting", "Menu", "Waiting Text Random", 6), Showing("found", "Menu", "Finding Text Random", 12), Showing("countdown", "Multi", "Count Down", 20),
                     ViewAt("climb", 20, 60), Revealing("reveal", 90),
                     Showing("result-1p", "Multi", "Result Panel", 100),
                     Showing("result-2p", "Multi", "Result Panel", 100, 1)}));
@@ -369,7 +369,7 @@ void ScreenGallery::RenderBattle(const Screen& screen, const Shape& shape, std::
   playtest::Player* players[2] = {&careful, &blind};
   std::unique_ptr<playtest::PlayerHand> hands[2];
   const auto dt = static_cast<float>(kFrameTime);
-  const double joins[2] = {0.5, 3.5};
+  const double joins[2] = {0.5, 6.0};
   bool joined[2] = {false, false};
   const double latest = Latest(screen);
   double now = 0;
