@@ -1,5 +1,5 @@
 // Frame cost and heap of a real Endless climb at minutes 1, 10 and 30: a program climbs as fast
-// as it can (bench/support/climbing_run.h) while the enemies fly; nothing ends the run. Each
+// as it can (src/playtest/climbing_run.h) while the enemies fly; nothing ends the run. Each
 // minute is measured in a process of its own, so each carries the same one-time allocations.
 // Prints each minute's mean engine frame and heap in use at its end, the ratios against minute
 // 1 and whether they meet the goal (at most 1.2).
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "support/climbing_run.h"
+#include "playtest/climbing_run.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene/engine.h"
 
@@ -40,7 +40,7 @@ struct Minute {
 
 // Plays up to the start of `minute`, then times its frames.
 Minute Play(int minute, int measuredFrames) {
-  sky::bench::ClimbingRun run({});
+  sky::playtest::ClimbingRun run({});
   for (long i = 0; i < static_cast<long>(minute - 1) * kFramesPerMinute; ++i) run.Frame();
   double seconds = 0.0;
   long active = 0;

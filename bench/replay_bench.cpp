@@ -1,5 +1,5 @@
 // What verifying a posted score costs the server: one replay played again headless by the
-// game's own code, for climbing runs (the play-test's careful player, bench/support): a Time
+// game's own code, for climbing runs (the play-test's careful player, src/playtest): a Time
 // Attack run to its time limit and an Endless run to the hit that ends it, side by side with
 // the time the run took to play. Prints each ratio (verification time over play time) and the
 // verifications one core manages per second; with several workers at once the per-core rate
@@ -17,7 +17,7 @@
 #include "platform/replay/replay_codec.h"
 #include "platform/scene/engine.h"
 #include "ratio_reporter.h"
-#include "support/climbing_run.h"
+#include "playtest/climbing_run.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr double kLongest = 20 * 60.0;  // an Endless run is given at most this 
 
 // A run climbed to its own end, as a player's is: nothing but its gestures.
 sky::Replay RecordedRun(const char* scene, uint64_t seed) {
-  sky::bench::ClimbingRun run({.scene = scene, .seed = seed, .untouchable = false, .keepReplays = false});
+  sky::playtest::ClimbingRun run({.scene = scene, .seed = seed, .untouchable = false, .keepReplays = false});
   sky::Engine& e = run.GetEngine();
   while (!e.Replays().Finished() && e.Time() < kLongest) run.Frame();
   if (!e.Replays().Finished()) throw std::runtime_error(std::string(scene) + ": the run did not end");

@@ -29,7 +29,7 @@
 #include "platform/scene/engine.h"
 #include "platform/sdl/scene_drawer.h"
 #include "platform/sdl/sdl_window.h"
-#include "support/climbing_run.h"
+#include "playtest/climbing_run.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ int Main(bool smoke) {
     }
   }
   {
-    sky::bench::ClimbingRun climb({});
+    sky::playtest::ClimbingRun climb({});
     const int frames = smoke ? 60 : kMaxClimbFrames;
     for (int i = 0; i < frames && climb.Height() < kNightHeight && !climb.Ended(); ++i) climb.Frame();
     const bool night = climb.Height() >= kNightHeight;

@@ -10,8 +10,19 @@
 #include <SDL_image.h>
 
 #include "app/command_line.h"
+#include "app/device_pair_runner.h"
 #include "app/input_script.h"
+#include "app/moment_shot.h"
 #include "app/simulator.h"
+#include "battle/mu_camera_controller.h"
+#include "battle/mu_player_controller.h"
+#include "climb/ta_camera_controller.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
+#include "playtest/blind_player.h"
+#include "playtest/careful_player.h"
+#include "playtest/climbing_run.h"
+#include "playtest/player_hand.h"
 
 namespace sky {
 
@@ -44,6 +55,52 @@ std::string AtEachSky(const std::string& open, const std::string& back) {
     if (!back.empty()) s << m.time + 0.5 << " click " << back << "\n";
   }
   return s.str();
+}
+
+// ---- moments of played screens ----
+
+const TACameraController* CameraOf(Engine& e) {
+  SceneObject* camera = e.Find("Main Camera");
+  return camera ? camera->GetComponent<TACameraController>() : nullptr;
+}
+
+ScreenGallery::Moment At(std::string label, double time) {
+  return {std::move(label), time, [time](Engine& e) { return e.Time() + 1e-6 >= time; }, "", 0};
+}
+
+// The view of a climb still under way has risen to `y` (the finish's sweep does not count).
+ScreenGallery::Moment ViewAt(std::string label, float y, double latest) {
+  return {std::move(label), latest,
+          [y](Engine& e) {
+            const TACameraController* camera = CameraOf(e);
+            return camera && !camera->IsReady() && camera->Object().Position().y >= y;
+          },
+          "the view at " + std::to_string(static_cast<int>(y)), 0};
+}
+
+// `name` shows on the screen of the scene `scene`.
+ScreenGallery::Moment Showing(std::string label, std::string scene, std::string name, double latest,
+                              int device = 0) {
+  const std::string what = name + " shows";
+  return {std::move(label), latest,
+          [scene, name](Engine& e) {
+            if (e.ActiveSceneName() != scene) return false;
+            SceneObject* o = e.Find(name);
+            return o && o->ActiveInHierarchy();
+          },
+          what, device};
+}
+
+// A battle's reveal has panned up to the lower climber and pauses there before it goes on.
+ScreenGallery::Moment Revealing(std::string label, double latest, int device = 0) {
+  return {std::move(label), latest,
+          [](Engine& e) {
+            if (e.ActiveSceneName() != "Multi") return false;
+            const auto* camera = dynamic_cast<const MUCameraController*>(CameraOf(e));
+            return camera && camera->IsReady() && camera->IsSkiped() && !camera->TillPlayer1() &&
+                   !camera->TillPlayer2() && !camera->Once();
+          },
+          "the reveal's pause at the lower climber", device};
 }
 
 // What is wrong with a picture that should be there at the shape's size; empty when nothing.
@@ -123,6 +180,29 @@ std::vector<ScreenGallery::Screen> ScreenGallery::Screens() {
   all.back().character = 2;
   all.push_back(at("tutorial", "Tutorial", "the tutorial's hints", {{"start", 2}, {"hint", 5}, {"later", 12}}));
   all.back().prefs = {};
+  // Climbs played by a play-test climber whom nothing knocks out (small enemies pass through it,
+  // and each big eagle takes a carrot instead), so that it reaches the heights of every sky.
+  all.push_back(at("timeattack-climb", "TimeAttack",
+                   "a Time Attack run climbed: day, the dusk it reaches by the end, the finish",
+                   {At("day", 10), ViewAt("dusk", 80, 30), ViewAt("latest", 88, 32),
+                    Showing("result", "TimeAttack", "Result Panel", 50)}));
+  all.back().play = Play::Climbing;
+  // Above about 270 the careful climber finds no clear way through the enemies for minutes, so
+  // the Endless climb shows the night but not the dark night above 360.
+  all.push_back(at("endless-climb", "EndLess",
+                   "an Endless run climbed with the squirrel: day, the night fading in, the night",
+                   {At("day", 12), ViewAt("dusk", 245, 150), ViewAt("night", 265, 180)}));
+  all.back().play = Play::Climbing;
+  all.back().character = 2;
+  // A random battle: device 1 searches first and waits, device 2 comes 5.5 s later.
+  all.push_back(at("battle", "Menu",
+                   "a random battle on two devices: waiting, the opponent found, the countdown, the climb, "
+                   "the reveal, the result on each device",
+                   {Showing("waiting", "Menu", "Waiting Text Random", 6), Showing("found", "Menu", "Finding Text Random", 12), Showing("countdown", "Multi", "Count Down", 20),
+                    ViewAt("climb", 20, 60), Revealing("reveal", 90),
+                    Showing("result-1p", "Multi", "Result Panel", 100),
+                    Showing("result-2p", "Multi", "Result Panel", 100, 1)}));
+  all.back().play = Play::Battle;
   return all;
 }
 
@@ -167,41 +247,157 @@ std::vector<std::string> ScreenGallery::Render(std::ostream& progress) const {
   const std::vector<Screen> screens = Screens();
   for (const Screen& screen : screens) {
     for (const Shape& shape : Shapes()) {
-      SimOptions o;
-      o.scene = screen.scene;
-      o.scenesDir = scenesDir_;
-      o.assetsDir = assetsDir_;
-      o.dt = kFrameTime;
-      o.screen = {shape.width, shape.height};
-      o.offline = !screen.online;
-      o.prefs = screen.prefs;
-      o.tampers = screen.tampers;
-      o.character = screen.character;
-      o.seconds = 0;
       for (const Moment& m : screen.moments) {
-        o.shots.push_back({m.time, (outDir_ / FileName(screen, m, shape)).string()});
-        o.seconds = std::max(o.seconds, m.time + kAfterLastMoment);
         std::error_code ignored;
-        fs::remove(o.shots.back().file, ignored);
+        fs::remove(outDir_ / FileName(screen, m, shape), ignored);
       }
       progress << "gallery: " << screen.name << " on " << shape.name << "\n" << std::flush;
       try {
-        Simulator sim(o, parts_);
-        std::istringstream script(screen.script);
-        sim.SetScript(InputScript::Parse(script, o.dt));
-        sim.Run();
+        switch (screen.play) {
+          case Play::Scripted: RenderScripted(screen, shape, problems); break;
+          case Play::Climbing: RenderClimbing(screen, shape, problems); break;
+          case Play::Battle: RenderBattle(screen, shape, problems); break;
+        }
       } catch (const std::exception& e) {
         problems.push_back(screen.name + " on " + shape.name + ": " + e.what());
         continue;
       }
-      for (const auto& shot : o.shots) {
-        if (const std::string wrong = CheckPicture(shot.file, shape); !wrong.empty())
-          problems.push_back(shot.file + ": " + wrong);
+      for (const Moment& m : screen.moments) {
+        const std::string file = (outDir_ / FileName(screen, m, shape)).string();
+        if (const std::string wrong = CheckPicture(file, shape); !wrong.empty()) problems.push_back(file + ": " + wrong);
       }
     }
   }
   WriteIndex(screens);
   return problems;
+}
+
+void ScreenGallery::RenderScripted(const Screen& screen, const Shape& shape, std::vector<std::string>&) const {
+  SimOptions o;
+  o.scene = screen.scene;
+  o.scenesDir = scenesDir_;
+  o.assetsDir = assetsDir_;
+  o.dt = kFrameTime;
+  o.screen = {shape.width, shape.height};
+  o.offline = !screen.online;
+  o.prefs = screen.prefs;
+  o.tampers = screen.tampers;
+  o.character = screen.character;
+  o.seconds = 0;
+  for (const Moment& m : screen.moments) {
+    o.shots.push_back({m.time, (outDir_ / FileName(screen, m, shape)).string()});
+    o.seconds = std::max(o.seconds, m.time + kAfterLastMoment);
+  }
+  Simulator sim(o, parts_);
+  std::istringstream script(screen.script);
+  sim.SetScript(InputScript::Parse(script, o.dt));
+  sim.Run();
+}
+
+namespace {
+
+// The pictures of one device's screen; played screens run until every picture is taken or the
+// latest moment has passed.
+std::unique_ptr<MomentShot> ShotsOf(const ScreenGallery::Screen& screen, const ScreenGallery::Shape& shape,
+                                    const fs::path& outDir, const std::string& assetsDir, int device) {
+  std::vector<MomentShot::Moment> moments;
+  for (const ScreenGallery::Moment& m : screen.moments)
+    if (m.device == device) moments.push_back({m.when, (outDir / ScreenGallery::FileName(screen, m, shape)).string()});
+  const fs::path assets = assetsDir.empty() ? Simulator::ProjectDir() / "assets" : fs::path(assetsDir);
+  return std::make_unique<MomentShot>(std::move(moments), Vector2{shape.width, shape.height}, assets);
+}
+
+double Latest(const ScreenGallery::Screen& screen) {
+  double latest = 0;
+  for (const ScreenGallery::Moment& m : screen.moments) latest = std::max(latest, m.time);
+  return latest;
+}
+
+void NoteWaiting(const MomentShot& shots, const std::string& where, std::vector<std::string>& problems) {
+  for (const std::string& file : shots.Waiting()) problems.push_back(file + ": its moment did not come " + where);
+}
+
+}  // namespace
+
+void ScreenGallery::RenderClimbing(const Screen& screen, const Shape& shape, std::vector<std::string>& problems) const {
+  playtest::ClimbingRun::Options o;
+  o.scene = screen.scene;
+  o.frame = static_cast<float>(kFrameTime);
+  o.screen = {shape.width, shape.height};
+  o.character = screen.character;
+  o.prefs = screen.prefs;
+  o.scenesDir = scenesDir_;
+  o.assetsDir = assetsDir_;
+  playtest::ClimbingRun run(o, parts_);
+  std::unique_ptr<MomentShot> shots = ShotsOf(screen, shape, outDir_, assetsDir_, 0);
+  run.GetEngine().SetRenderer(shots.get());
+  const double latest = Latest(screen);
+  while (!shots->Done() && run.GetEngine().Time() < latest) run.Frame();
+  run.GetEngine().SetRenderer(nullptr);
+  NoteWaiting(*shots, "in " + std::to_string(static_cast<int>(latest)) + " s of the climb", problems);
+}
+
+namespace {
+
+// A battle device's own climber, once it is there.
+SceneObject* OwnClimber(Engine& e) {
+  if (e.ActiveSceneName() != "Multi") return nullptr;
+  for (const char* name : {"Player1", "Player2"})
+    if (SceneObject* o = e.Find(name))
+      if (auto* c = o->GetComponent<MUPlayerController>(); c && c->IsMine()) return o;
+  return nullptr;
+}
+
+}  // namespace
+
+// Device 1 opens the room and plays "Player1" with the careful climber, who waits for clear
+// paths; device 2 comes later and climbs blind, on through everything, so that the reveal has a
+// winner (with seed 1, player 2).
+void ScreenGallery::RenderBattle(const Screen& screen, const Shape& shape, std::vector<std::string>& problems) const {
+  std::vector<std::string> args{"--devices", "2", "--seconds", "600", "--dt", std::to_string(kFrameTime),
+                                "--screen", shape.name, "--offline"};
+  for (const SimOptions::Pref& p : screen.prefs) args.insert(args.end(), {"--pref", p.key + "=" + p.kind + ":" + p.value});
+  if (!scenesDir_.empty()) args.insert(args.end(), {"--scenes", scenesDir_});
+  if (!assetsDir_.empty()) args.insert(args.end(), {"--assets", assetsDir_});
+  DevicePairRunner run(DevicePairRunner::Parse(args), parts_);
+  run.Begin();
+  std::unique_ptr<MomentShot> shots[2] = {ShotsOf(screen, shape, outDir_, assetsDir_, 0),
+                                          ShotsOf(screen, shape, outDir_, assetsDir_, 1)};
+  for (int d = 0; d < 2; ++d) run.Device(d).GetEngine().SetRenderer(shots[d].get());
+  playtest::CarefulPlayer careful;
+  playtest::BlindPlayer blind;
+  playtest::Player* players[2] = {&careful, &blind};
+  std::unique_ptr<playtest::PlayerHand> hands[2];
+  const auto dt = static_cast<float>(kFrameTime);
+  const double joins[2] = {0.5, 6.0};
+  bool joined[2] = {false, false};
+  const double latest = Latest(screen);
+  double now = 0;
+  while (!(shots[0]->Done() && shots[1]->Done()) && now < latest) {
+    for (int d = 0; d < 2; ++d) {
+      Engine& e = run.Device(d).GetEngine();
+      if (!joined[d] && now + 1e-9 >= joins[d]) {
+        e.Call("MenuButton", "SelectMulti", "");
+        e.Call("OnlineController", "JoinRandomRoom", "");
+        joined[d] = true;
+      }
+      if (!hands[d])
+        if (SceneObject* own = OwnClimber(e)) {
+          players[d]->Reset();
+          hands[d] = std::make_unique<playtest::PlayerHand>(e, *own, *players[d]);
+        }
+      if (hands[d]) hands[d]->BeforeFrame(dt);
+    }
+    now += kFrameTime;
+    run.RunUntil(now);
+    for (auto& hand : hands)
+      if (hand) hand->AfterFrame(dt);
+  }
+  for (int d = 0; d < 2; ++d) {
+    run.Device(d).GetEngine().SetRenderer(nullptr);
+    NoteWaiting(*shots[d], "on device " + std::to_string(d + 1) + " in " + std::to_string(static_cast<int>(latest)) +
+                               " s of the battle", problems);
+  }
 }
 
 void ScreenGallery::WriteIndex(const std::vector<Screen>& screens) const {
@@ -216,7 +412,11 @@ void ScreenGallery::WriteIndex(const std::vector<Screen>& screens) const {
     for (const Shape& shape : Shapes()) out << "<th>" << shape.name << "</th>";
     out << "</tr>\n";
     for (const Moment& m : screen.moments) {
-      out << "<tr><th>" << Escape(m.label) << "<br>" << m.time << " s</th>";
+      out << "<tr><th>" << Escape(m.label) << "<br>";
+      if (m.what.empty()) out << m.time << " s";
+      else out << Escape(m.what);
+      if (screen.play == Play::Battle) out << "<br>device " << m.device + 1;
+      out << "</th>";
       for (const Shape& shape : Shapes()) {
         const std::string file = FileName(screen, m, shape);
         out << "<td><a href=\"" << Escape(file) << "\"><img src=\"" << Escape(file) << "\" loading=\"lazy\"></a></td>";

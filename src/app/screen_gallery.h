@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "app/sim_parts.h"
 
 namespace sky {
+
+class Engine;
 
 // Pictures of every screen of the game, played headless through the simulator on the screen
 // shapes of phones, tablets and desktop windows, at the moments that matter (the sky's times of
@@ -20,8 +23,15 @@ class ScreenGallery {
   };
   struct Moment {
     std::string label;  // part of the file name: "day", "paused"
-    double time;
+    double time;        // when the picture is taken; with `when`, the latest it may come
+    // Played moments: the picture is of the first frame at whose end this holds.
+    std::function<bool(Engine&)> when = {};
+    std::string what = {};  // what `when` waits for, for the index
+    int device = 0;     // a battle's: whose screen (0 the room's master, 1 the other)
   };
+  // How a screen is played: by its input script, by the play-test's careful climber, or as a
+  // battle of two devices, each climbed by a player of its own.
+  enum class Play { Scripted, Climbing, Battle };
   // One scripted visit of a scene; each of its moments becomes a picture on every shape.
   struct Screen {
     std::string name;
@@ -33,6 +43,7 @@ class ScreenGallery {
     std::vector<double> tampers;
     int character = 1;
     bool online = false;  // with the in-process data store (the boards); else offline
+    Play play = Play::Scripted;
   };
 
   static const std::vector<Shape>& Shapes();
@@ -53,6 +64,10 @@ class ScreenGallery {
   std::vector<std::string> Render(std::ostream& progress) const;
 
  private:
+  // One screen on one shape; what went wrong is added to `problems`.
+  void RenderScripted(const Screen& screen, const Shape& shape, std::vector<std::string>& problems) const;
+  void RenderClimbing(const Screen& screen, const Shape& shape, std::vector<std::string>& problems) const;
+  void RenderBattle(const Screen& screen, const Shape& shape, std::vector<std::string>& problems) const;
   void WriteIndex(const std::vector<Screen>& screens) const;
 
   std::filesystem::path outDir_;

@@ -1,5 +1,8 @@
 #include "climb/enemy_generator.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/base/random.h"
 #include "platform/gfx/sprite.h"
 
@@ -32,10 +35,31 @@ void EnemyGenerator::GenerateDragon() {
 
 int32_t EnemyGenerator::PlaceSmall(const SceneObject& templ) {
   const int32_t side = GetRandom().Range(1, 3);
-  const float h = static_cast<float>(GetRandom().Range(-5, 5));
+  int32_t drawn = GetRandom().Range(-5, 5);
   dragonNum = GetRandom().Range(0, 11);
+  // The ten heights, from the drawn one upwards and round; all taken at once keeps the drawn one.
+  for (int32_t tries = 0; tries < 10 && Taken(smallFlights_, kSmallCrossing, side, static_cast<float>(drawn), Time());
+       ++tries)
+    drawn = drawn == 4 ? -5 : drawn + 1;
+  const float h = static_cast<float>(drawn);
+  Note(smallFlights_, kSmallCrossing, {side, h, Time()});
   PutSmall(Instantiate(templ, {}), side, h, cloneLeft, cloneRight);
   return side;
+}
+
+bool EnemyGenerator::Taken(const std::vector<Flight>& flights, const Crossing& crossing, int32_t side,
+                           float height, double now) {
+  for (const Flight& f : flights) {
+    if (std::fabs(f.height - height) >= crossing.apart) continue;
+    if (now - f.time < (f.side == side ? crossing.ahead : crossing.headOn)) return true;
+  }
+  return false;
+}
+
+void EnemyGenerator::Note(std::vector<Flight>& flights, const Crossing& crossing, Flight flight) {
+  const double longest = std::max(crossing.headOn, crossing.ahead);
+  std::erase_if(flights, [&](const Flight& f) { return flight.time - f.time >= longest; });
+  flights.push_back(flight);
 }
 
 Sequence EnemyGenerator::GenerateBigEagle(int32_t num) {
@@ -55,6 +79,11 @@ Sequence EnemyGenerator::GenerateBig(const SceneObject* templ, std::span<const B
     span = band->span;
     offset += band->extraOffset;
   }
+  // Upwards only: a big enemy never comes lower than drawn, where a standing climber is.
+  for (int tries = 0; tries < 10 && Taken(bigFlights_, kBigCrossing, num, y + static_cast<float>(offset), Time());
+       ++tries)
+    ++offset;
+  Note(bigFlights_, kBigCrossing, {num, y + static_cast<float>(offset), Time()});
   PutBig(Instantiate(*templ, {}), num, y + static_cast<float>(offset));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/scene/component.h"
 
@@ -40,6 +41,28 @@ class EnemyGenerator : public Component {
   static constexpr Band kDragonBands[] = {{60.0f, 2.5f, 0},  {90.0f, 2.0f, 0},  {130.0f, 2.0f, 2},
                                           {190.0f, 1.0f, 0}, {250.0f, 0.7f, 0}};
 
+  // An enemy in flight, as the generator placed it: its side, its height (small: the fifths off
+  // the anchor; big: the world y) and when.
+  struct Flight {
+    int32_t side;
+    float height;
+    double time;
+  };
+  // How long enemies of one size share a height with a newcomer: one from the other side until
+  // it has passed the newcomer's start (they would meet head-on, one drawn over the other), one
+  // from the same side until it is a picture's width ahead.
+  // Heights closer than `apart` are one.
+  struct Crossing {
+    double headOn;
+    double ahead;
+    float apart;
+  };
+  static constexpr Crossing kSmallCrossing{7.0, 1.4, 0.5f};  // 1 unit a second, anchors 7 apart
+  static constexpr Crossing kBigCrossing{5.4, 1.7, 1.0f};    // 1.5 a second, from x = -4 to +4
+  // Whether a newcomer of `side` at `height` would meet or overlap one of `flights` at `now`.
+  static bool Taken(const std::vector<Flight>& flights, const Crossing& crossing, int32_t side, float height,
+                    double now);
+
   void Describe(Fields& f) override;
   void Update() override;
 
@@ -57,6 +80,8 @@ class EnemyGenerator : public Component {
   Sequence GenerateBigEagle(int32_t num);
   Sequence GenerateBigDragon(int32_t num);
   Sequence GenerateBig(const SceneObject* templ, std::span<const Band> bands, int32_t num);
+  // Forgets the flights that can meet no newcomer any more and notes `flight`.
+  static void Note(std::vector<Flight>& flights, const Crossing& crossing, Flight flight);
 
   SceneObject* eagleObj = nullptr;
   SceneObject* bigEagleObj = nullptr;
@@ -67,6 +92,10 @@ class EnemyGenerator : public Component {
   float time = kStartSpan;
   float span = kStartSpan;
   int32_t dragonNum = 1;
+  // Two enemies of a size never fly at one height where they would meet or overlap: a height
+  // that is taken moves up to the next free one (small: a fifth, big: a unit).
+  std::vector<Flight> smallFlights_;
+  std::vector<Flight> bigFlights_;
 };
 
 }  // namespace sky

@@ -229,6 +229,44 @@ TEST(EnemyGenerator, AboveTheTopBandsTheIntervalStaysAtItsStartValue) {
   EXPECT_FLOAT_EQ(run.Generator().Span(), EnemyGenerator::kStartSpan);
 }
 
+// High up the intervals are short (1 s, 0.7 s after a big dragon at 200): many enemies fly at
+// once, and two of a size at one height would pass through each other head-on, one drawn exactly
+// over the other, or fly one over the other when the second follows the first too closely.
+TEST(EnemyGenerator, NoTwoEnemiesOfASizeMeetOrOverlapAtOneHeight) {
+  for (const float y : {100.0f, 200.0f, 280.0f}) {
+    SCOPED_TRACE(y);
+    GeneratorRun run(y);
+    run.RunFor(400.0, 0.02f);
+    std::vector<Spawn> small, big;
+    for (const Spawn& s : run.spawns) (IsSmall(s) ? small : big).push_back(s);
+    ASSERT_GT(small.size(), 150u);
+    // Small enemies cross the 7 units between the anchors at 1 unit a second; big ones 8 units
+    // at 1.5 and are 2 to 2.5 wide.
+    auto apart = [](const std::vector<Spawn>& all, auto side, auto height, float close, double headOn, double ahead) {
+      int clashes = 0;
+      for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j) {
+          const Spawn& a = all[i];
+          const Spawn& b = all[j];
+          if (std::fabs(height(a) - height(b)) >= close) continue;
+          const double gap = b.time - a.time;
+          if (gap < (side(a) == side(b) ? ahead : headOn)) {
+            ++clashes;
+            ADD_FAILURE() << a.name << " at " << a.time << " s and " << b.name << " at " << b.time
+                          << " s share height " << height(a);
+          }
+        }
+      return clashes;
+    };
+    EXPECT_EQ(apart(small, [](const Spawn& s) { return s.parent; }, [](const Spawn& s) { return s.local.y; }, 0.1f,
+                    7.0, 1.4),
+              0);
+    EXPECT_EQ(apart(big, [](const Spawn& s) { return s.scale.x > 0; }, [](const Spawn& s) { return s.world.y; }, 1.0f,
+                    5.4, 1.7),
+              0);
+  }
+}
+
 // The flight of one copy, frame by frame, from its creation until it is gone.
 struct Flight {
   std::vector<Vector2> local;

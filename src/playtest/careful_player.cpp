@@ -1,4 +1,4 @@
-#include "careful_player.h"
+#include "playtest/careful_player.h"
 
 #include <cstdio>
 #include <vector>

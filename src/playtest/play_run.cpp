@@ -1,4 +1,4 @@
-#include "play_run.h"
+#include "playtest/play_run.h"
 
 #include <cmath>
 #include <optional>
@@ -15,9 +15,9 @@
 #include "platform/scene/scene_object.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
-#include "player.h"
+#include "playtest/player.h"
 #include "shell/pref_keys.h"
-#include "step_clock.h"
+#include "playtest/step_clock.h"
 #include "shell/names.h"
 
 namespace sky::playtest {

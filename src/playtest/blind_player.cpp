@@ -1,4 +1,4 @@
-#include "blind_player.h"
+#include "playtest/blind_player.h"
 
 namespace sky::playtest {
 

@@ -1,4 +1,4 @@
-#include "gesture.h"
+#include "playtest/gesture.h"
 
 #include "climb/ta_player_controller.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "player.h"
+#include "playtest/player.h"
 
 namespace sky::playtest {
 

@@ -1,13 +1,15 @@
 #pragma once
-// A climb played by the play-test's careful player (bench/playtest/careful_player.h), which jumps
+// A climb played by the play-test's careful player (playtest/careful_player.h), which jumps
 // towards the next platform as soon as its path is clear. Benchmarks use it so that they measure
 // a real climb, with the platforms, enemies and views a player's run makes, not a climber
-// standing on the ground.
+// standing on the ground; the screen gallery uses it for pictures of climbs at every height.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "playtest/step_clock.h"
+#include "app/sim_options.h"
+#include "app/sim_parts.h"
 #include "platform/base/vector2.h"
 
 namespace sky {
@@ -15,15 +17,17 @@ class Engine;
 class SceneObject;
 class Simulator;
 class TAPlayerController;
-namespace playtest {
-class Player;
-}
 }  // namespace sky
 
-namespace sky::bench {
+namespace sky::playtest {
+
+class Player;
+class PlayerHand;
 
 class ClimbingRun {
  public:
+  static constexpr float kFrame = 1.0f / 60.0f;
+
   struct Options {
     std::string scene = "EndLess";
     uint64_t seed = 1;
@@ -31,8 +35,16 @@ class ClimbingRun {
     // carrot to take instead of it, so a run reaches any minute while enemies still fly.
     bool untouchable = true;
     bool keepReplays = false;
+    float frame = kFrame;
+    Vector2 screen{1080.0f, 1920.0f};
+    int character = 1;  // the rabbit; 2 the squirrel
+    std::vector<SimOptions::Pref> prefs;
+    std::string scenesDir;  // empty: the project's
+    std::string assetsDir;
   };
+  // The run's simulator gets `parts` (the simulator program's own when none are given).
   explicit ClimbingRun(Options options);
+  ClimbingRun(Options options, const SimParts& parts);
   ~ClimbingRun();
 
   // One frame of the run: the player's gesture (if it makes one), then the engine's frame.
@@ -40,7 +52,7 @@ class ClimbingRun {
   double Frame();
   Engine& GetEngine();
   Simulator& GetSimulator() { return *sim_; }
-  const TAPlayerController& Climber() const { return *controller_; }
+  const TAPlayerController& Climber() const;
   // Landings higher than any before.
   int Landings() const { return landings_; }
   float Height() const;
@@ -48,22 +60,16 @@ class ClimbingRun {
   int ActiveObjects();
   bool Ended() const;
 
-  static constexpr float kFrame = 1.0f / 60.0f;
-
  private:
-  void Decide();
   void KeepUntouchable();
 
   Options options_;
   std::unique_ptr<Simulator> sim_;
   SceneObject* climber_ = nullptr;
-  TAPlayerController* controller_ = nullptr;
-  std::unique_ptr<playtest::Player> player_;
-  playtest::StepClock clock_;
-  bool releaseNext_ = false;
-  Vector2 release_{};
+  std::unique_ptr<Player> player_;
+  std::unique_ptr<PlayerHand> hand_;
   int landings_ = 0;
   float record_ = 0.0f;
 };
 
-}  // namespace sky::bench
+}  // namespace sky::playtest

@@ -7,8 +7,8 @@
 // view's side and needs well over a second to reach a lane.
 #include <vector>
 
-#include "gesture.h"
-#include "step_clock.h"
+#include "playtest/gesture.h"
+#include "playtest/step_clock.h"
 #include "platform/base/vector2.h"
 
 namespace sky {

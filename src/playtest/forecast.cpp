@@ -1,4 +1,4 @@
-#include "forecast.h"
+#include "playtest/forecast.h"
 
 #include <cmath>
 

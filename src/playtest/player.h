@@ -1,9 +1,9 @@
 #pragma once
 // A player of the play-test: asked once a frame, while its climber stands and takes gestures,
 // which gesture (if any) to make.
-#include "gesture.h"
+#include "playtest/gesture.h"
 #include "platform/base/vector2.h"
-#include "step_clock.h"
+#include "playtest/step_clock.h"
 
 namespace sky {
 class Engine;

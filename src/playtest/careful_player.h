@@ -1,8 +1,8 @@
 #pragma once
 #include <optional>
 
-#include "forecast.h"
-#include "player.h"
+#include "playtest/forecast.h"
+#include "playtest/player.h"
 
 namespace sky::playtest {
 

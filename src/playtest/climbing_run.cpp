@@ -1,0 +1,87 @@
+#include "playtest/climbing_run.h"
+
+#include <time.h>
+
+#include <stdexcept>
+
+#include "app/sim_program_parts.h"
+#include "app/simulator.h"
+#include "climb/ta_player_controller.h"
+#include "platform/prefs/prefs.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
+#include "playtest/careful_player.h"
+#include "playtest/player_hand.h"
+#include "shell/names.h"
+#include "shell/pref_keys.h"
+
+namespace sky::playtest {
+
+ClimbingRun::ClimbingRun(Options options) : ClimbingRun(std::move(options), SimProgramParts()) {}
+
+ClimbingRun::ClimbingRun(Options options, const SimParts& parts) : options_(std::move(options)) {
+  SimOptions sim;
+  sim.scene = options_.scene;
+  sim.seed = options_.seed;
+  sim.character = options_.character;
+  sim.offline = true;
+  sim.keepReplays = options_.keepReplays;
+  sim.seconds = 1e9;
+  sim.dt = options_.frame;
+  sim.screen = options_.screen;
+  sim.prefs = options_.prefs;
+  sim.scenesDir = options_.scenesDir;
+  sim.assetsDir = options_.assetsDir;
+  sim_ = std::make_unique<Simulator>(sim, parts);
+  sim_->Begin();
+  const char* name = options_.character == 2 ? "Squirrel" : "Rabbit";
+  climber_ = GetEngine().Find(name);
+  if (!climber_) throw std::runtime_error(options_.scene + " has no climber '" + name + "'");
+  record_ = climber_->Position().y;
+  player_ = std::make_unique<CarefulPlayer>();
+  player_->Reset();
+  hand_ = std::make_unique<PlayerHand>(GetEngine(), *climber_, *player_);
+}
+
+ClimbingRun::~ClimbingRun() = default;
+
+Engine& ClimbingRun::GetEngine() { return sim_->GetEngine(); }
+
+const TAPlayerController& ClimbingRun::Climber() const { return hand_->Controller(); }
+
+float ClimbingRun::Height() const { return climber_->Position().y; }
+
+int ClimbingRun::ActiveObjects() {
+  int active = 0;
+  for (const SceneObject* o : GetEngine().AllObjects()) active += o->ActiveInHierarchy() && !o->IsTemplate();
+  return active;
+}
+
+bool ClimbingRun::Ended() const { return Climber().IsGameOver(); }
+
+double ClimbingRun::Frame() {
+  if (options_.untouchable) KeepUntouchable();
+  hand_->BeforeFrame(options_.frame);
+  // The thread's own processor time: what other programs on the machine do counts less.
+  timespec start{}, end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  sim_->PlayFrame(options_.frame);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  const double took = static_cast<double>(end.tv_sec - start.tv_sec) +
+                      static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+  hand_->AfterFrame(options_.frame);
+  if (Climber().IsGrounded() && climber_->Position().y > record_ + 0.5f) {
+    record_ = climber_->Position().y;
+    ++landings_;
+  }
+  return took;
+}
+
+// Small enemies lose the tag the climber reacts to; a carrot is always there for a big eagle.
+void ClimbingRun::KeepUntouchable() {
+  Engine& engine = GetEngine();
+  for (SceneObject* mob : engine.FindAllWithTag(names::kMobTag)) mob->SetTag("Untagged");
+  if (!engine.GetPrefs().GetBool(keys::kHasCarrot, false)) engine.GetPrefs().SetBool(keys::kHasCarrot, true);
+}
+
+}  // namespace sky::playtest
