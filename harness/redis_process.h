@@ -1,7 +1,7 @@
 #pragma once
-// A throwaway Redis of the test's own: no files, on a free port of loopback (or of a test host,
-// through a launcher such as `ip netns exec NS`), stopped by pid. Where redis-server is not
-// installed, Available() is false and Why() says so.
+// A throwaway Redis of the test's own: no files (unless `extra` asks for them), on a free port
+// of loopback (or of a test host, through a launcher such as `ip netns exec NS`), stopped by
+// pid. Where redis-server is not installed, Available() is false and Why() says so.
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -22,8 +22,9 @@ namespace sky::test {
 
 class RedisProcess {
  public:
+  // `extra`: more of redis-server's options, after (and so over) the harness's own.
   explicit RedisProcess(std::vector<std::string> launcher = {}, std::string host = "127.0.0.1",
-                        int port = 0)
+                        int port = 0, std::vector<std::string> extra = {})
       : host_(std::move(host)), port_(port ? port : FreePort()) {
     if (!std::filesystem::exists("/usr/bin/redis-server")) {
       why_ = "redis-server is not installed (Debian's package redis-server)";
@@ -34,6 +35,7 @@ class RedisProcess {
                                        std::to_string(port_), "--save", "", "--appendonly", "no",
                                        "--protected-mode", "no", "--loglevel", "warning"};
     args.insert(args.end(), own.begin(), own.end());
+    args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {
       std::vector<char*> argv;

@@ -23,9 +23,9 @@ struct ServerLimits {
   // Threads that run the event loop: reading requests and writing answers, accepting
   // connections and closing them at their deadlines.
   int loops = 4;
-  // Threads that run the requests that read (and a quarter as many for those that write; each
-  // may hold a database connection), and the requests that may wait for one before the next
-  // are answered 503.
+  // Threads that run the requests that read (and as many for those that write; each may hold a
+  // database connection), and the requests that may wait for one before the next are answered
+  // 503.
   int workers = 16;
   int queue = 4096;
   // Each connection starts with a PROXY protocol (v1) line naming the client's address, as a

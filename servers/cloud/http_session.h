@@ -20,13 +20,14 @@ namespace sky::cloud {
 struct SessionHost {
   SessionHost(CloudService& service_, CloudServer::LogLine log_, ServerLimits limits_)
       : service(service_), log(std::move(log_)), limits(limits_), reads(static_cast<size_t>(limits_.workers)),
-        writes(static_cast<size_t>(std::max(2, limits_.workers / 4))), counts(limits_.perAddress) {}
+        writes(static_cast<size_t>(limits_.workers)), counts(limits_.perAddress) {}
 
   CloudService& service;
   CloudServer::LogLine log;
   const ServerLimits limits;
   // Reads and writes have workers of their own: saves wait on each other for the database's
-  // write lock and its sync to disk, and must not leave reads nothing to run on.
+  // write lock and its sync to disk, and must not leave reads nothing to run on. As many of
+  // each: saves that wait together share one commit on SQLite, so more waiting means fewer syncs.
   boost::asio::thread_pool reads;
   boost::asio::thread_pool writes;
   std::atomic<int> waiting{0};  // requests handed to the pool and not yet answered

@@ -64,6 +64,17 @@ int main(int argc, char** argv) {
       ->capture_default_str()->check(CLI::Range(0.1, 3600.0));
   app.add_flag("--proxy-protocol", limits.proxyProtocol,
                "each connection starts with a PROXY protocol line from the load balancer in front");
+  std::string sqliteSync = "full";
+  app.add_option("--sqlite-sync", sqliteSync,
+                 "how far a SQLite commit goes before a save is answered: full (synced to disk) or normal "
+                 "(survives a kill of the server, not always the machine's power)")
+      ->capture_default_str()
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            if (ParseSqliteSync(value)) return {};
+            return "the setting cloud.sqliteSync (--sqlite-sync) must be \"full\" or \"normal\", not \"" + value + "\"";
+          },
+          "full|normal"));
   std::string logFormat = "text";
   std::string logFile;
   std::string checkConfig;
@@ -141,7 +152,7 @@ int main(int argc, char** argv) {
     // Posted runs are played again with the game's own code before their scores rank; the
     // verifier outlives the service's workers.
     ReplayVerifier verifier;
-    CloudService service(config, SqlStore::Open(database, config));
+    CloudService service(config, SqlStore::Open(database, config, *ParseSqliteSync(sqliteSync)));
     service.SetAds(AdCatalog::Load(ads));
     service.SetLog(log);
     service.SetJudge(&verifier);
@@ -154,7 +165,7 @@ int main(int argc, char** argv) {
     });
     const int bound = server.Bind(host, port);
     log("skyhop-cloud: listening on http://" + host + ":" + std::to_string(bound) + " (" +
-        (postgres ? std::string("PostgreSQL") : "SQLite " + database) + "; " +
+        (postgres ? std::string("PostgreSQL") : "SQLite " + database + ", " + sqliteSync + " sync") + "; " +
         (config.verifyScores ? "ranking verified scores" : "ranking scores as posted") + ", build " + BuildId() + ")");
     serverLog.Flush();
     std::thread stopper([&server, &serverLog, &log, stopSignals] {

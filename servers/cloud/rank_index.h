@@ -34,6 +34,8 @@ class RankIndex {
   void Invalidate() { version_ = kNone; }
 
   bool Matches(int64_t version) const { return version_ != kNone && version_ == version; }
+  // Stands for some number of saves (an invalidated index waits for a Reset).
+  bool Valid() const { return version_ != kNone; }
   // Behind the database's `version`: only a Reset brings it level again.
   bool Behind(int64_t version) const { return version_ == kNone || version_ < version; }
   void Swap(RankIndex& other) {

@@ -21,6 +21,7 @@ constexpr SettingOption kOptions[] = {
     {"cloud.perAddress", "--per-address", false}, {"cloud.workers", "--workers", false},
     {"cloud.idleSeconds", "--idle-seconds", false}, {"cloud.requestSeconds", "--request-seconds", false},
     {"cloud.logFormat", "--log-format", false}, {"cloud.logFile", "--log-file", false},
+    {"cloud.sqliteSync", "--sqlite-sync", false},
     {"cloud.unverified", "--unverified", true}, {"cloud.proxyProtocol", "--proxy-protocol", true},
 };
 

@@ -17,6 +17,11 @@ std::string Quoted(const std::string& identifier) { return "\"" + identifier + "
 // How often an index that fell behind the database (saves through another server) may be
 // made again; in between, ranks are counted in the database.
 constexpr std::chrono::seconds kRebuildEvery{10};
+// The most writes one transaction takes: a bound on what one commit keeps waiting.
+constexpr size_t kGroupMost = 256;
+// How long a rank waits for the indexes to carry a commit that has landed (they do so at once:
+// this only bounds a wait that something went wrong in).
+constexpr std::chrono::milliseconds kLandingWait{500};
 
 std::string Columns(const ClassSpec& cls) {
   std::string s = "\"objectId\", \"createdAt\", \"updatedAt\"";
@@ -92,20 +97,20 @@ class SqlStore::Lease {
   std::unique_ptr<SqlConnection> conn_;
 };
 
-SqlStore::SqlStore(const CloudConfig& config, Opener open, bool oneWriter)
-    : config_(config), open_(std::move(open)), oneWriter_(oneWriter) {
+SqlStore::SqlStore(const CloudConfig& config, Opener open, bool groupCommit)
+    : config_(config), open_(std::move(open)) {
+  if (groupCommit)
+    group_ = std::make_unique<GroupCommit<Pending>>([this](const std::vector<Pending*>& g) { CommitGroup(g); },
+                                                    kGroupMost);
   Lease db(*this);
   CreateTables(*db);
 }
 
-std::unique_ptr<SqlStore> SqlStore::Open(const std::string& database, const CloudConfig& config) {
+std::unique_ptr<SqlStore> SqlStore::Open(const std::string& database, const CloudConfig& config, SqliteSync sync) {
   if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0)
     return std::make_unique<SqlStore>(config, [database] { return std::make_unique<PostgresConnection>(database); });
-  return std::make_unique<SqlStore>(config, [database] { return std::make_unique<SqliteConnection>(database); }, true);
-}
-
-std::unique_lock<std::mutex> SqlStore::Writing() {
-  return oneWriter_ ? std::unique_lock<std::mutex>(writeMutex_) : std::unique_lock<std::mutex>();
+  return std::make_unique<SqlStore>(
+      config, [database, sync] { return std::make_unique<SqliteConnection>(database, sync); }, true);
 }
 
 void SqlStore::CreateTables(SqlConnection& db) {
@@ -163,7 +168,6 @@ void SqlStore::CreateTables(SqlConnection& db) {
 void SqlStore::ReconcileCounts(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f) {
   const std::string table = Quoted(TableName(cls));
   const std::string counts = Quoted(CountsName(cls, f));
-  const auto writing = Writing();
   Transaction t(db);
   const auto sum = db.Exec("SELECT COALESCE(SUM(\"n\"), 0) FROM " + counts, {});
   const auto all = db.Exec("SELECT COUNT(*) FROM " + table, {});
@@ -193,6 +197,68 @@ int64_t SqlStore::Saved(SqlConnection& db, const ClassSpec& cls) {
   return std::stoll(rows.at(0).at(0));
 }
 
+int64_t SqlStore::Write(const Work& work) {
+  if (group_) {
+    Pending p{&work, std::nullopt, 0, nullptr};
+    group_->Submit(p);
+    if (p.error) std::rethrow_exception(p.error);
+    return p.firstPlace;
+  }
+  Lease db(*this);
+  Transaction t(*db);
+  const std::optional<Written> w = work(*db);
+  if (!w) return std::numeric_limits<int64_t>::max();  // rolled back: it wrote nothing
+  if (!w->cls) {
+    t.Commit();
+    return std::numeric_limits<int64_t>::max();
+  }
+  return CommitIndexed([&t] { t.Commit(); }, *w->cls, w->version, w->moved);
+}
+
+// One transaction for the group. A write that fails on its own (a statement the database
+// refused) is undone to its savepoint and fails alone; one the database could not carry out
+// just now (a full disk), or a failed commit, fails the whole transaction and so every write
+// in it. The indexes carry the saves once the commit has landed, in the order the database
+// numbered them.
+void SqlStore::CommitGroup(const std::vector<Pending*>& group) {
+  Lease db(*this);
+  Transaction t(*db);
+  for (Pending* p : group) {
+    db->Exec("SAVEPOINT \"write\"", {});
+    try {
+      p->written = (*p->work)(*db);
+    } catch (const StoreUnavailable&) {
+      throw;
+    } catch (...) {
+      p->error = std::current_exception();
+      p->written.reset();
+    }
+    if (!p->written) db->Exec("ROLLBACK TO \"write\"", {});
+    db->Exec("RELEASE \"write\"", {});
+  }
+  {
+    std::lock_guard<std::shared_mutex> lock(rankMutex_);
+    landing_ = true;
+  }
+  try {
+    t.Commit();
+  } catch (...) {
+    std::lock_guard<std::shared_mutex> lock(rankMutex_);
+    // Whether a commit that failed reached the file is not known.
+    for (const Pending* p : group)
+      if (p->written && p->written->cls)
+        for (const Moved& m : p->written->moved) ranks_[IndexName(*p->written->cls, *m.field)].Invalidate();
+    landing_ = false;
+    landed_.notify_all();
+    throw;
+  }
+  std::lock_guard<std::shared_mutex> lock(rankMutex_);
+  for (Pending* p : group)
+    p->firstPlace = p->written && p->written->cls ? Apply(*p->written) : std::numeric_limits<int64_t>::max();
+  landing_ = false;
+  landed_.notify_all();
+}
+
 // The index lock is held from before the commit until the indexes carry the save, so the saves
 // reach them in the order the database numbered them; a rank that finds it held is counted in
 // the database instead.
@@ -205,10 +271,14 @@ int64_t SqlStore::CommitIndexed(const std::function<void()>& commit, const Class
     for (const Moved& m : moved) ranks_[IndexName(cls, *m.field)].Invalidate();
     throw;
   }
+  return Apply({&cls, version, moved});
+}
+
+int64_t SqlStore::Apply(const Written& w) {
   int64_t first = std::numeric_limits<int64_t>::max();
-  for (const Moved& m : moved) {
+  for (const Moved& m : w.moved) {
     const std::optional<int64_t> place =
-        ranks_[IndexName(cls, *m.field)].Apply(version, m.before ? &*m.before : nullptr, m.after);
+        ranks_[IndexName(*w.cls, *m.field)].Apply(w.version, m.before ? &*m.before : nullptr, m.after);
     first = std::min(first, place.value_or(1));
   }
   return first;
@@ -256,12 +326,19 @@ int64_t SqlStore::Stamp() {
 }
 
 int64_t SqlStore::AddInstallation(const std::string& publicId, const std::string& tokenHash) {
-  Lease db(*this);
-  const auto writing = Writing();
-  const auto rows = db->Exec(
-      "INSERT INTO \"installations\" (\"publicId\", \"tokenHash\", \"createdAt\") VALUES (?, ?, ?) RETURNING \"rid\"",
-      {publicId, tokenHash, Stamp()});
-  return std::stoll(rows.at(0).at(0));
+  const std::string insert =
+      "INSERT INTO \"installations\" (\"publicId\", \"tokenHash\", \"createdAt\") VALUES (?, ?, ?) RETURNING \"rid\"";
+  if (!group_) {
+    // A statement of its own, committed as it runs.
+    Lease db(*this);
+    return std::stoll(db->Exec(insert, {publicId, tokenHash, Stamp()}).at(0).at(0));
+  }
+  int64_t rid = 0;
+  Write([&](SqlConnection& db) -> std::optional<Written> {
+    rid = std::stoll(db.Exec(insert, {publicId, tokenHash, Stamp()}).at(0).at(0));
+    return Written{};
+  });
+  return rid;
 }
 
 std::optional<int64_t> SqlStore::FindInstallation(const std::string& tokenHash) {
@@ -282,60 +359,54 @@ std::optional<std::string> SqlStore::OwnedObject(const ClassSpec& cls, int64_t o
 
 StoredObject SqlStore::Create(const ClassSpec& cls, int64_t owner, const std::string& objectId,
                               const FieldValues& fields, bool* existed, int64_t* firstPlace) {
-  if (existed) *existed = false;
-  if (firstPlace) *firstPlace = std::numeric_limits<int64_t>::max();
-  const int64_t now = Stamp();
-  StoredObject o{objectId, now, now, {}};
-  std::string names = "\"objectId\", \"owner\", \"createdAt\", \"updatedAt\"";
-  std::string marks = "?, ?, ?, ?";
-  std::vector<SqlValue> params{objectId, owner, now, now};
-  for (const FieldSpec& f : cls.fields) {
-    FieldValue v = f.kind == FieldKind::Integer ? FieldValue{int64_t{0}} : FieldValue{std::string()};
-    for (const auto& [spec, given] : fields)
-      if (spec == &f) v = given;
-    names += ", " + Quoted(ColumnName(f));
-    marks += ", ?";
-    params.push_back(ToSql(v));
-    o.fields.emplace_back(&f, std::move(v));
-  }
-  Lease db(*this);
-  const auto writing = Writing();
-  Transaction t(*db);
-  // The installation's row is locked first, so two creations of one installation at once make
-  // one object (SQLite's write transactions take turns anyway).
-  db->Exec("SELECT \"rid\" FROM \"installations\" WHERE \"rid\" = ?" + std::string(db->ForUpdate()), {owner});
-  const auto own = db->Exec("SELECT " + Columns(cls) + " FROM " + Quoted(TableName(cls)) +
-                                " WHERE \"owner\" = ? ORDER BY \"rid\" LIMIT 1",
-                            {owner});
-  if (!own.empty()) {
-    if (existed) *existed = true;
-    return FromRow(cls, own[0]);
-  }
-  const auto made = db->Exec(
-      "INSERT INTO " + Quoted(TableName(cls)) + " (" + names + ") VALUES (" + marks + ") RETURNING \"rid\"", params);
-  const int64_t rid = std::stoll(made.at(0).at(0));
-  std::vector<Moved> moved;
-  for (const auto& [spec, value] : o.fields) {
-    if (spec->kind != FieldKind::Integer) continue;
-    Count(*db, cls, *spec, std::get<int64_t>(value), +1);
-    moved.push_back({spec, std::nullopt, {std::get<int64_t>(value), now, rid}});
-  }
-  const int64_t first = CommitIndexed([&t] { t.Commit(); }, cls, Saved(*db, cls), moved);
+  StoredObject o;
+  bool found = false;
+  // Stamped as it is written, so that the times keep the order of the writes.
+  const int64_t first = Write([&](SqlConnection& db) -> std::optional<Written> {
+    const int64_t now = Stamp();
+    o = StoredObject{objectId, now, now, {}};
+    std::string names = "\"objectId\", \"owner\", \"createdAt\", \"updatedAt\"";
+    std::string marks = "?, ?, ?, ?";
+    std::vector<SqlValue> params{objectId, owner, now, now};
+    for (const FieldSpec& f : cls.fields) {
+      FieldValue v = f.kind == FieldKind::Integer ? FieldValue{int64_t{0}} : FieldValue{std::string()};
+      for (const auto& [spec, given] : fields)
+        if (spec == &f) v = given;
+      names += ", " + Quoted(ColumnName(f));
+      marks += ", ?";
+      params.push_back(ToSql(v));
+      o.fields.emplace_back(&f, std::move(v));
+    }
+    // The installation's row is locked first, so two creations of one installation at once
+    // make one object (SQLite's write transactions take turns anyway).
+    db.Exec("SELECT \"rid\" FROM \"installations\" WHERE \"rid\" = ?" + std::string(db.ForUpdate()), {owner});
+    const auto own = db.Exec("SELECT " + Columns(cls) + " FROM " + Quoted(TableName(cls)) +
+                                 " WHERE \"owner\" = ? ORDER BY \"rid\" LIMIT 1",
+                             {owner});
+    found = !own.empty();
+    if (found) {
+      o = FromRow(cls, own[0]);
+      return std::nullopt;
+    }
+    const auto made = db.Exec(
+        "INSERT INTO " + Quoted(TableName(cls)) + " (" + names + ") VALUES (" + marks + ") RETURNING \"rid\"", params);
+    const int64_t rid = std::stoll(made.at(0).at(0));
+    Written w{&cls, 0, {}};
+    for (const auto& [spec, value] : o.fields) {
+      if (spec->kind != FieldKind::Integer) continue;
+      Count(db, cls, *spec, std::get<int64_t>(value), +1);
+      w.moved.push_back({spec, std::nullopt, {std::get<int64_t>(value), now, rid}});
+    }
+    w.version = Saved(db, cls);
+    return w;
+  });
+  if (existed) *existed = found;
   if (firstPlace) *firstPlace = first;
   return o;
 }
 
 SqlStore::UpdateOutcome SqlStore::Update(const ClassSpec& cls, const std::string& objectId, int64_t owner,
                                          const FieldValues& fields, int64_t& updatedAt, int64_t* firstPlace) {
-  updatedAt = Stamp();
-  if (firstPlace) *firstPlace = std::numeric_limits<int64_t>::max();
-  std::string sets = "\"updatedAt\" = ?";
-  std::vector<SqlValue> params{updatedAt};
-  for (const auto& [spec, value] : fields) {
-    sets += ", " + Quoted(ColumnName(*spec)) + " = ?";
-    params.push_back(ToSql(value));
-  }
-  params.push_back(objectId);
   const std::string table = Quoted(TableName(cls));
   // The owner, the place and the old values, read under the transaction's lock.
   std::string read = "SELECT \"owner\", \"updatedAt\", \"rid\"";
@@ -345,29 +416,40 @@ SqlStore::UpdateOutcome SqlStore::Update(const ClassSpec& cls, const std::string
     read += ", " + Quoted(ColumnName(f));
     integers.push_back(&f);
   }
-  Lease db(*this);
-  const auto writing = Writing();
-  Transaction t(*db);
-  const auto found = db->Exec(read + " FROM " + table + " WHERE \"objectId\" = ?" + db->ForUpdate(), {objectId});
-  if (found.empty()) return UpdateOutcome::NotFound;
-  if (std::stoll(found[0][0]) != owner) return UpdateOutcome::NotOwner;
-  const int64_t wasUpdated = std::stoll(found[0][1]), rid = std::stoll(found[0][2]);
-  db->Exec("UPDATE " + table + " SET " + sets + " WHERE \"objectId\" = ?", params);
-  // Every order moves, if only to the end of its value's ties.
-  std::vector<Moved> moved;
-  for (size_t i = 0; i < integers.size(); ++i) {
-    const int64_t before = std::stoll(found[0][3 + i]);
-    int64_t after = before;
-    for (const auto& [spec, value] : fields)
-      if (spec == integers[i]) after = std::get<int64_t>(value);
-    moved.push_back({integers[i], RankIndex::Key{before, wasUpdated, rid}, {after, updatedAt, rid}});
-    if (after == before) continue;
-    Count(*db, cls, *integers[i], before, -1);
-    Count(*db, cls, *integers[i], after, +1);
-  }
-  const int64_t first = CommitIndexed([&t] { t.Commit(); }, cls, Saved(*db, cls), moved);
+  std::string sets = "\"updatedAt\" = ?";
+  for (const auto& [spec, value] : fields) sets += ", " + Quoted(ColumnName(*spec)) + " = ?";
+  UpdateOutcome outcome = UpdateOutcome::Updated;
+  const int64_t first = Write([&](SqlConnection& db) -> std::optional<Written> {
+    const auto found = db.Exec(read + " FROM " + table + " WHERE \"objectId\" = ?" + db.ForUpdate(), {objectId});
+    if (found.empty() || std::stoll(found[0][0]) != owner) {
+      outcome = found.empty() ? UpdateOutcome::NotFound : UpdateOutcome::NotOwner;
+      return std::nullopt;
+    }
+    outcome = UpdateOutcome::Updated;
+    // Stamped as it is written, so that the times keep the order of the writes.
+    updatedAt = Stamp();
+    std::vector<SqlValue> params{updatedAt};
+    for (const auto& [spec, value] : fields) params.push_back(ToSql(value));
+    params.push_back(objectId);
+    const int64_t wasUpdated = std::stoll(found[0][1]), rid = std::stoll(found[0][2]);
+    db.Exec("UPDATE " + table + " SET " + sets + " WHERE \"objectId\" = ?", params);
+    // Every order moves, if only to the end of its value's ties.
+    Written w{&cls, 0, {}};
+    for (size_t i = 0; i < integers.size(); ++i) {
+      const int64_t before = std::stoll(found[0][3 + i]);
+      int64_t after = before;
+      for (const auto& [spec, value] : fields)
+        if (spec == integers[i]) after = std::get<int64_t>(value);
+      w.moved.push_back({integers[i], RankIndex::Key{before, wasUpdated, rid}, {after, updatedAt, rid}});
+      if (after == before) continue;
+      Count(db, cls, *integers[i], before, -1);
+      Count(db, cls, *integers[i], after, +1);
+    }
+    w.version = Saved(db, cls);
+    return w;
+  });
   if (firstPlace) *firstPlace = first;
-  return UpdateOutcome::Updated;
+  return outcome;
 }
 
 std::vector<StoredObject> SqlStore::Query(const ClassSpec& cls, const FieldSpec& order, int limit, int skip) {
@@ -408,11 +490,17 @@ std::optional<int64_t> SqlStore::Rank(const ClassSpec& cls, const std::string& o
   const int64_t version = std::stoll(place[0][3]);
   bool remake = false;
   {
-    // A save holding the lock is committing: its index is not to be read until it is through.
-    // Ranks share the lock among themselves.
-    std::shared_lock<std::shared_mutex> lock(rankMutex_, std::try_to_lock);
+    // Ranks share the lock among themselves. On PostgreSQL a save holds it while it commits, and
+    // its index is not to be read until it is through. A group's commit holds it only to carry
+    // the saves in: a rank that read the database as of a commit that has landed and is not
+    // carried yet waits for it.
+    std::shared_lock<std::shared_mutex> lock(rankMutex_, std::defer_lock);
+    if (group_) lock.lock();
+    else lock.try_lock();
     if (lock.owns_lock()) {
       const RankIndex& index = ranks_.at(name);  // made with the tables
+      if (group_ && landing_ && index.Valid() && index.Behind(version))
+        landed_.wait_for(lock, kLandingWait, [&] { return !landing_ || !index.Behind(version); });
       if (index.Matches(version)) return index.Rank(key);
       remake = index.Behind(version) && std::chrono::steady_clock::now() - rebuiltAt_.at(name) > kRebuildEvery;
     }
@@ -441,18 +529,17 @@ std::optional<int64_t> SqlStore::CountedRank(SqlConnection& db, const ClassSpec&
 // ---- run tickets ----
 
 void SqlStore::AddTicket(const Ticket& t, size_t keep) {
-  Lease db(*this);
-  const auto writing = Writing();
-  Transaction tx(*db);
-  db->Exec("INSERT INTO \"tickets\" (\"nonce\", \"class\", \"owner\", \"seed\", \"random\", \"time\", \"frame\","
-           " \"nextObjectId\", \"bestScore\", \"issuedAt\", \"used\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
-           {t.nonce, t.className, t.owner, t.seed, t.random, t.time, t.frame, t.nextObjectId, t.bestScore, t.issuedAt});
-  // Unused tickets beyond the newest few, and used ones, have nothing left to rank.
-  db->Exec("DELETE FROM \"tickets\" WHERE \"owner\" = ? AND \"class\" = ? AND (\"used\" = 1 OR \"nonce\" NOT IN "
-           "(SELECT \"nonce\" FROM \"tickets\" WHERE \"owner\" = ? AND \"class\" = ? AND \"used\" = 0"
-           " ORDER BY \"issuedAt\" DESC LIMIT ?)) AND \"nonce\" <> ?",
-           {t.owner, t.className, t.owner, t.className, static_cast<int64_t>(keep), t.nonce});
-  tx.Commit();
+  Write([&](SqlConnection& db) -> std::optional<Written> {
+    db.Exec("INSERT INTO \"tickets\" (\"nonce\", \"class\", \"owner\", \"seed\", \"random\", \"time\", \"frame\","
+            " \"nextObjectId\", \"bestScore\", \"issuedAt\", \"used\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
+            {t.nonce, t.className, t.owner, t.seed, t.random, t.time, t.frame, t.nextObjectId, t.bestScore, t.issuedAt});
+    // Unused tickets beyond the newest few, and used ones, have nothing left to rank.
+    db.Exec("DELETE FROM \"tickets\" WHERE \"owner\" = ? AND \"class\" = ? AND (\"used\" = 1 OR \"nonce\" NOT IN "
+            "(SELECT \"nonce\" FROM \"tickets\" WHERE \"owner\" = ? AND \"class\" = ? AND \"used\" = 0"
+            " ORDER BY \"issuedAt\" DESC LIMIT ?)) AND \"nonce\" <> ?",
+            {t.owner, t.className, t.owner, t.className, static_cast<int64_t>(keep), t.nonce});
+    return Written{};
+  });
 }
 
 std::optional<SqlStore::Ticket> SqlStore::FindTicket(const std::string& nonce) {
@@ -470,22 +557,32 @@ std::optional<SqlStore::Ticket> SqlStore::FindTicket(const std::string& nonce) {
 
 SqlStore::Enqueued SqlStore::Enqueue(const Job& job, const std::string& ticket, size_t queueLimit,
                                      size_t perInstallation) {
-  Lease db(*this);
-  const auto writing = Writing();
-  Transaction t(*db);
-  const auto used = db->Exec("SELECT \"used\" FROM \"tickets\" WHERE \"nonce\" = ?" + std::string(db->ForUpdate()), {ticket});
-  if (used.empty() || used[0][0] != "0") return Enqueued::TicketUsed;
-  const auto waiting = db->Exec("SELECT COUNT(*), COALESCE(SUM(CASE WHEN \"owner\" = ? THEN 1 ELSE 0 END), 0) FROM "
-                                "\"replay_jobs\" WHERE \"state\" IN ('queued', 'playing')",
-                                {job.owner});
-  if (static_cast<size_t>(std::stoll(waiting.at(0).at(1))) >= perInstallation) return Enqueued::InstallationFull;
-  if (static_cast<size_t>(std::stoll(waiting.at(0).at(0))) >= queueLimit) return Enqueued::QueueFull;
-  db->Exec("UPDATE \"tickets\" SET \"used\" = 1 WHERE \"nonce\" = ?", {ticket});
-  db->Exec("INSERT INTO \"replay_jobs\" (\"class\", \"objectId\", \"owner\", \"score\", \"replay\", \"state\","
-           " \"reason\", \"worker\", \"claimedAt\", \"attempts\", \"createdAt\") VALUES (?, ?, ?, ?, ?, 'queued', '', '', 0, 0, ?)",
-           {job.className, job.objectId, job.owner, job.score, Base64Encode(job.replay), Stamp()});
-  t.Commit();
-  return Enqueued::Queued;
+  Enqueued outcome = Enqueued::Queued;
+  Write([&](SqlConnection& db) -> std::optional<Written> {
+    const auto used = db.Exec("SELECT \"used\" FROM \"tickets\" WHERE \"nonce\" = ?" + std::string(db.ForUpdate()), {ticket});
+    if (used.empty() || used[0][0] != "0") {
+      outcome = Enqueued::TicketUsed;
+      return std::nullopt;
+    }
+    const auto waiting = db.Exec("SELECT COUNT(*), COALESCE(SUM(CASE WHEN \"owner\" = ? THEN 1 ELSE 0 END), 0) FROM "
+                                 "\"replay_jobs\" WHERE \"state\" IN ('queued', 'playing')",
+                                 {job.owner});
+    if (static_cast<size_t>(std::stoll(waiting.at(0).at(1))) >= perInstallation) {
+      outcome = Enqueued::InstallationFull;
+      return std::nullopt;
+    }
+    if (static_cast<size_t>(std::stoll(waiting.at(0).at(0))) >= queueLimit) {
+      outcome = Enqueued::QueueFull;
+      return std::nullopt;
+    }
+    outcome = Enqueued::Queued;
+    db.Exec("UPDATE \"tickets\" SET \"used\" = 1 WHERE \"nonce\" = ?", {ticket});
+    db.Exec("INSERT INTO \"replay_jobs\" (\"class\", \"objectId\", \"owner\", \"score\", \"replay\", \"state\","
+            " \"reason\", \"worker\", \"claimedAt\", \"attempts\", \"createdAt\") VALUES (?, ?, ?, ?, ?, 'queued', '', '', 0, 0, ?)",
+            {job.className, job.objectId, job.owner, job.score, Base64Encode(job.replay), Stamp()});
+    return Written{};
+  });
+  return outcome;
 }
 
 int64_t SqlStore::WaitingJobs() {
@@ -494,9 +591,9 @@ int64_t SqlStore::WaitingJobs() {
   return std::stoll(rows.at(0).at(0));
 }
 
+// Statements that commit as they run: the store's own writes may go on between them.
 std::optional<SqlStore::Job> SqlStore::Claim(const std::string& worker, int64_t staleBefore) {
   Lease db(*this);
-  const auto writing = Writing();
   // Runs claimed too often are ones no server gets through: they end refused.
   db->Exec("UPDATE \"replay_jobs\" SET \"state\" = 'refused', \"reason\" = 'the run could not be played to its end'"
            " WHERE \"state\" = 'playing' AND \"claimedAt\" < ? AND \"attempts\" >= ?",
@@ -521,20 +618,18 @@ std::optional<SqlStore::Job> SqlStore::Claim(const std::string& worker, int64_t 
 }
 
 void SqlStore::Finish(const Job& job, const std::string& state, int64_t score, const std::string& reason) {
-  Lease db(*this);
-  const auto writing = Writing();
-  Transaction t(*db);
-  db->Exec("UPDATE \"replay_jobs\" SET \"state\" = ?, \"score\" = ?, \"reason\" = ?, \"replay\" = '' WHERE \"rid\" = ?",
-           {state, score, reason, job.id});
-  db->Exec("DELETE FROM \"replay_jobs\" WHERE \"class\" = ? AND \"objectId\" = ? AND \"rid\" < ?"
-           " AND \"state\" IN ('verified', 'refused')",
-           {job.className, job.objectId, job.id});
-  t.Commit();
+  Write([&](SqlConnection& db) -> std::optional<Written> {
+    db.Exec("UPDATE \"replay_jobs\" SET \"state\" = ?, \"score\" = ?, \"reason\" = ?, \"replay\" = '' WHERE \"rid\" = ?",
+            {state, score, reason, job.id});
+    db.Exec("DELETE FROM \"replay_jobs\" WHERE \"class\" = ? AND \"objectId\" = ? AND \"rid\" < ?"
+            " AND \"state\" IN ('verified', 'refused')",
+            {job.className, job.objectId, job.id});
+    return Written{};
+  });
 }
 
 void SqlStore::Release(const std::string& worker) {
   Lease db(*this);
-  const auto writing = Writing();
   db->Exec("UPDATE \"replay_jobs\" SET \"state\" = 'queued', \"worker\" = '', \"attempts\" = \"attempts\" - 1"
            " WHERE \"state\" = 'playing' AND \"worker\" = ?",
            {worker});

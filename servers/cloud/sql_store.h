@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,9 +14,11 @@
 #include <vector>
 
 #include "servers/cloud/cloud_config.h"
+#include "servers/cloud/group_commit.h"
 #include "servers/cloud/rank_index.h"
 #include "servers/cloud/request_decoder.h"
 #include "servers/cloud/sql_connection.h"
+#include "servers/cloud/sqlite_connection.h"
 
 namespace sky::cloud {
 
@@ -38,16 +42,21 @@ struct StoredObject {
 // database's count, read in the same statement as the object, is the index's own (else from
 // the counts, and the index is made again at most every few seconds). Safe to call from many
 // threads: each call leases a connection of its own.
+//
+// On a database that takes one writer at a time (SQLite), the writes that arrive while one
+// commits are written together in the next transaction, one sync for all (GroupCommit); each
+// call returns once the transaction holding its write has committed, and a transaction that
+// fails fails every write in it. On PostgreSQL each write is a transaction of its own.
 class SqlStore {
  public:
   using Opener = std::function<std::unique_ptr<SqlConnection>()>;
   enum class UpdateOutcome { Updated, NotFound, NotOwner };
 
-  // `oneWriter`: writes take turns inside this process (SQLite, which lets one connection write
-  // at a time: a write never sleeps in the database's busy handler waiting for one of ours).
-  SqlStore(const CloudConfig& config, Opener open, bool oneWriter = false);
-  // A postgresql:// (or postgres://) address, else the path of a SQLite file.
-  static std::unique_ptr<SqlStore> Open(const std::string& database, const CloudConfig& config);
+  // `groupCommit`: the writes go through one transaction at a time, gathered (SQLite).
+  SqlStore(const CloudConfig& config, Opener open, bool groupCommit = false);
+  // A postgresql:// (or postgres://) address, else the path of a SQLite file, synced as `sync` says.
+  static std::unique_ptr<SqlStore> Open(const std::string& database, const CloudConfig& config,
+                                        SqliteSync sync = SqliteSync::Full);
 
   int64_t AddInstallation(const std::string& publicId, const std::string& tokenHash);
   std::optional<int64_t> FindInstallation(const std::string& tokenHash);
@@ -138,25 +147,50 @@ class SqlStore {
     std::optional<RankIndex::Key> before;
     RankIndex::Key after;
   };
+  // What a write did inside its transaction: for a save of a class, its number of saves and
+  // how the class's orders moved (none for a write that ranks nothing).
+  struct Written {
+    const ClassSpec* cls = nullptr;
+    int64_t version = 0;
+    std::vector<Moved> moved;
+  };
+  // A write's statements, run inside a write transaction; none when it wrote nothing (its
+  // statements are then undone).
+  using Work = std::function<std::optional<Written>(SqlConnection&)>;
+  // Runs `work` in a transaction and commits it, carrying a save into its class's indexes; the
+  // first place it changed (max when it moved nothing, 1 when an index could not tell).
+  int64_t Write(const Work& work);
+  // One write waiting in the group commit, and what came of it.
+  struct Pending {
+    const Work* work;
+    std::optional<Written> written;
+    int64_t firstPlace = 0;
+    std::exception_ptr error;  // its own failure, undone alone
+  };
+  // The leader's transaction: every write under a savepoint of its own, then one commit.
+  void CommitGroup(const std::vector<Pending*>& group);
   // Commits and carries the save into the class's indexes, so that no rank is read from them
-  // between the two.
+  // between the two (PostgreSQL, where saves commit on several connections at once).
   // Answers the first place the save changed (1 when an index could not tell).
   int64_t CommitIndexed(const std::function<void()>& commit, const ClassSpec& cls, int64_t version,
                         const std::vector<Moved>& moved);
-  // Held around every write when writes take turns; else not locked.
-  std::unique_lock<std::mutex> Writing();
+  // Carries a committed save into its class's indexes (the rank lock held).
+  int64_t Apply(const Written& w);
   void Rebuild(SqlConnection& db, const ClassSpec& cls, const FieldSpec& f);
   std::optional<int64_t> CountedRank(SqlConnection& db, const ClassSpec& cls, const std::string& objectId, const FieldSpec& by);
   static std::string IndexName(const ClassSpec& cls, const FieldSpec& f) { return cls.name + " " + f.name; }
 
   const CloudConfig& config_;
   Opener open_;
-  bool oneWriter_;
-  std::mutex writeMutex_;
+  std::unique_ptr<GroupCommit<Pending>> group_;  // SQLite's writes; none on PostgreSQL
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
   std::atomic<int64_t> lastStamp_{0};
   std::shared_mutex rankMutex_;
+  // A group's commit is under way, and the indexes will carry it once it has landed: a rank that
+  // reads a number of saves they do not carry yet waits for them (with the rank lock).
+  bool landing_ = false;
+  std::condition_variable_any landed_;
   std::map<std::string, RankIndex> ranks_;  // by IndexName
   std::map<std::string, std::chrono::steady_clock::time_point> rebuiltAt_;
 };

@@ -25,7 +25,13 @@ std::shared_ptr<std::mutex> WriterLock(const std::filesystem::path& file) {
 
 }  // namespace
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file) : writers_(WriterLock(file)) {
+std::optional<SqliteSync> ParseSqliteSync(const std::string& text) {
+  if (text == "full") return SqliteSync::Full;
+  if (text == "normal") return SqliteSync::Normal;
+  return std::nullopt;
+}
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, SqliteSync sync) : writers_(WriterLock(file)) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -35,7 +41,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file) : writers_
   }
   sqlite3_busy_timeout(db_, 5000);
   Exec("PRAGMA journal_mode=WAL", {});
-  Exec("PRAGMA synchronous=FULL", {});
+  Exec(sync == SqliteSync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", {});
 }
 
 SqliteConnection::~SqliteConnection() {

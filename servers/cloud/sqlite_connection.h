@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "servers/cloud/sql_connection.h"
 
@@ -11,12 +13,20 @@ struct sqlite3_stmt;
 
 namespace sky::cloud {
 
-// A SQLite file in write-ahead-log mode with full syncs: a statement that returned has been
-// made durable, so an acknowledged save survives a kill of the server or of the machine; one
-// that threw was not, and a disk that fills up answers StoreUnavailable until there is room.
+// How far a commit goes before it returns. Full: the log is synced to disk at every commit, so
+// a committed transaction survives a kill of the server or of the machine. Normal: the log is
+// synced only when it is copied back into the file, so a commit survives a kill of the server
+// but the last ones may be lost with the machine's power.
+enum class SqliteSync { Full, Normal };
+// "full" or "normal"; none for anything else.
+std::optional<SqliteSync> ParseSqliteSync(const std::string& text);
+
+// A SQLite file in write-ahead-log mode: a statement that returned has been committed as far
+// as `sync` says; one that threw was not, and a disk that fills up answers StoreUnavailable
+// until there is room.
 class SqliteConnection : public SqlConnection {
  public:
-  explicit SqliteConnection(const std::filesystem::path& file);
+  explicit SqliteConnection(const std::filesystem::path& file, SqliteSync sync = SqliteSync::Full);
   ~SqliteConnection() override;
 
   std::vector<SqlRow> Exec(const std::string& sql, const std::vector<SqlValue>& params) override;

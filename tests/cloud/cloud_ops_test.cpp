@@ -105,6 +105,27 @@ TEST_P(CloudProgram, CheckConfigNamesTheBadSettingAndPassesAGoodFile) {
   EXPECT_EQ(Exit(program + " --check-config " + badWorkers.string() + " --workers 4 > /dev/null 2>&1"), 0);
 }
 
+TEST_P(CloudProgram, SqliteSyncIsFullOrNormalAndAnyOtherValueIsRefusedByName) {
+  const std::string program = SKYHOP_CLOUD;
+  const std::string classes = (Dir() / "classes.json").string();
+  WriteClasses({});
+  const struct {
+    const char* value;
+    bool ok;
+  } cases[] = {{"full", true}, {"normal", true}, {"FULL", false}, {"off", false}, {"extra", false}, {"normal ", false}};
+  for (const auto& c : cases) {
+    const auto file = Write("sync.json", {{"cloud", {{"applicationKey", "k"}, {"classes", classes}, {"sqliteSync", c.value}}}});
+    const std::string out = (Dir() / "out").string();
+    EXPECT_EQ(Exit(program + " --check-config " + file.string() + " > " + out + " 2>&1") == 0, c.ok) << c.value;
+    if (!c.ok) EXPECT_NE(Read(out).find("cloud.sqliteSync"), std::string::npos) << c.value << ": " << Read(out);
+  }
+  const std::string out = (Dir() / "out").string();
+  const auto file = Write("sync.json", {{"cloud", {{"applicationKey", "k"}, {"classes", classes}}}});
+  EXPECT_NE(Exit(program + " --check-config " + file.string() + " --sqlite-sync off > " + out + " 2>&1"), 0);
+  EXPECT_NE(Read(out).find("--sqlite-sync"), std::string::npos) << Read(out);
+  EXPECT_EQ(Exit(program + " --check-config " + file.string() + " --sqlite-sync normal > " + out + " 2>&1"), 0) << Read(out);
+}
+
 TEST_P(CloudProgram, JsonLinesToAFileThatSighupReopensAndACleanStop) {
   WriteClasses({});
   const std::filesystem::path logFile = Dir() / "cloud.log";

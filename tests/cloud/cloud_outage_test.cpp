@@ -4,7 +4,10 @@
 // nothing acknowledged is lost; and the first request once the database is back succeeds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <map>
+#include <thread>
 #include <sys/mount.h>
 
 #include "backend_fixture.h"
@@ -131,6 +134,68 @@ TEST_P(SqliteOutage, AFullDiskRefusesSavesWith503AndLosesNoneThatWasAcknowledged
     ASSERT_TRUE(stored.count(id)) << id << " was acknowledged and is not stored";
     EXPECT_EQ(stored[id], score) << id;
   }
+}
+
+// Saves that arrive together share a transaction: when the disk is full, each of them is
+// answered 503 (or stored and answered 200), none 500, and none that was answered 503 is lost
+// track of once there is room again.
+TEST_P(SqliteOutage, SavesSharingATransactionOnAFullDiskAreEachAnswered503) {
+  SmallDisk disk(Dir() / "small", "2m");
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small filesystem here (needs root): " << std::strerror(errno);
+  const std::string file = (Dir() / "small" / "cloud.sqlite").string();
+  std::vector<std::string> args = ServerArgs();
+  args[1] = file;  // the value of --db
+  CloudProcess server;
+  server.Start(args);
+  constexpr int kPlayers = 16;
+  std::vector<std::unique_ptr<CloudClient>> players;
+  std::vector<std::string> ids;
+  for (int p = 0; p < kPlayers; ++p) {
+    players.push_back(std::make_unique<CloudClient>(server.Port()));
+    ids.push_back(players.back()->Create("TAScore", {{"Score", p}, {"Name", "p"}}));
+    ASSERT_FALSE(ids.back().empty());
+  }
+  disk.Fill();
+  std::vector<int> acknowledged(kPlayers);
+  for (int p = 0; p < kPlayers; ++p) acknowledged[p] = p;
+  std::atomic<int> refused{0}, wrong{0};
+  std::vector<std::thread> savers;
+  for (int p = 0; p < kPlayers; ++p)
+    savers.emplace_back([&, p] {
+      for (int i = 1; i <= 8; ++i) {
+        const int score = p + 100 * i;
+        const Answer a =
+            players[p]->As("PUT", "/1/classes/TAScore/" + ids[p], nlohmann::json{{"Score", score}}.dump());
+        if (a.status == 200) acknowledged[p] = score;
+        else if (a.status == 503 && a.body.value("code", 0) == 140) ++refused;
+        else ++wrong;
+      }
+    });
+  for (std::thread& t : savers) t.join();
+  EXPECT_EQ(wrong, 0) << "every save on the full disk is answered 200 or 503";
+  EXPECT_GT(refused, 0) << "the disk never filled";
+  EXPECT_TRUE(players[0]->Healthy());
+  // Each player's saves came one after another with growing scores: the file holds its last
+  // acknowledged one exactly, no refused one after it.
+  auto stored = [&file] {
+    cloud::SqliteConnection db(file);
+    std::map<std::string, int> scores;
+    for (const cloud::SqlRow& row : db.Exec("SELECT \"objectId\", \"f_Score\" FROM \"cls_TAScore\"", {}))
+      scores[row[0]] = std::stoi(row[1]);
+    return scores;
+  };
+  std::map<std::string, int> onFullDisk = stored();
+  for (int p = 0; p < kPlayers; ++p) EXPECT_EQ(onFullDisk[ids[p]], acknowledged[p]) << ids[p];
+
+  disk.Free();
+  for (int p = 0; p < kPlayers; ++p) {
+    ASSERT_EQ(players[p]->As("PUT", "/1/classes/TAScore/" + ids[p], nlohmann::json{{"Score", 5000 + p}}.dump()).status,
+              200)
+        << "a save once there is room again";
+  }
+  server.Kill();
+  std::map<std::string, int> afterKill = stored();
+  for (int p = 0; p < kPlayers; ++p) EXPECT_EQ(afterKill[ids[p]], 5000 + p) << ids[p];
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, PostgresqlOutage, testing::Values("postgresql"), BackendName);

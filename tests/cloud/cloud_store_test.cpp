@@ -143,6 +143,69 @@ TEST_P(CloudStore, AKillInTheMiddleOfAStreamOfSavesLosesNoneThatWasAcknowledged)
   }
 }
 
+// Players saving at once, so that their saves share transactions, and a kill -9 among them:
+// every save that was answered is stored, in either SQLite sync (the log survives a kill of the
+// server either way), and the counts that ranks read add up to the records.
+TEST_P(CloudStore, SavesSharingTransactionsKeepEveryAcknowledgedOneAcrossAKill) {
+  WriteClasses({{"pageSize", 1000}, {"maxLimit", 1000}});
+  const std::vector<std::vector<std::string>> syncs =
+      GetParam() == "sqlite" ? std::vector<std::vector<std::string>>{{"--sqlite-sync", "full"}, {"--sqlite-sync", "normal"}}
+                             : std::vector<std::vector<std::string>>{{}};
+  for (const std::vector<std::string>& sync : syncs) {
+    SCOPED_TRACE(sync.empty() ? "postgresql" : sync[1]);
+    StartServer(sync);
+    constexpr int kPlayers = 24;
+    std::vector<std::string> ids(kPlayers);
+    std::vector<int64_t> acknowledged(kPlayers, -1);  // each player's last confirmed score
+    std::atomic<int> acks{0}, ended{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> players;
+    for (int p = 0; p < kPlayers; ++p)
+      players.emplace_back([&, p] {
+        CloudClient client(Server().Port());
+        const Answer made = client.As("POST", "/1/classes/TAScore", nlohmann::json{{"Score", p}}.dump());
+        if (made.status == 201) {
+          ids[p] = made.body["objectId"];
+          acknowledged[p] = p;
+          ++acks;
+          // Scores only grow: a record may hold a save under way at the kill, never an older one.
+          for (int64_t score = p + kPlayers; !stop && score < 10000000; score += kPlayers) {
+            if (client.As("PUT", "/1/classes/TAScore/" + ids[p], nlohmann::json{{"Score", score}}.dump()).status != 200)
+              break;
+            acknowledged[p] = score;
+            ++acks;
+          }
+        }
+        ++ended;
+      });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (acks < 600 && ended == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int before = acks;
+    Server().Kill();
+    stop = true;
+    for (std::thread& t : players) t.join();
+    ASSERT_GE(before, 600) << "the players stopped or stalled before the kill";
+
+    std::map<std::string, int64_t> stored;
+    std::map<int64_t, int64_t> holding;  // score -> records, counted from the records
+    const auto db = Direct();
+    for (const cloud::SqlRow& r : db->Exec("SELECT \"objectId\", \"f_Score\" FROM \"cls_TAScore\"", {})) {
+      stored[r[0]] = std::stoll(r[1]);
+      ++holding[std::stoll(r[1])];
+    }
+    for (int p = 0; p < kPlayers; ++p) {
+      ASSERT_FALSE(ids[p].empty()) << "player " << p << " made no record";
+      ASSERT_TRUE(stored.count(ids[p])) << "an acknowledged creation was lost: " << ids[p];
+      EXPECT_GE(stored[ids[p]], acknowledged[p]) << "an acknowledged save was lost: " << ids[p];
+    }
+    std::map<int64_t, int64_t> counted;
+    for (const cloud::SqlRow& r : db->Exec("SELECT \"value\", \"n\" FROM \"cnt_TAScore_Score\" WHERE \"n\" <> 0", {}))
+      counted[std::stoll(r[0])] = std::stoll(r[1]);
+    EXPECT_EQ(counted, holding) << "the counts per score disagree with the records";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, CloudStore, testing::Values("sqlite", "postgresql"), BackendName);
 
 }  // namespace
