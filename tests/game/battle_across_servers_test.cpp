@@ -29,7 +29,7 @@ TEST_P(BattleAcrossServersTest, DevicesOnTwoServersMeetPlayToTheEndAndAgreeOnThe
   BattleHarness b({"--seed", "2", "--rooms", "1:" + servers[0]->Address(), "--rooms", "2:" + servers[1]->Address()});
   // Device 0 searches first and waits on server 0; device 1, asking server 1, is sent there.
   ASSERT_NO_FATAL_FAILURE(b.Released(GetParam().keyword));
-  EXPECT_TRUE(servers[1]->Said("sent on to " + servers[0]->Address()));
+  EXPECT_TRUE(servers[1]->SaysWithin("sent on to " + servers[0]->Address()));
   EXPECT_FALSE(servers[1]->Said("\" created")) << "the room was made on the second server";
 
   // Device 0 climbs eight platforms and stands there (the climb of BattleAgreementTest, whose

@@ -39,10 +39,10 @@ TEST_F(CrossServerRoomsTest, RandomAndKeywordRoomsAreFoundOnAnotherServer) {
   ASSERT_TRUE(devices.Until([&] { return a.Heard("failed 1"); }));
   a.service.CreateRoom("r417", kRandom);
   ASSERT_TRUE(devices.Until([&] { return a.service.InRoom(); }));
-  b.service.JoinRandomRoom();
+  ASSERT_TRUE(devices.JoinRandomUntil(b, "joined r417 2"));
   ASSERT_TRUE(devices.Until([&] { return a.Heard("entered 2") && b.Heard("joined r417 2"); }));
   EXPECT_EQ(std::count(b.lines.begin(), b.lines.end(), "connected"), 1) << "the move showed";
-  EXPECT_TRUE(servers[1]->Said("sent on to " + servers[0]->Address()));
+  EXPECT_TRUE(servers[1]->SaysWithin("sent on to " + servers[0]->Address()));
   auto p1 = a.service.Instantiate("Player1", {0, 1});
   ASSERT_TRUE(devices.Until([&] { return b.service.Views().size() == 1; }));
   p1->RPC("JumpLeft1");
@@ -59,7 +59,7 @@ TEST_F(CrossServerRoomsTest, RandomAndKeywordRoomsAreFoundOnAnotherServer) {
   ASSERT_TRUE(devices.Until([&] { return c.Heard("joined 合言葉 1"); }));
   d.service.JoinOrCreateRoom("合言葉", kFriend);
   ASSERT_TRUE(devices.Until([&] { return d.Heard("joined 合言葉 2") && c.Heard("entered 2"); }));
-  EXPECT_TRUE(servers[1]->Said("joined room \"合言葉\" as actor 2 (2/2)"));
+  EXPECT_TRUE(servers[1]->SaysWithin("joined room \"合言葉\" as actor 2 (2/2)"));
   e.service.JoinOrCreateRoom("合言葉", kFriend);
   ASSERT_TRUE(devices.Until([&] { return e.Heard("failed 3"); }));
   // The keyword name is held by one server: creating it elsewhere finds it in use, and the

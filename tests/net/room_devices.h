@@ -70,6 +70,17 @@ class RoomDevices {
     }
     return false;
   }
+  // A random search by `d`, asked again while it finds nothing, until it hears `joined`: a room
+  // is listed in a shared directory from its server's directory thread just after its creator
+  // hears it made, so a search right then can come before the listing (bounded).
+  bool JoinRandomUntil(RoomDevice& d, const std::string& joined, double seconds = 10) {
+    const auto failures = [&] { return std::count(d.lines.begin(), d.lines.end(), "failed 1"); };
+    for (int tries = 0; tries < 20 && !d.Heard(joined); ++tries) {
+      d.service.JoinRandomRoom();
+      if (!Until([&] { return d.Heard(joined) || failures() > tries; }, seconds)) break;
+    }
+    return d.Heard(joined);
+  }
   void Settle(double seconds = 0.2) {
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
     Until([&] { return Clock::now() > until; }, seconds + 1);

@@ -82,6 +82,14 @@ class RoomServerProcess {
       if (l.find(part) != std::string::npos) return true;
     return false;
   }
+  // Said, waiting for the line: the log reaches us through a pipe a little after what the
+  // server sent to its peers (bounded; under load a line can lag by a scheduler's slice).
+  bool SaysWithin(const std::string& part, std::chrono::milliseconds within = std::chrono::seconds(10)) {
+    for (const auto end = std::chrono::steady_clock::now() + within;; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+      if (Said(part)) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+    }
+  }
   // SIGTERM, then the exit status (SIGKILL after five seconds).
   int Stop() {
     if (pid_ <= 0) return status_;

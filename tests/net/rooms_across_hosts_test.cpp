@@ -43,9 +43,9 @@ TEST(RoomsAcrossHostsTest, BattlesMeetAcrossServersAndADeadServersPlayersHearThe
   ASSERT_TRUE(devices.Until([&] { return a.Heard("failed 1"); }, kBound));
   a.service.CreateRoom("r1", {2, true, true});
   ASSERT_TRUE(devices.Until([&] { return a.service.InRoom(); }, kBound));
-  b.service.JoinRandomRoom();
-  ASSERT_TRUE(devices.Until([&] { return b.Heard("joined r1 2") && a.Heard("entered 2"); }, kBound));
-  EXPECT_TRUE(servers[1]->Said("sent on to " + servers[0]->Address()));
+  ASSERT_TRUE(devices.JoinRandomUntil(b, "joined r1 2", kBound));
+  ASSERT_TRUE(devices.Until([&] { return a.Heard("entered 2"); }, kBound));
+  EXPECT_TRUE(servers[1]->SaysWithin("sent on to " + servers[0]->Address()));
 
   // Keyword: c makes it on server 1; d asks on server 2 and is sent to server 1.
   RoomDevice& c = on(1);
@@ -54,7 +54,7 @@ TEST(RoomsAcrossHostsTest, BattlesMeetAcrossServersAndADeadServersPlayersHearThe
   ASSERT_TRUE(devices.Until([&] { return c.Heard("joined kw 1"); }, kBound));
   d.service.JoinOrCreateRoom("kw", {2, false, true});
   ASSERT_TRUE(devices.Until([&] { return d.Heard("joined kw 2") && c.Heard("entered 2"); }, kBound));
-  EXPECT_TRUE(servers[2]->Said("sent on to " + servers[1]->Address()));
+  EXPECT_TRUE(servers[2]->SaysWithin("sent on to " + servers[1]->Address()));
 
   // Both battles stream.
   int tick = 0;
