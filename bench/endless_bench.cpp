@@ -2,7 +2,8 @@
 // as it can (src/playtest/climbing_run.h) while the enemies fly; nothing ends the run. Each
 // minute is measured in a process of its own, so each carries the same one-time allocations.
 // Prints each minute's mean engine frame and heap in use at its end, the ratios against minute
-// 1 and whether they meet the goal (at most 1.2).
+// 1 and whether they meet the goal (at most 1.2), and how many enemies fly at each minute: a
+// frame's cost grows with them, and the enemy bands send more as the climb rises.
 //   endless_bench            the three minutes, side by side
 //   endless_bench --smoke    a short climb whose answers are checked, not its speed
 //   endless_bench --minute N one minute (what the processes run)
@@ -35,7 +36,8 @@ struct Minute {
   int bodies = 0;
   int objects = 0;
   double height = 0.0;
-  double active = 0.0;  // objects active in the scene, on average over the minute
+  double active = 0.0;   // objects active in the scene, on average over the minute
+  double enemies = 0.0;  // enemies in flight, on average over the minute
 };
 
 // Plays up to the start of `minute`, then times its frames.
@@ -44,9 +46,13 @@ Minute Play(int minute, int measuredFrames) {
   for (long i = 0; i < static_cast<long>(minute - 1) * kFramesPerMinute; ++i) run.Frame();
   double seconds = 0.0;
   long active = 0;
+  long enemies = 0;
   for (int i = 0; i < measuredFrames; ++i) {
     seconds += run.Frame();
-    if (i % 60 == 0) active += run.ActiveObjects();
+    if (i % 60 == 0) {
+      active += run.ActiveObjects();
+      enemies += run.Enemies();
+    }
   }
   if (run.Ended()) throw std::runtime_error("the run ended, though nothing may end it");
   Minute m;
@@ -58,12 +64,13 @@ Minute Play(int minute, int measuredFrames) {
   m.objects = static_cast<int>(run.GetEngine().AllObjects().size());
   m.height = run.Height();
   m.active = static_cast<double>(active) / ((measuredFrames + 59) / 60);
+  m.enemies = static_cast<double>(enemies) / ((measuredFrames + 59) / 60);
   return m;
 }
 
 void Print(const Minute& m) {
-  std::printf("minute %d: %.1f %.3f %.1f %d %d %d %.1f\n", m.minute, m.active, m.frameUs, m.heapKiB,
-              m.landings, m.bodies, m.objects, m.height);
+  std::printf("minute %d: %.1f %.2f %.3f %.1f %d %d %d %.1f\n", m.minute, m.active, m.enemies, m.frameUs,
+              m.heapKiB, m.landings, m.bodies, m.objects, m.height);
 }
 
 // Runs `self --minute N` and reads its line.
@@ -75,8 +82,8 @@ Minute InProcessOfItsOwn(const char* self, int minute) {
   char line[512];
   bool read = false;
   while (std::fgets(line, sizeof line, pipe)) {
-    if (std::sscanf(line, "minute %d: %lf %lf %lf %d %d %d %lf", &m.minute, &m.active, &m.frameUs,
-                    &m.heapKiB, &m.landings, &m.bodies, &m.objects, &m.height) == 8)
+    if (std::sscanf(line, "minute %d: %lf %lf %lf %lf %d %d %d %lf", &m.minute, &m.active, &m.enemies,
+                    &m.frameUs, &m.heapKiB, &m.landings, &m.bodies, &m.objects, &m.height) == 9)
       read = true;
     else
       std::fputs(line, stderr);
@@ -112,8 +119,9 @@ int main(int argc, char** argv) {
       minutes.push_back(InProcessOfItsOwn(argv[0], minute));
       const Minute& m = minutes.back();
       std::printf("minute %2d: %7.1f us per frame, heap %8.1f KiB, %5d landings, height %7.1f, "
-                  "%5d bodies, %6d objects (%.0f active)\n",
-                  m.minute, m.frameUs, m.heapKiB, m.landings, m.height, m.bodies, m.objects, m.active);
+                  "%5d bodies, %6d objects (%.0f active, %.1f enemies in flight)\n",
+                  m.minute, m.frameUs, m.heapKiB, m.landings, m.height, m.bodies, m.objects, m.active,
+                  m.enemies);
       std::fflush(stdout);
     }
     const Minute& first = minutes[0];
@@ -122,8 +130,9 @@ int main(int argc, char** argv) {
       const Minute& m = minutes[i];
       const double frame = m.frameUs / first.frameUs;
       const double heap = m.heapKiB / first.heapKiB;
-      std::printf("frame cost minute %d / minute 1: %.2f (goal <= %.1f: %s)\n", m.minute, frame,
-                  kGoal, frame <= kGoal ? "met" : "not met");
+      std::printf("frame cost minute %d / minute 1: %.2f (goal <= %.1f: %s); enemies in flight %.2f times "
+                  "as many\n",
+                  m.minute, frame, kGoal, frame <= kGoal ? "met" : "not met", m.enemies / first.enemies);
       std::printf("heap held minute %d / minute 1: %.2f (goal <= %.1f: %s)\n", m.minute, heap,
                   kGoal, heap <= kGoal ? "met" : "not met");
     }

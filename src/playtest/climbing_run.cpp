@@ -6,6 +6,8 @@
 
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
+#include "climb/big_eagle_controller.h"
+#include "climb/eagle_controller.h"
 #include "climb/ta_player_controller.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
@@ -55,6 +57,14 @@ int ClimbingRun::ActiveObjects() {
   int active = 0;
   for (const SceneObject* o : GetEngine().AllObjects()) active += o->ActiveInHierarchy() && !o->IsTemplate();
   return active;
+}
+
+int ClimbingRun::Enemies() {
+  int enemies = 0;
+  for (const SceneObject* o : GetEngine().AllObjects())
+    enemies += o->ActiveInHierarchy() && !o->IsTemplate() &&
+               (o->GetComponent<EagleController>() || o->GetComponent<BigEagleController>());
+  return enemies;
 }
 
 bool ClimbingRun::Ended() const { return Climber().IsGameOver(); }

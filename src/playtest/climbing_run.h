@@ -58,6 +58,8 @@ class ClimbingRun {
   float Height() const;
   // Objects active in the scene now: what a frame has to run, step and draw.
   int ActiveObjects();
+  // Enemies in flight now, small and big: most of a frame's cost is theirs.
+  int Enemies();
   bool Ended() const;
 
  private:

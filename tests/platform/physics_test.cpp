@@ -502,6 +502,81 @@ TEST_F(PhysicsTriggers, ATriggerMovedInOneJumpMeetsEveryBoxOnItsWay) {
   EXPECT_EQ(Count(events, Kind::TriggerEnter, view, corner), 1);
 }
 
+// A trigger's sweep starts where its body was after the previous step, whatever happened to the
+// body since: moved by code, given another type, or new in the world (no sweep at all). Each
+// case jumps a trigger over a thin wall within one step.
+struct SweepStartCase {
+  const char* name;
+  bool passes;  // the wall gets an enter and its exit
+  std::function<void(PhysicsScene&, SceneObject& trigger)> between;  // before the jump's step
+  bool newInTheWorld = false;
+};
+void PrintTo(const SweepStartCase& c, std::ostream* out) { *out << c.name; }
+
+class TriggerSweepStart : public PhysicsTest, public ::testing::WithParamInterface<SweepStartCase> {};
+
+TEST_P(TriggerSweepStart, IsWhereTheStepBeforeLeftIt) {
+  const SweepStartCase& c = GetParam();
+  SceneObject& wall = Solid("Wall", {0, 0}, {0.2f, 4});
+  SceneObject& trigger = Trigger("Trigger", {-1, 0}, {0.5f, 0.5f});
+  trigger.body = std::make_unique<Body>();
+  trigger.body->SetType(BodyType::Static);
+  trigger.body->SetGravityScale(0);
+  Place(wall);
+  if (!c.newInTheWorld) Place(trigger);
+  ASSERT_TRUE(Step(2).empty());
+  if (c.newInTheWorld) Place(trigger);
+  c.between(*this, trigger);
+  const auto events = Step();
+  ASSERT_GT(trigger.Position().x, 0.5f);  // past the wall
+  EXPECT_EQ(Count(events, Kind::TriggerEnter, trigger, wall), c.passes ? 1 : 0);
+  EXPECT_EQ(Count(events, Kind::TriggerExit, trigger, wall), c.passes ? 1 : 0);
+  EXPECT_EQ(events.size(), c.passes ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, TriggerSweepStart,
+    ::testing::Values(
+        SweepStartCase{"StaticMovedByCode", true,
+                       [](PhysicsScene& s, SceneObject& t) { s.Move(t, {1, 0}); }},
+        SweepStartCase{"StaticMovedTwice", true,
+                       [](PhysicsScene& s, SceneObject& t) {
+                         s.Move(t, {0.8f, 0});  // already past the wall: the sweep starts at -1
+                         s.Move(t, {1, 0});
+                       }},
+        SweepStartCase{"StaticTurnedKinematic", true,
+                       [](PhysicsScene&, SceneObject& t) {
+                         t.body->SetType(BodyType::Kinematic);
+                         t.body->SetVelocity({90, 0});
+                       }},
+        SweepStartCase{"StaticMovedThenTurnedDynamic", true,
+                       [](PhysicsScene& s, SceneObject& t) {
+                         s.Move(t, {0.8f, 0});
+                         t.body->SetType(BodyType::Dynamic);
+                         t.body->SetVelocity({10, 0});
+                       }},
+        SweepStartCase{"KinematicTurnedStaticThenMoved", true,
+                       [](PhysicsScene& s, SceneObject& t) {
+                         // Kinematic through the previous step, so it was collected there.
+                         t.body->SetType(BodyType::Kinematic);
+                         s.Step();
+                         t.body->SetType(BodyType::Static);
+                         s.Move(t, {1, 0});
+                       }},
+        SweepStartCase{"KinematicPastTheWallTurnedStaticThenMovedAStepLater", false,
+                       [](PhysicsScene& s, SceneObject& t) {
+                         t.body->SetType(BodyType::Kinematic);
+                         t.body->SetVelocity({90, 0});
+                         s.Step();  // to 0.8
+                         t.body->SetType(BodyType::Static);
+                         s.Step();
+                         s.Move(t, {1, 0});
+                       }},
+        SweepStartCase{"NewThenMovedByCode", false,
+                       [](PhysicsScene& s, SceneObject& t) { s.Move(t, {1, 0}); },
+                       true}),
+    CaseName());
+
 // Disabling either box or turning the area solid ends the overlap with an exit (both objects are
 // still active); removing an object from the world ends it silently, and adding it back while
 // still overlapping begins a new one.

@@ -36,6 +36,7 @@ class DrawerHarness {
   }
   ~DrawerHarness() {
     drawer_.reset();
+    keptDrawer_.reset();
     engine_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -55,6 +56,18 @@ class DrawerHarness {
     drawer_->Draw(*engine_, width, height);
     SDL_RenderFlush(canvas_->Renderer());
     return *canvas_;
+  }
+  // Draws the current frame as a window does frame after frame: one drawer and one picture of
+  // `width` x `height` pixels kept from the first call on, apart from Draw's.
+  SoftwareCanvas& DrawKept(int width, int height) {
+    if (!keptCanvas_) {
+      keptCanvas_ = std::make_unique<SoftwareCanvas>(width, height);
+      keptDrawer_ = std::make_unique<SceneDrawer>(keptCanvas_->Renderer(), engine_->Config().assetsDir,
+                                                  [](const std::string&) {});
+    }
+    keptDrawer_->Draw(*engine_, width, height);
+    SDL_RenderFlush(keptCanvas_->Renderer());
+    return *keptCanvas_;
   }
   // Whether Draw leaves out what cannot show (the default) or draws every sprite.
   void SetDrawEverything(bool all) { drawEverything_ = all; }
@@ -77,6 +90,8 @@ class DrawerHarness {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<SoftwareCanvas> canvas_;
   std::unique_ptr<SceneDrawer> drawer_;
+  std::unique_ptr<SoftwareCanvas> keptCanvas_;
+  std::unique_ptr<SceneDrawer> keptDrawer_;
   bool drawEverything_ = false;
 };
 

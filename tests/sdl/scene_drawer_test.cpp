@@ -179,6 +179,45 @@ TEST(SceneDrawer, LeavesOutOnlyWhatCannotShow) {
   }
 }
 
+// A drawer kept from frame to frame draws what a new one draws, whatever changed in between: a
+// sprite's picture, a sprite leaving the view and coming back, scenery that starts to repeat
+// (with its "_side" frame) and then changes to a picture without one.
+TEST(SceneDrawer, DrawsFrameAfterFrameWhatANewDrawerDraws) {
+  DrawerHarness h("World", {1280, 960});
+  const std::vector<std::pair<std::string, std::function<void(SceneObject&, SceneObject&)>>> frames = {
+      {"as loaded", [](SceneObject&, SceneObject&) {}},
+      {"a new picture", [](SceneObject& front, SceneObject&) { front.sprite->SetImage("block:holed"); }},
+      {"out of the view", [](SceneObject& front, SceneObject&) { front.SetPosition({0, 30}); }},
+      {"a new picture out of the view",
+       [](SceneObject& front, SceneObject&) { front.sprite->SetImage("block:green"); }},
+      {"back in the view", [](SceneObject& front, SceneObject&) { front.SetPosition({1, 2}); }},
+      {"scenery with a side frame", [](SceneObject&, SceneObject& back) {
+         back.sprite->SetRepeatX(true);
+         back.SetPosition({-1, 4});  // x 544..640, y 288..384 in the picture
+       }},
+      {"scenery whose picture has no side frame",
+       [](SceneObject&, SceneObject& back) { back.sprite->SetImage("block:red"); }},
+      {"and its side frame again",
+       [](SceneObject&, SceneObject& back) { back.sprite->SetImage("block:green"); }},
+      {"hidden, changed and shown", [&h](SceneObject& front, SceneObject&) {
+         front.SetActive(false);
+         h.DrawKept(1280, 960);
+         front.sprite->SetImage("block:red");
+         front.SetActive(true);
+       }},
+  };
+  SceneObject& front = h.Object("Front");
+  SceneObject& back = h.Object("Back");
+  for (const auto& [what, change] : frames) {
+    change(front, back);
+    const std::vector<uint8_t> kept = PixelsOf(h.DrawKept(1280, 960));
+    EXPECT_TRUE(kept == PixelsOf(h.Draw(1280, 960))) << what;
+  }
+  // The side frame shows: the copy left of the placed one is red at the top, green below.
+  ExpectPixels(h.DrawKept(1280, 960), {{460, 300, kRed}, {460, 370, kGreen}, {600, 300, kGreen}},
+               "side frame");
+}
+
 // A screen wider than 9:16 lays the canvas out on its centred 9:16 stage and shows none of it
 // beside the stage.
 TEST(SceneDrawer, AnchorsTheCanvasOnEveryScreenSize) {

@@ -347,7 +347,10 @@ void Engine::ObjectActiveChanged(SceneObject& root) {
 }
 
 void Engine::ObjectMoved(SceneObject& root) {
-  std::vector<SceneObject*> pending{&root};
+  // Objects move many times a frame: the list is kept from one move to the next. Nothing that
+  // physics does for a move comes back here.
+  std::vector<SceneObject*>& pending = movedPending_;
+  pending.assign(1, &root);
   while (!pending.empty()) {
     SceneObject& o = *pending.back();
     pending.pop_back();
@@ -512,8 +515,12 @@ void Engine::UpdateAnimators(float dt) {
   for (SceneObject* o : Active().live) {
     if (!o->animator || !o->ActiveInHierarchy()) continue;
     const std::string& frame = o->animator->Advance(dt);
-    if (o->sprite) o->sprite->SetImage(frame);
-    else if (o->image) o->image->SetPicture(frame);
+    if (o->sprite) {
+      // Most frames show the picture of the one before: its name is not copied again.
+      if (o->sprite->Image() != frame) o->sprite->SetImage(frame);
+    } else if (o->image) {
+      o->image->SetPicture(frame);
+    }
   }
 }
 

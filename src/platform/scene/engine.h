@@ -219,6 +219,8 @@ class Engine {
   // level, since a hook may run a pass of its own (an app notification).
   std::vector<std::vector<SceneObject*>> snapshots_;
   size_t passDepth_ = 0;
+  // The subtree still to announce in ObjectMoved, kept so that a move allocates nothing.
+  std::vector<SceneObject*> movedPending_;
 
   EngineConfig config_;
   const ComponentRegistry& registry_;

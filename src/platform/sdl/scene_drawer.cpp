@@ -45,6 +45,8 @@ bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
 }
 // The opaque areas a frame's sprites are checked against: the few largest layers matter.
 constexpr size_t kMaxCovers = 16;
+// Draws between sweeps of the frames found for objects that have not been drawn since.
+constexpr unsigned kForgetEvery = 600;
 }  // namespace
 
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const std::filesystem::path& assetsDir, LogSink log)
@@ -126,25 +128,41 @@ void SceneDrawer::ClipTo(bool whole) {
   SDL_RenderSetClipRect(renderer_, whole ? &all : &stage_);
 }
 
+SceneDrawer::Found& SceneDrawer::FoundFor(const SceneObject& object) {
+  Found& found = found_[object.Id()];
+  found.draw = draws_;
+  const std::string& image = object.sprite->Image();
+  if (found.image != image) {
+    found.image = image;
+    found.frame = textures_->Frame(image);
+    found.side = nullptr;
+    found.sideFound = false;
+  }
+  return found;
+}
+
+void SceneDrawer::ForgetUnused() {
+  if (++draws_ % kForgetEvery != 0) return;
+  std::erase_if(found_, [this](const auto& entry) { return entry.second.draw + kForgetEvery < draws_; });
+}
+
 void SceneDrawer::DrawWorld(Engine& engine) {
   spritesDrawn_ = 0;
+  ForgetUnused();
   const SceneObject* cameraObject = FindCamera(engine);
   if (!cameraObject) return;
   const Camera& camera = *cameraObject->camera;
   std::vector<Placed> placed;
   if (camera.Height() > 0) {
-    std::vector<const SceneObject*> sprites;
-    for (SceneObject* o : engine.AllObjects())
-      if (o->sprite && !o->rect && Drawable(*o)) sprites.push_back(o);
-    // Higher order in front; equal orders keep scene order.
-    std::stable_sort(sprites.begin(), sprites.end(), [](const SceneObject* a, const SceneObject* b) {
-      return a->sprite->Order() < b->sprite->Order();
-    });
+    // Culled to the view first: only what shows is sorted.
     const float pixelsPerUnit = view_.h / camera.Height();
-    placed.reserve(sprites.size());
     Placed p;
-    for (const SceneObject* o : sprites)
-      if (Place(*o, cameraObject->Position(), pixelsPerUnit, p)) placed.push_back(p);
+    for (const SceneObject* o : engine.AllObjects())
+      if (o->sprite && !o->rect && Drawable(*o) && Place(*o, cameraObject->Position(), pixelsPerUnit, p))
+        placed.push_back(p);
+    // Higher order in front; equal orders keep scene order.
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.order < b.order; });
   }
   // From the front back: what lies wholly under opaque sprites drawn later is never seen.
   std::vector<bool> shown(placed.size(), true);
@@ -179,7 +197,8 @@ bool SceneDrawer::Place(const SceneObject& object, Vector2 cameraPosition, float
   const Color c = sprite.GetColor();
   out.colour = {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
   if (out.colour.a == 0 && !drawEverything_) return false;
-  const SpriteFrame* frame = textures_->Frame(sprite.Image());
+  Found& found = FoundFor(object);
+  const SpriteFrame* frame = found.frame;
   if (!frame || frame->pixelsPerUnit <= 0) return false;
   const Vector2 scale = object.Scale();
   const Vector2 position = object.Position();
@@ -206,7 +225,11 @@ bool SceneDrawer::Place(const SceneObject& object, Vector2 cameraPosition, float
   const int placedX = dst.x;
   // The copies beside the placed picture show its "_side" frame when the sheet has one: a sky
   // repeats its stars but not its moon.
-  const SpriteFrame* side = repeat ? SideFrame(sprite.Image(), *frame) : nullptr;
+  if (repeat && !found.sideFound) {
+    found.side = SideFrame(sprite.Image(), *frame);
+    found.sideFound = true;
+  }
+  const SpriteFrame* side = repeat ? found.side : nullptr;
   if (repeat) {
     // Copies a whole number of picture widths apart, from the view's left edge to its right.
     dst.x %= dst.w;
@@ -221,6 +244,7 @@ bool SceneDrawer::Place(const SceneObject& object, Vector2 cameraPosition, float
   out.copies = copies;
   out.placedX = placedX;
   out.repeat = repeat;
+  out.order = sprite.Order();
   out.flip = static_cast<SDL_RendererFlip>((flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0));
   return true;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include <SDL.h>
 
@@ -75,10 +76,23 @@ class SceneDrawer {
     bool repeat = false;
     SDL_RendererFlip flip = SDL_FLIP_NONE;
     SDL_Color colour{};
+    int order = 0;  // the sprite's sorting order
+  };
+  // A sprite's frames as last found for its picture, kept by object id: a frame is looked up
+  // by name only when an object's picture changes.
+  struct Found {
+    std::string image;
+    const SpriteFrame* frame = nullptr;
+    const SpriteFrame* side = nullptr;
+    bool sideFound = false;  // looked for only once the sprite repeats
+    unsigned draw = 0;       // the last Draw that used it
   };
   void DrawWorld(Engine& engine);
   // False when the sprite shows nothing in the view.
   bool Place(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit, Placed& out);
+  Found& FoundFor(const SceneObject& object);
+  // Forgets the frames of objects no Draw has used for a while.
+  void ForgetUnused();
   // The part of the view a placed sprite paints (its copies, cut to where it is clipped).
   SDL_Rect Area(const Placed& p) const;
   // Whether it paints over everything under its area: opaque art at full opacity.
@@ -103,6 +117,8 @@ class SceneDrawer {
   std::string mark_;
   bool drawEverything_ = false;
   int spritesDrawn_ = 0;
+  std::unordered_map<int, Found> found_;
+  unsigned draws_ = 0;
 };
 
 }  // namespace sky
