@@ -7,6 +7,7 @@
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "climb/ta_player_controller.h"
+#include "platform/physics/box.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
@@ -38,7 +39,7 @@ ClimbingRun::ClimbingRun(Options options, const SimParts& parts) : options_(std:
   climber_ = GetEngine().Find(name);
   if (!climber_) throw std::runtime_error(options_.scene + " has no climber '" + name + "'");
   record_ = climber_->Position().y;
-  player_ = std::make_unique<CarefulPlayer>();
+  player_ = std::make_unique<CarefulPlayer>(false, options_.bold);
   player_->Reset();
   hand_ = std::make_unique<PlayerHand>(GetEngine(), *climber_, *player_);
 }
@@ -80,7 +81,13 @@ double ClimbingRun::Frame() {
 // Small enemies lose the tag the climber reacts to; a carrot is always there for a big eagle.
 void ClimbingRun::KeepUntouchable() {
   Engine& engine = GetEngine();
-  for (SceneObject* mob : engine.FindAllWithTag(names::kMobTag)) mob->SetTag("Untagged");
+  for (SceneObject* mob : engine.FindAllWithTag(names::kMobTag)) {
+    mob->SetTag("Untagged");
+    // A bold climber jumps through them: their solid sensors would knock it aside.
+    if (options_.bold)
+      for (SceneObject* part : mob->Children())
+        if (part->box && !part->box->IsTrigger()) part->box->SetEnabled(false);
+  }
   if (!engine.GetPrefs().GetBool(keys::kHasCarrot, false)) engine.GetPrefs().SetBool(keys::kHasCarrot, true);
 }
 

@@ -34,6 +34,10 @@ class ClimbingRun {
     // Nothing ends the run: small enemies pass through the climber and every big eagle finds a
     // carrot to take instead of it, so a run reaches any minute while enemies still fly.
     bool untouchable = true;
+    // The careful player waits only for enemies that can end the run (with `untouchable`, none)
+    // and the small ones' solid sensors are off, so that it climbs through the crowds high in
+    // Endless.
+    bool bold = false;
     bool keepReplays = false;
     float frame = kFrame;
     Vector2 screen{1080.0f, 1920.0f};
