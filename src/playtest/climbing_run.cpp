@@ -12,6 +12,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
 #include "playtest/careful_player.h"
+#include "playtest/dropping_player.h"
 #include "playtest/player_hand.h"
 #include "shell/names.h"
 #include "shell/pref_keys.h"
@@ -39,7 +40,9 @@ ClimbingRun::ClimbingRun(Options options, const SimParts& parts) : options_(std:
   climber_ = GetEngine().Find(name);
   if (!climber_) throw std::runtime_error(options_.scene + " has no climber '" + name + "'");
   record_ = climber_->Position().y;
-  player_ = std::make_unique<CarefulPlayer>(false, options_.bold);
+  careful_ = std::make_unique<CarefulPlayer>(false, options_.bold);
+  if (options_.dropOnceAbove > 0.0f) player_ = std::make_unique<DroppingPlayer>(*careful_, options_.dropOnceAbove);
+  else player_ = std::move(careful_);
   player_->Reset();
   hand_ = std::make_unique<PlayerHand>(GetEngine(), *climber_, *player_);
 }
