@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -76,6 +77,20 @@ ScreenGallery::Moment ViewAt(std::string label, float y, double latest) {
             return camera && !camera->IsReady() && camera->Object().Position().y >= y;
           },
           "the view at " + std::to_string(static_cast<int>(y)), 0};
+}
+
+// The view of a climb under way has come down after a fall above `y` and is at rest again.
+ScreenGallery::Moment ViewDownAt(std::string label, float y, double latest) {
+  auto comingDown = std::make_shared<bool>(false);
+  return {std::move(label), latest,
+          [y, comingDown](Engine& e) {
+            const TACameraController* camera = CameraOf(e);
+            if (!camera || camera->IsReady() || camera->Object().Position().y < y) return false;
+            const bool down = camera->High() < camera->CameraPos() + TACameraController::kViewOffset - 1e-3f;
+            if (down) *comingDown = true;
+            return *comingDown && !down;
+          },
+          "the view come down after a fall above " + std::to_string(static_cast<int>(y)), 0};
 }
 
 // `name` shows on the screen of the scene `scene`.
@@ -187,13 +202,18 @@ std::vector<ScreenGallery::Screen> ScreenGallery::Screens() {
                    {At("day", 10), ViewAt("dusk", 80, 30), ViewAt("latest", 88, 32),
                     Showing("result", "TimeAttack", "Result Panel", 50)}));
   all.back().play = Play::Climbing;
-  // Above about 270 the careful climber finds no clear way through the enemies for minutes, so
-  // the Endless climb shows the night but not the dark night above 360.
+  // Above about 270 enemies come every second and a careful climber would wait for minutes, so
+  // this one waits only for those that could end the run (none) and flies through the rest. It
+  // drops through a platform once in the dark night's fade, where the view comes down.
   all.push_back(at("endless-climb", "EndLess",
-                   "an Endless run climbed with the squirrel: day, the night fading in, the night",
-                   {At("day", 12), ViewAt("dusk", 245, 150), ViewAt("night", 265, 180)}));
+                   "an Endless run climbed with the squirrel: day, the night fading in, the night, the dark "
+                   "night fading in, the view come down after a drop in it, the dark night with its moon",
+                   {At("day", 12), ViewAt("dusk", 245, 120), ViewAt("night", 265, 120),
+                    ViewAt("darkfade", 390, 120), ViewDownAt("fallen", 395, 120), ViewAt("darknight", 440, 120)}));
   all.back().play = Play::Climbing;
   all.back().character = 2;
+  all.back().bold = true;
+  all.back().dropOnceAbove = 398.0f;
   // A random battle: device 1 searches first and waits, device 2 comes 5.5 s later.
   all.push_back(at("battle", "Menu",
                    "a random battle on two devices: waiting, the opponent found, the countdown, the climb, "
@@ -328,6 +348,8 @@ void ScreenGallery::RenderClimbing(const Screen& screen, const Shape& shape, std
   o.prefs = screen.prefs;
   o.scenesDir = scenesDir_;
   o.assetsDir = assetsDir_;
+  o.bold = screen.bold;
+  o.dropOnceAbove = screen.dropOnceAbove;
   playtest::ClimbingRun run(o, parts_);
   std::unique_ptr<MomentShot> shots = ShotsOf(screen, shape, outDir_, assetsDir_, 0);
   run.GetEngine().SetRenderer(shots.get());

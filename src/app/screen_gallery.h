@@ -44,6 +44,10 @@ class ScreenGallery {
     int character = 1;
     bool online = false;  // with the in-process data store (the boards); else offline
     Play play = Play::Scripted;
+    // Climbing: the careful climber waits only for enemies that can end the run (none), and
+    // once drops through a platform above this height (0: never).
+    bool bold = false;
+    float dropOnceAbove = 0.0f;
   };
 
   static const std::vector<Shape>& Shapes();

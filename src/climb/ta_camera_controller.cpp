@@ -85,12 +85,14 @@ void TACameraController::SlideMountain() {
 }
 
 // Each stage is written only above its own threshold. Not clamped: above 1 the sprite simply
-// shows fully opaque.
+// shows fully opaque. The night only comes, never goes back: when the view comes down after a
+// fall, a half-faded sky (the dark night's moon) stays as it was instead of turning to a ghost
+// and back; only the finish resets it.
 void TACameraController::FadeNight() {
   const float y = ViewY();
   for (const NightSky& night : nights_) {
     if (y <= night.stage.startY) continue;
-    *night.alpha = (y - night.stage.startY) / night.stage.span;
+    *night.alpha = std::max(*night.alpha, (y - night.stage.startY) / night.stage.span);
     SetOpacity(night.sprite, *night.alpha);
   }
 }

@@ -61,6 +61,13 @@ Gesture CarefulPlayer::Decide(const Turn& turn) {
   const bool viewComingDown =
       view->High() < view->CameraPos() + TACameraController::kViewOffset - 1e-3f;
   if (!viewComingDown && SafeToGo(f, {towards, 0}, y + 1.0f)) return towards;
+  if (!viewComingDown && bold_) {
+    // Through the enemies that cannot end the run; where the way on misses, any jump that lands
+    // higher will do.
+    const Forecast ending(turn.engine, turn.climber, turn.clock, turn.dt, Forecast::Enemies::RunEnding);
+    for (Gesture g : {towards, Gesture::Tap, Gesture::Right, Gesture::Left})
+      if (SafeToGo(ending, {g, 0}, y + 1.0f)) return g;
+  }
   const Forecast::Path standing = f.Follow({{Gesture::None, 0}}, 0, kThreatFrames, kMargin);
   if (standing.hitFrame < 0) return Gesture::None;
   return Escape(f, turn, standing.hitFrame);

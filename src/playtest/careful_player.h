@@ -15,6 +15,8 @@ namespace sky::playtest {
 // It never jumps while the view is still coming down after a fall, never lets a side jump take
 // it down more than one platform (the side walls ride with the view), and drops only through a
 // platform that will hold it again below.
+// A bold one waits only for the enemies that can end its run: it jumps through the others (which
+// still send it away where it stands).
 class CarefulPlayer : public Player {
  public:
   static constexpr float kMargin = 0.1f;       // world units kept between boxes
@@ -25,7 +27,7 @@ class CarefulPlayer : public Player {
   static constexpr float kMostLost = 3.5f;     // a side jump may land at most a platform lower
 
   // With `describe`, each position without a way through is printed as it is met.
-  explicit CarefulPlayer(bool describe = false) : describe_(describe) {}
+  explicit CarefulPlayer(bool describe = false, bool bold = false) : describe_(describe), bold_(bold) {}
 
   const char* Name() const override { return "careful"; }
   void Reset() override;
@@ -44,6 +46,7 @@ class CarefulPlayer : public Player {
   void Count(const Turn& turn, int hitFrame);
 
   bool describe_;
+  bool bold_;
   int noWayThrough_ = 0;
   std::optional<Vector2> countedAt_;  // where the last position without a way through was
 };

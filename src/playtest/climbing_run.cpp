@@ -9,10 +9,12 @@
 #include "climb/big_eagle_controller.h"
 #include "climb/eagle_controller.h"
 #include "climb/ta_player_controller.h"
+#include "platform/physics/box.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
 #include "playtest/careful_player.h"
+#include "playtest/dropping_player.h"
 #include "playtest/player_hand.h"
 #include "shell/names.h"
 #include "shell/pref_keys.h"
@@ -40,7 +42,9 @@ ClimbingRun::ClimbingRun(Options options, const SimParts& parts) : options_(std:
   climber_ = GetEngine().Find(name);
   if (!climber_) throw std::runtime_error(options_.scene + " has no climber '" + name + "'");
   record_ = climber_->Position().y;
-  player_ = std::make_unique<CarefulPlayer>();
+  careful_ = std::make_unique<CarefulPlayer>(false, options_.bold);
+  if (options_.dropOnceAbove > 0.0f) player_ = std::make_unique<DroppingPlayer>(*careful_, options_.dropOnceAbove);
+  else player_ = std::move(careful_);
   player_->Reset();
   hand_ = std::make_unique<PlayerHand>(GetEngine(), *climber_, *player_);
 }
@@ -90,7 +94,13 @@ double ClimbingRun::Frame() {
 // Small enemies lose the tag the climber reacts to; a carrot is always there for a big eagle.
 void ClimbingRun::KeepUntouchable() {
   Engine& engine = GetEngine();
-  for (SceneObject* mob : engine.FindAllWithTag(names::kMobTag)) mob->SetTag("Untagged");
+  for (SceneObject* mob : engine.FindAllWithTag(names::kMobTag)) {
+    mob->SetTag("Untagged");
+    // A bold climber jumps through them: their solid sensors would knock it aside.
+    if (options_.bold)
+      for (SceneObject* part : mob->Children())
+        if (part->box && !part->box->IsTrigger()) part->box->SetEnabled(false);
+  }
   if (!engine.GetPrefs().GetBool(keys::kHasCarrot, false)) engine.GetPrefs().SetBool(keys::kHasCarrot, true);
 }
 

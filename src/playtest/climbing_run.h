@@ -34,6 +34,12 @@ class ClimbingRun {
     // Nothing ends the run: small enemies pass through the climber and every big eagle finds a
     // carrot to take instead of it, so a run reaches any minute while enemies still fly.
     bool untouchable = true;
+    // The careful player waits only for enemies that can end the run (with `untouchable`, none)
+    // and the small ones' solid sensors are off, so that it climbs through the crowds high in
+    // Endless.
+    bool bold = false;
+    // Above this height the climber once drops through the platform it stands on (0: never).
+    float dropOnceAbove = 0.0f;
     bool keepReplays = false;
     float frame = kFrame;
     Vector2 screen{1080.0f, 1920.0f};
@@ -68,7 +74,8 @@ class ClimbingRun {
   Options options_;
   std::unique_ptr<Simulator> sim_;
   SceneObject* climber_ = nullptr;
-  std::unique_ptr<Player> player_;
+  std::unique_ptr<Player> careful_;
+  std::unique_ptr<Player> player_;  // the careful one, or one that drops once and plays it
   std::unique_ptr<PlayerHand> hand_;
   int landings_ = 0;
   float record_ = 0.0f;

@@ -12,7 +12,9 @@
 #include "platform/gfx/sprite.h"
 #include "platform/physics/body.h"
 #include "platform/physics/box.h"
+#include "platform/prefs/prefs.h"
 #include "shell/names.h"
+#include "shell/pref_keys.h"
 
 namespace sky::playtest {
 
@@ -38,7 +40,7 @@ bool Rect::Overlaps(const Rect& o, float margin) const {
          std::fabs(centre.y - o.centre.y) < half.y + o.half.y + margin;
 }
 
-Forecast::Forecast(Engine& engine, SceneObject& climber, StepClock clock, float dt)
+Forecast::Forecast(Engine& engine, SceneObject& climber, StepClock clock, float dt, Enemies which)
     : dt_(dt), clock_(clock) {
   const SceneObject* camera = engine.FindWithTag(names::kMainCameraTag);
   const auto* view = camera->GetComponent<TACameraController>();
@@ -46,6 +48,8 @@ Forecast::Forecast(Engine& engine, SceneObject& climber, StepClock clock, float 
   high_ = view->High();
   viewStopped_ = view->IsReady();
   const float viewY = camera->Position().y;
+  const bool carrot = engine.GetPrefs().GetBool(keys::kHasCarrot, false);
+  const bool all = which == Enemies::All;
 
   const Rect wall = WorldBox(*engine.Find("Right Edge"));
   climberOffset_ = climber.box->Offset();
@@ -65,6 +69,7 @@ Forecast::Forecast(Engine& engine, SceneObject& climber, StepClock clock, float 
     }
     const Rect r = WorldBox(*o);
     if (o->GetComponent<EagleController>()) {
+      if (!all && !o->CompareTag(names::kMobTag)) continue;
       const bool right = o->sprite && o->sprite->FlipX();
       Enemy e{o->LocalPosition(), o->Parent()->Position() - Vector2{0.0f, viewY}, true,
               right ? EagleController::kSpeed : -EagleController::kSpeed,
@@ -72,7 +77,7 @@ Forecast::Forecast(Engine& engine, SceneObject& climber, StepClock clock, float 
               r.centre - o->Position(), r.half};
       enemies_.push_back(e);
     } else if (const auto* big = o->GetComponent<BigEagleController>()) {
-      if (big->CatchedPlayer() || big->CatchedCarrot()) continue;
+      if (big->CatchedPlayer() || big->CatchedCarrot() || (!all && carrot)) continue;
       const bool right = o->LocalScale().x > 0.0f;
       Enemy e{o->LocalPosition(), {}, false,
               right ? BigEagleController::kSpeed : -BigEagleController::kSpeed,

@@ -35,8 +35,13 @@ class Forecast {
     int landFrame = -1;
   };
 
+  // Which enemies the paths must keep clear of: every one, or only those that can end the run
+  // (a small one the climber reacts to, a big one while no carrot is there for it to take).
+  enum class Enemies { All, RunEnding };
+
   // The state of the world after the last frame; `clock` has been kept along the frames run.
-  Forecast(Engine& engine, SceneObject& climber, StepClock clock, float dt);
+  Forecast(Engine& engine, SceneObject& climber, StepClock clock, float dt,
+           Enemies which = Enemies::All);
 
   // One gesture of a plan: made `wait` frames after the climber has come to stand (the press
   // in the next frame, the release in the one after).

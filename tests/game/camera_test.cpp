@@ -2,6 +2,7 @@
 // and the finish sweep of both modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -114,6 +115,40 @@ TEST_F(CameraTest, NightSkyAndMountainFollowTheViewHeight) {
           << c.viewY;
     }
   }
+}
+
+// A fall brings the view down through the fade; the sky keeps what has faded in (no ghost
+// moon coming and going), fades on only above the highest view so far, and the finish's
+// sweep fades it in once more from nothing.
+TEST_F(CameraTest, NightStaysWhenTheViewComesDownAndFadesInAgainOnlyInTheSweep) {
+  ClimbFixture local;
+  local.Start(Mode::EndLess);
+  local.Frame();
+  auto& camera = local.Get<TACameraController>("Main Camera");
+  SceneObject& view = local.Obj("Main Camera");
+  struct Step {
+    float viewY;
+    float dark;
+  } steps[] = {{390.0f, 0.5f}, {375.0f, 0.5f}, {350.0f, 0.5f}, {385.0f, 0.5f}, {402.0f, 0.7f}, {430.0f, 70.0f / 60.0f},
+               {400.0f, 70.0f / 60.0f}};
+  for (const Step& s : steps) {
+    view.SetPosition({0.0f, s.viewY});
+    local.Frame();
+    EXPECT_NEAR(local.Obj("DarkNight").sprite->GetColor().a, s.dark, kEps) << s.viewY;
+  }
+  camera.MoveClearCamera({-1.0f, 450.0f});
+  std::vector<float> sweep;
+  bool dropped = false;
+  while (!local.Obj("TimeUpPanel").ActiveSelf() && local.E().Time() < 60.0) {
+    local.Frame();
+    dropped = dropped || view.Position().y == TACameraController::kSweepStart;
+    if (dropped) sweep.push_back(local.Obj("DarkNight").sprite->GetColor().a);
+  }
+  ASSERT_TRUE(local.Obj("TimeUpPanel").ActiveSelf());
+  ASSERT_FALSE(sweep.empty());
+  EXPECT_TRUE(std::is_sorted(sweep.begin(), sweep.end()));
+  EXPECT_EQ(sweep.front(), 0.0f);
+  EXPECT_GT(sweep.back(), 1.0f);
 }
 
 // When each step of the finish happens, measured from the call of MoveClearCamera.
