@@ -240,6 +240,22 @@ TEST_P(CloudApi, TooManyRequestsFromOneCallerGet429AndOthersAreServed) {
   EXPECT_TRUE(Client().Healthy()) << "the health check is never limited";
 }
 
+// A read is tried from memory on the event loop and, when memory cannot answer it, run on a
+// worker: either way it counts once. The address's four: the registration, a page read from the
+// database, the same page from memory, and a rank, which always asks the database.
+TEST_P(CloudApi, EachRequestCountsOnceAgainstTheRateWhereverItIsAnswered) {
+  WriteClasses({{"ratePerSecond", 0.01}, {"burst", 4}});
+  StartServer();
+  CloudClient player(Server().Port());  // registers at its first request
+  const std::string top = "/1/classes/TAScore?order=-Score";
+  EXPECT_EQ(player.As("GET", top).status, 200) << "read from the database";
+  EXPECT_EQ(player.As("GET", top).status, 200) << "read from memory";
+  EXPECT_EQ(player.As("GET", "/1/classes/TAScore/none/rank?by=Score").status, 404);
+  const Answer over = player.As("GET", top);
+  EXPECT_EQ(over.status, 429);
+  EXPECT_EQ(over.body.value("code", 0), 120);
+}
+
 TEST_P(CloudApi, LogsOneLinePerRequestWithoutAnySecret) {
   StartServer();
   EXPECT_NE(Server().FirstLine().find("listening on http://127.0.0.1:"), std::string::npos);
