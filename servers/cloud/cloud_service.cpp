@@ -127,7 +127,7 @@ std::optional<Reply> CloudService::HandleInMemory(const RawRequest& raw, const s
     return Error(kTooMany);
   }
   const std::string hash = TokenHash(req->token);
-  if (!counted && !limiter_.Allow("installation " + hash)) {
+  if (!limiter_.Allow("installation " + hash)) {
     Count(route, kTooMany.status, start);
     return Error(kTooMany);
   }
