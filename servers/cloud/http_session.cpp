@@ -151,9 +151,10 @@ void HttpSession::Serve(Request req) {
   // the answer itself.
   bool counted = false;
   if (std::optional<Reply> reply = host_.service.HandleInMemory(raw, address_, counted)) {
-    LogLine(raw.method, raw.path, reply->status, start, "");
     const std::string type = std::move(reply->contentType);
-    return Write(reply->status, reply->TakeText(), keepAlive, type);
+    Write(reply->status, reply->TakeText(), keepAlive, type);
+    // Logged once the answer is on its way: the line costs the client nothing.
+    return LogLine(raw.method, raw.path, reply->status, start, "");
   }
   if (host_.waiting.fetch_add(1) >= host_.limits.queue) {
     --host_.waiting;
@@ -165,8 +166,8 @@ void HttpSession::Serve(Request req) {
     Reply reply = self->host_.service.Handle(raw, self->address_, counted);
     const std::string failure = self->host_.service.TakeFailure();
     --self->host_.waiting;
-    self->LogLine(raw.method, raw.path, reply.status, start, failure);
     self->SendFromWorker(reply.status, reply.TakeText(), keepAlive, reply.contentType);
+    self->LogLine(raw.method, raw.path, reply.status, start, failure);
   });
 }
 
