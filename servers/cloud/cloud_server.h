@@ -20,8 +20,8 @@ struct ServerLimits {
   // Connections one address may hold at once (generous: players behind one NAT share an
   // address); the next ones are answered 429 and closed.
   int perAddress = 256;
-  // Threads that run the event loop: reading requests and writing answers, accepting
-  // connections and closing them at their deadlines.
+  // Event loops, a thread each: reading requests and writing answers, accepting connections
+  // and closing them at their deadlines. A connection stays on one loop.
   int loops = 4;
   // Threads that run the requests that read (and as many for those that write; each may hold a
   // database connection), and the requests that may wait for one before the next are answered
@@ -33,9 +33,9 @@ struct ServerLimits {
   bool proxyProtocol = false;
 };
 
-// The data store's HTTP face: an event loop reads requests and writes answers, and a bounded
-// pool of workers runs them through the service, so a slow or idle connection costs the server
-// a socket, never a thread. Bodies over their limit are refused unread, and one log line per
+// The data store's HTTP face: event loops read requests and write answers, answer on the spot
+// what memory holds, and hand the rest to a bounded pool of workers that runs them through the
+// service, so a slow or idle connection costs the server a socket, never a thread. Bodies over their limit are refused unread, and one log line per
 // request says method, path, status and microseconds (never a header, so never a key or token).
 class CloudServer {
  public:

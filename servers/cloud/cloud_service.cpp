@@ -88,23 +88,74 @@ std::string CloudService::TakeFailure() {
   return std::exchange(failure_, {});
 }
 
-Reply CloudService::Handle(const RawRequest& raw, const std::string& caller) {
+Reply CloudService::Handle(const RawRequest& raw, const std::string& caller, bool counted) {
   const auto start = std::chrono::steady_clock::now();
   // Requests refused before their route is known (a bad key, an unknown path) count as "refused".
   std::string route = "refused";
-  Reply reply = Routed(raw, caller, route);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  metrics_.Add("skyhop_cloud_requests_total", 1, {{"route", route}, {"status", std::to_string(reply.status)}});
-  metrics_.Observe("skyhop_cloud_request_seconds", seconds, {{"route", route}});
+  Reply reply = Routed(raw, caller, route, counted);
+  Count(route, reply.status, start);
   return reply;
 }
 
-Reply CloudService::Routed(const RawRequest& raw, const std::string& caller, std::string& route) {
+void CloudService::Count(const std::string& route, int status, std::chrono::steady_clock::time_point start) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  metrics_.Add("skyhop_cloud_requests_total", 1, {{"route", route}, {"status", std::to_string(status)}});
+  metrics_.Observe("skyhop_cloud_request_seconds", seconds, {{"route", route}});
+}
+
+// Only the menu's reads and the health check are tried, so nothing is decoded twice but a short
+// GET; a request that cannot be read is left to Handle, which answers it as it always has.
+std::optional<Reply> CloudService::HandleInMemory(const RawRequest& raw, const std::string& caller, bool& counted) {
+  using Kind = ApiRequest::Kind;
+  static const ApiError kTooMany{429, codes::kTooManyRequests, "too many requests; try again later"};
+  counted = false;
+  if (raw.method != "GET" || AdsEndpoint::Routes(raw.path)) return std::nullopt;
+  const auto start = std::chrono::steady_clock::now();
+  auto decoded = DecodeRequest(raw, config_);
+  const ApiRequest* req = std::get_if<ApiRequest>(&decoded);
+  if (!req || (req->kind != Kind::Health && req->kind != Kind::Query)) return std::nullopt;
+  const std::string route = RouteName(req->kind);
+  if (req->kind == Kind::Health) {
+    Reply reply{200, {{"status", "ok"}}};
+    Count(route, reply.status, start);
+    return reply;
+  }
+  // The same limits, in the same order, as Handle's.
+  counted = true;
+  if (!limiter_.Allow("address " + caller)) {
+    Count("refused", kTooMany.status, start);
+    return Error(kTooMany);
+  }
+  const std::string hash = TokenHash(req->token);
+  if (!limiter_.Allow("installation " + hash)) {
+    Count(route, kTooMany.status, start);
+    return Error(kTooMany);
+  }
+  {
+    std::lock_guard<std::mutex> lock(installationsMutex_);
+    if (installations_.find(hash) == installations_.end()) return std::nullopt;
+  }
+  std::optional<Reply> reply = ServeInMemory(*req);
+  if (reply) Count(route, reply->status, start);
+  return reply;
+}
+
+// A page in memory is current (see PageCache); a rank is not asked here: only the database can
+// say whether another server has saved since the order in memory was carried along.
+std::optional<Reply> CloudService::ServeInMemory(const ApiRequest& req) {
+  PageCache::Ticket ticket;
+  const std::string key = req.order->name + " " + std::to_string(req.limit) + " " + std::to_string(req.skip);
+  if (std::optional<std::string> page = pages_.Find(req.cls->name, key, int64_t{req.skip} + req.limit, ticket))
+    return Reply{200, nullptr, std::move(*page)};
+  return std::nullopt;
+}
+
+Reply CloudService::Routed(const RawRequest& raw, const std::string& caller, std::string& route, bool counted) {
   static const ApiError kTooMany{429, codes::kTooManyRequests, "too many requests; try again later"};
   // The operators' checks are never limited, so a monitor can tell a busy server from a dead one.
   const bool health = raw.path == cloud_api::kHealthPath || raw.path == cloud_api::kReadyPath ||
                       raw.path == cloud_api::kMetricsPath;
-  if (!health && !limiter_.Allow("address " + caller)) return Error(kTooMany);
+  if (!health && !counted && !limiter_.Allow("address " + caller)) return Error(kTooMany);
   if (AdsEndpoint::Routes(raw.path)) {
     route = "ads";
     return std::make_from_tuple<Reply>(ads_.Serve(raw, config_.applicationKey));
@@ -117,7 +168,7 @@ Reply CloudService::Routed(const RawRequest& raw, const std::string& caller, std
   const ApiRequest& req = std::get<ApiRequest>(decoded);
   route = RouteName(req.kind);
   try {
-    return Serve(req);
+    return Serve(req, counted);
   } catch (const StoreUnavailable& e) {
     std::lock_guard<std::mutex> lock(failureMutex_);
     failure_ = e.what();
@@ -130,7 +181,7 @@ Reply CloudService::Routed(const RawRequest& raw, const std::string& caller, std
   }
 }
 
-Reply CloudService::Serve(const ApiRequest& req) {
+Reply CloudService::Serve(const ApiRequest& req, bool counted) {
   using Kind = ApiRequest::Kind;
   if (req.kind == Kind::Health) return {200, {{"status", "ok"}}};
   if (req.kind == Kind::Ready) {
@@ -144,7 +195,7 @@ Reply CloudService::Serve(const ApiRequest& req) {
   if (req.kind == Kind::Register) return Register();
   if (req.kind == Kind::PublicBoard || req.kind == Kind::PublicPage) return PublicBoard(req, req.kind == Kind::PublicPage);
   const std::string hash = TokenHash(req.token);
-  if (!limiter_.Allow("installation " + hash))
+  if (!counted && !limiter_.Allow("installation " + hash))
     return Error({429, codes::kTooManyRequests, "too many requests; try again later"});
   const std::optional<int64_t> owner = Installation(hash);
   if (!owner) return Error({401, codes::kBadInstallationToken, "unknown installation token"});

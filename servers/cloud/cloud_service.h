@@ -30,6 +30,8 @@ struct Reply {
   std::string contentType;
 
   std::string Text() const { return text.empty() ? body.dump() : text; }
+  // The body written out, taken from the reply (a page is not copied again).
+  std::string TakeText() { return text.empty() ? body.dump() : std::move(text); }
 };
 
 // The data store's operations behind any transport: decodes a request, limits the rate of its
@@ -44,8 +46,14 @@ class CloudService {
   // seeded here instead of the system's random source (tokens stay random; nobody shows them).
   void SeedIdentifiers(uint64_t seed);
 
-  // `caller` is the address the request came from.
-  Reply Handle(const RawRequest& raw, const std::string& caller);
+  // `caller` is the address the request came from. `counted`: HandleInMemory has counted the
+  // request against the rate limits already.
+  Reply Handle(const RawRequest& raw, const std::string& caller, bool counted = false);
+  // The answer when memory alone gives it (a health check, a page kept in memory, a refusal by
+  // the rate limit), for the event loop's thread; none when the request needs the
+  // database, and `counted` then says whether its rate was counted here (Handle must not
+  // count it again).
+  std::optional<Reply> HandleInMemory(const RawRequest& raw, const std::string& caller, bool& counted);
   // The figures served on /metrics: requests and answers by route and status, their times,
   // database errors, the runs waiting to be verified and the verdicts.
   ops::Metrics& Figures() { return metrics_; }
@@ -69,12 +77,14 @@ class CloudService {
   static std::string TimeText(int64_t micros);
 
  private:
-  Reply Serve(const ApiRequest& req);
+  Reply Serve(const ApiRequest& req, bool counted);
   Reply Register();
   Reply Create(const ApiRequest& req, int64_t owner);
   Reply Update(const ApiRequest& req, int64_t owner);
   Reply Query(const ApiRequest& req);
   Reply Rank(const ApiRequest& req);
+  // A query's page from memory (none when the database is needed).
+  std::optional<Reply> ServeInMemory(const ApiRequest& req);
   Reply PostReplay(const ApiRequest& req, int64_t owner);
   Reply IssueTicket(const ApiRequest& req, int64_t owner);
   // A save and its run in one request: the installation's record (made when it has none) and
@@ -116,7 +126,8 @@ class CloudService {
   std::mutex installationsMutex_;
   std::unordered_map<std::string, int64_t> installations_;
   ops::Metrics metrics_;
-  Reply Routed(const RawRequest& raw, const std::string& caller, std::string& route);
+  Reply Routed(const RawRequest& raw, const std::string& caller, std::string& route, bool counted);
+  void Count(const std::string& route, int status, std::chrono::steady_clock::time_point start);
   std::unique_ptr<ReplayPool> pool_;  // last: its workers use everything above
 };
 

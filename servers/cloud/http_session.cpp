@@ -1,6 +1,9 @@
 #include "servers/cloud/http_session.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/socket.h>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/read_until.hpp>
@@ -138,40 +141,97 @@ void HttpSession::Serve(Request req) {
                  Header(req, cloud_api::kInstallationTokenHeader),
                  std::move(req.body())};
   if (query != std::string::npos) httplib::detail::parse_query_text(target.substr(query + 1), raw.params);
+  auto busy = [&] {
+    LogLine(raw.method, raw.path, 503, start, "every worker busy");
+    Write(503, ErrorBody(codes::kServerBusy, "the server is busy; try again later"), keepAlive);
+  };
+  // A full queue refuses before anything is counted, as it always has.
+  if (host_.waiting.load() >= host_.limits.queue) return busy();
+  // What memory answers goes out from this thread: a hop to a worker and back costs more than
+  // the answer itself.
+  bool counted = false;
+  if (std::optional<Reply> reply = host_.service.HandleInMemory(raw, address_, counted)) {
+    const std::string type = std::move(reply->contentType);
+    Write(reply->status, reply->TakeText(), keepAlive, type);
+    // Logged once the answer is on its way: the line costs the client nothing.
+    return LogLine(raw.method, raw.path, reply->status, start, "");
+  }
   if (host_.waiting.fetch_add(1) >= host_.limits.queue) {
     --host_.waiting;
-    LogLine(raw.method, raw.path, 503, start, "every worker busy");
-    return Write(503, ErrorBody(codes::kServerBusy, "the server is busy; try again later"), keepAlive);
+    return busy();
   }
   auto self = shared_from_this();
   const bool read = raw.method == "GET";
-  asio::post(read ? host_.reads : host_.writes, [self, raw = std::move(raw), start, keepAlive] {
-    Reply reply = self->host_.service.Handle(raw, self->address_);
+  asio::post(read ? host_.reads : host_.writes, [self, raw = std::move(raw), start, keepAlive, counted] {
+    Reply reply = self->host_.service.Handle(raw, self->address_, counted);
     const std::string failure = self->host_.service.TakeFailure();
     --self->host_.waiting;
+    self->SendFromWorker(reply.status, reply.TakeText(), keepAlive, reply.contentType);
     self->LogLine(raw.method, raw.path, reply.status, start, failure);
-    asio::post(self->stream_.get_executor(), [self, status = reply.status, text = reply.Text(),
-                                              type = std::move(reply.contentType), keepAlive]() mutable {
-      self->Write(status, std::move(text), keepAlive, type);
-    });
   });
 }
 
+HttpSession::Response HttpSession::Answer(int status, std::string body, bool keepAlive, const std::string& contentType) {
+  Response response;
+  response.version(11);
+  response.result(static_cast<unsigned>(status));
+  response.set(http::field::content_type, contentType);
+  response.keep_alive(keepAlive);
+  response.body() = std::move(body);
+  response.prepare_payload();
+  return response;
+}
+
 void HttpSession::Write(int status, std::string body, bool keepAlive, const std::string& contentType) {
-  response_ = {};
-  response_.version(11);
-  response_.result(static_cast<unsigned>(status));
-  response_.set(http::field::content_type, contentType);
-  response_.keep_alive(keepAlive);
-  response_.body() = std::move(body);
-  response_.prepare_payload();
+  response_ = Answer(status, std::move(body), keepAlive, contentType);
   stream_.expires_after(host_.limits.write);
   auto self = shared_from_this();
   http::async_write(stream_, response_, [self, keepAlive](beast::error_code ec, size_t) {
     if (ec) return;
-    if (keepAlive) return self->WaitForRequest();
-    self->Linger();
+    self->Next(keepAlive);
   });
+}
+
+// The loop has nothing under way on the socket while a worker runs its request (the next read
+// starts after the answer), so the worker may send on it; the session itself is touched again
+// only on its loop.
+void HttpSession::SendFromWorker(int status, std::string body, bool keepAlive, const std::string& contentType) {
+  Response response = Answer(status, std::move(body), keepAlive, contentType);
+  std::string wire;
+  http::serializer<false, http::string_body> serializer{response};
+  beast::error_code ec;
+  do {
+    serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
+      for (const auto b : beast::buffers_range_ref(buffers)) wire.append(static_cast<const char*>(b.data()), b.size());
+      serializer.consume(beast::buffer_bytes(buffers));
+    });
+  } while (!ec && !serializer.is_done());
+  size_t sent = 0;
+  bool failed = static_cast<bool>(ec);
+  while (!failed && sent < wire.size()) {
+    const ssize_t n = ::send(stream_.socket().native_handle(), wire.data() + sent, wire.size() - sent,
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) sent += static_cast<size_t>(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else failed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    if (n <= 0 && !failed) break;  // the socket is full: the loop writes the rest
+  }
+  wire.erase(0, sent);
+  auto self = shared_from_this();
+  asio::post(stream_.get_executor(), [self, keepAlive, failed, rest = std::move(wire)]() mutable {
+    if (failed) return;  // the client is gone: the connection closes
+    if (rest.empty()) return self->Next(keepAlive);
+    self->unsent_ = std::move(rest);
+    self->stream_.expires_after(self->host_.limits.write);
+    asio::async_write(self->stream_, asio::buffer(self->unsent_), [self, keepAlive](beast::error_code wrote, size_t) {
+      if (!wrote) self->Next(keepAlive);
+    });
+  });
+}
+
+void HttpSession::Next(bool keepAlive) {
+  if (keepAlive) return WaitForRequest();
+  Linger();
 }
 
 void HttpSession::Linger() {

@@ -34,9 +34,9 @@ struct SessionHost {
   ConnectionCounts counts;
 };
 
-// One client connection on the event loop: waits for a request (the idle limit), reads its
-// headers and body (one deadline for both), hands it to a worker and writes the answer, then
-// waits for the next one on the same connection.
+// One client connection on its event loop: waits for a request (the idle limit), reads its
+// headers and body (one deadline for both), answers it from memory or hands it to a worker,
+// which sends the answer, then waits for the next one on the same connection.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(boost::asio::ip::tcp::socket socket, SessionHost& host);
@@ -54,8 +54,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void OnHeader(boost::beast::error_code ec);
   void OnRequest(boost::beast::error_code ec);
   void Serve(Request request);
+  using Response = boost::beast::http::response<boost::beast::http::string_body>;
+  static Response Answer(int status, std::string body, bool keepAlive, const std::string& contentType);
   // Writes the answer; the connection closes after it unless it is to be kept alive.
   void Write(int status, std::string body, bool keepAlive, const std::string& contentType = "application/json");
+  // The same from a worker's thread: the answer goes out from there, and the loop is woken only
+  // to go on (to write what the socket did not take at once, if anything). Handing the answer to
+  // the loop to send would put a thread's wake-up between the work and the client.
+  void SendFromWorker(int status, std::string body, bool keepAlive, const std::string& contentType);
+  // After an answer: the next request, or the end of the connection.
+  void Next(bool keepAlive);
   // After refusing a request it did not read, the connection lets the client's bytes drain for
   // a moment before closing, so the answer is not lost to a reset.
   void Linger();
@@ -67,7 +75,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-  boost::beast::http::response<boost::beast::http::string_body> response_;
+  Response response_;
+  std::string unsent_;  // what a worker's send left for the loop
   std::string proxyLine_;
   std::string address_;
   bool counted_ = false;

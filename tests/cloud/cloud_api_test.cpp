@@ -7,6 +7,7 @@
 
 #include "protocol/cloud_api.h"
 #include "backend_fixture.h"
+#include "raw_connection.h"
 
 namespace sky::test {
 namespace {
@@ -238,6 +239,33 @@ TEST_P(CloudApi, TooManyRequestsFromOneCallerGet429AndOthersAreServed) {
   }
   EXPECT_GE(refused, 3);
   EXPECT_TRUE(Client().Healthy()) << "the health check is never limited";
+}
+
+// A read is tried from memory on the event loop and, when memory cannot answer it, run on a
+// worker: either way it counts once, for its address and for its installation. The address's
+// four: the registration, a page read from the database, the same page from memory, and a rank,
+// which always asks the database; the installation's four: those three reads and one more from
+// another address.
+TEST_P(CloudApi, EachRequestCountsOnceAgainstTheRateWhereverItIsAnswered) {
+  WriteClasses({{"ratePerSecond", 0.01}, {"burst", 4}});
+  StartServer();
+  const std::string token = Client().Register();
+  ASSERT_FALSE(token.empty());
+  CloudClient player(Server().Port(), token);
+  const std::string top = "/1/classes/TAScore?order=-Score";
+  EXPECT_EQ(player.As("GET", top).status, 200) << "read from the database";
+  EXPECT_EQ(player.As("GET", top).status, 200) << "read from memory";
+  EXPECT_EQ(player.As("GET", "/1/classes/TAScore/none/rank?by=Score").status, 404);
+  const Answer over = player.As("GET", top);
+  EXPECT_EQ(over.status, 429) << "the address's fifth";
+  EXPECT_EQ(over.body.value("code", 0), 120);
+  RawConnection elsewhere("127.0.0.2", Server().Port());
+  for (int status : {200, 429}) {
+    ASSERT_TRUE(elsewhere.Send(RawConnection::Get(top, token)));
+    const std::optional<RawAnswer> a = elsewhere.Read(std::chrono::seconds(10));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, status) << (status == 429 ? "the installation's fifth" : "the installation's fourth");
+  }
 }
 
 TEST_P(CloudApi, LogsOneLinePerRequestWithoutAnySecret) {

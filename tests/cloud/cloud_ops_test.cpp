@@ -154,7 +154,8 @@ TEST_P(CloudProgram, JsonLinesToAFileThatSighupReopensAndACleanStop) {
 
   std::filesystem::rename(logFile, Dir() / "cloud.log.1");
   kill(pid, SIGHUP);
-  for (int i = 0; i < 100 && !std::filesystem::exists(logFile); ++i)
+  // The new file exists a moment before the log writes to it: its first line says it does.
+  for (int i = 0; i < 100 && Read(logFile).find("log opened again") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(client.Healthy());
 

@@ -22,8 +22,10 @@ struct RawAnswer {
 
 class RawConnection {
  public:
-  RawConnection(const std::string& from, int port) {
+  // `receiveBuffer` (bytes, when given) keeps what the server can send ahead of the reads small.
+  RawConnection(const std::string& from, int port, int receiveBuffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, from.c_str(), &local.sin_addr);
