@@ -6,9 +6,9 @@ namespace sky {
 
 void ELTimer::DescribeModeFields(Fields& f) {
   f.Object("countDownText1Obj", countDown1Obj, Fields::Need::Required);
-  f.PartOf("countDownText1Obj", countDown1Obj, "text", &SceneObject::text);
+  f.PartOf<Text>("countDownText1Obj", countDown1Obj, "text");
   f.Object("countDownText2Obj", countDown2Obj, Fields::Need::Required);
-  f.PartOf("countDownText2Obj", countDown2Obj, "text", &SceneObject::text);
+  f.PartOf<Text>("countDownText2Obj", countDown2Obj, "text");
 }
 
 void ELTimer::LookUpParts() {

@@ -109,7 +109,7 @@ void Box::Rebuild(Vector2 scale) {
   b2Body* body = fixture_->GetBody();
   body->DestroyFixture(fixture_);
   Attach(world_, owner_, body, ownsBody_, scale);
-  if (owner_->body) owner_->body->FitMass();
+  if (owner_->GetPart<Body>()) owner_->GetPart<Body>()->FitMass();
 }
 
 void Box::ApplyFilter() {

@@ -265,7 +265,7 @@ SceneObject& SceneLoader::Create(Build& build, const nlohmann::json& desc, Scene
   SceneObject* outerScope = build.scope;
   if (!build.scope && (object.IsTemplate() || build.copying)) build.scope = &object;
   LoadParts(object, desc, where);
-  if (object.button || object.slider || object.inputField)
+  if (object.GetPart<Button>() || object.GetPart<Slider>() || object.GetPart<InputField>())
     build.controls.emplace_back(&object, build.scope);
 
   if (desc.contains("components")) {
@@ -301,17 +301,17 @@ void SceneLoader::LoadParts(SceneObject& object, const nlohmann::json& desc,
     return it == desc.end() || it->is_null() ? nullptr : &*it;
   };
   if (auto* p = part("sprite")) {
-    object.sprite = Sprite::Load(*p, where);
-    const std::string sheet = object.sprite->Image().substr(0, object.sprite->Image().find(':'));
+    object.AddPart(Sprite::Load(*p, where));
+    const std::string sheet = object.GetPart<Sprite>()->Image().substr(0, object.GetPart<Sprite>()->Image().find(':'));
     if (!sheet.empty() && !fs::exists(assetsDir_ / "sprites" / (sheet + ".pix")))
       throw LoadError(where + ", sprite.image: no sheet assets/sprites/" + sheet + ".pix");
   }
-  if (auto* p = part("body")) object.body = Body::Load(*p, where);
+  if (auto* p = part("body")) object.AddPart(Body::Load(*p, where));
   if (auto* p = part("box")) {
-    object.box = Box::Load(*p, where);
+    object.AddPart(Box::Load(*p, where));
     // The physics places a box's corners in floats relative to its body: far off its object, a
     // small box would lose its area (and the solver stops the program).
-    const Vector2 offset = object.box->Offset();
+    const Vector2 offset = object.GetPart<Box>()->Offset();
     if (std::fabs(offset.x) > kMaxBoxOffset || std::fabs(offset.y) > kMaxBoxOffset)
       throw LoadError(where + ", box.offset: farther than 1000 units from its object");
   }
@@ -319,24 +319,24 @@ void SceneLoader::LoadParts(SceneObject& object, const nlohmann::json& desc,
     JsonReader r(*p, where + ", animator");
     r.OnlyKeys({"controller"});
     const std::string name = r.String("controller", "");
-    object.animator = std::make_unique<Animator>(Controller(name, where));
-    object.animator->SetControllerName(name);
-    object.animator->Attach(object);
+    object.AddPart(std::make_unique<Animator>(Controller(name, where)));
+    object.GetPart<Animator>()->SetControllerName(name);
+    object.GetPart<Animator>()->Attach(object);
   }
-  if (auto* p = part("text")) object.text = Text::Load(*p, where);
-  if (auto* p = part("image")) object.image = Image::Load(*p, where);
-  if (auto* p = part("button")) object.button = Button::Load(*p, where);
-  if (auto* p = part("slider")) object.slider = Slider::Load(*p, where);
-  if (auto* p = part("input")) object.inputField = InputField::Load(*p, where);
+  if (auto* p = part("text")) object.AddPart(Text::Load(*p, where));
+  if (auto* p = part("image")) object.AddPart(Image::Load(*p, where));
+  if (auto* p = part("button")) object.AddPart(Button::Load(*p, where));
+  if (auto* p = part("slider")) object.AddPart(Slider::Load(*p, where));
+  if (auto* p = part("input")) object.AddPart(InputField::Load(*p, where));
   if (auto* p = part("audio")) {
-    object.audio = AudioSource::Load(*p, where);
-    if (object.audio->Clip().IsSet() && !ClipExists(object.audio->Clip().name))
-      throw LoadError(where + ", audio.clip: no sound '" + object.audio->Clip().name + "'");
+    object.AddPart(AudioSource::Load(*p, where));
+    if (object.GetPart<AudioSource>()->Clip().IsSet() && !ClipExists(object.GetPart<AudioSource>()->Clip().name))
+      throw LoadError(where + ", audio.clip: no sound '" + object.GetPart<AudioSource>()->Clip().name + "'");
   }
-  if (auto* p = part("camera")) object.camera = Camera::Load(*p, where);
-  if (auto* p = part("rect")) object.rect = ScreenRect::Load(*p, where);
-  if ((object.text || object.image || object.button || object.slider || object.inputField) &&
-      !object.rect)
+  if (auto* p = part("camera")) object.AddPart(Camera::Load(*p, where));
+  if (auto* p = part("rect")) object.AddPart(ScreenRect::Load(*p, where));
+  if ((object.GetPart<Text>() || object.GetPart<Image>() || object.GetPart<Button>() || object.GetPart<Slider>() || object.GetPart<InputField>()) &&
+      !object.GetPart<ScreenRect>())
     throw LoadError(where + ", rect: screen-space parts (text, image, button, slider, input) need a rect");
 }
 
@@ -372,11 +372,11 @@ void SceneLoader::Bind(Build& build) {
           throw LoadError(where + ", " + field + ": " + b.className + " has no operation " + b.operation);
       }
     };
-    if (object->button) resolve(object->button->OnClick(), "button.onClick");
-    if (object->slider) resolve(object->slider->OnValueChanged(), "slider.onValueChanged");
-    if (object->inputField) {
-      resolve(object->inputField->OnValueChanged(), "input.onValueChanged");
-      resolve(object->inputField->OnEndEdit(), "input.onEndEdit");
+    if (object->GetPart<Button>()) resolve(object->GetPart<Button>()->OnClick(), "button.onClick");
+    if (object->GetPart<Slider>()) resolve(object->GetPart<Slider>()->OnValueChanged(), "slider.onValueChanged");
+    if (object->GetPart<InputField>()) {
+      resolve(object->GetPart<InputField>()->OnValueChanged(), "input.onValueChanged");
+      resolve(object->GetPart<InputField>()->OnEndEdit(), "input.onEndEdit");
     }
   }
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/base/vector2.h"
@@ -81,19 +82,22 @@ class SceneObject {
   Component& AddComponent(std::unique_ptr<Component> component);
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
-  // Optional parts; null when absent.
-  std::unique_ptr<Sprite> sprite;
-  std::unique_ptr<Body> body;
-  std::unique_ptr<Box> box;
-  std::unique_ptr<Animator> animator;
-  std::unique_ptr<Text> text;
-  std::unique_ptr<Image> image;
-  std::unique_ptr<Button> button;
-  std::unique_ptr<Slider> slider;
-  std::unique_ptr<InputField> inputField;
-  std::unique_ptr<AudioSource> audio;
-  std::unique_ptr<Camera> camera;
-  std::unique_ptr<ScreenRect> rect;  // present on screen-space (canvas) objects
+  // Optional parts, one of each kind: null when absent.
+  template <class T>
+  T* GetPart() const {
+    return Slot<T>(const_cast<SceneObject&>(*this)).get();
+  }
+  // Puts `part` in its kind's place (replacing one there) and returns it.
+  template <class T>
+  T& AddPart(std::unique_ptr<T> part) {
+    auto& slot = Slot<T>(*this);
+    slot = std::move(part);
+    return *slot;
+  }
+  template <class T>
+  void RemovePart() {
+    Slot<T>(*this).reset();
+  }
 
   // The engine running this object; null for objects not (yet) placed in a running scene.
   Engine* GetEngine() const { return engine_; }
@@ -106,6 +110,35 @@ class SceneObject {
   // Hierarchies may be deep: every walk over parents or children is a loop, not a recursion.
   static SceneObject* FindBelow(const SceneObject& top, std::string_view name);
 
+  template <class T>
+  static std::unique_ptr<T>& Slot(SceneObject& o) {
+    if constexpr (std::is_same_v<T, Sprite>) return o.sprite_;
+    else if constexpr (std::is_same_v<T, Body>) return o.body_;
+    else if constexpr (std::is_same_v<T, Box>) return o.box_;
+    else if constexpr (std::is_same_v<T, Animator>) return o.animator_;
+    else if constexpr (std::is_same_v<T, Text>) return o.text_;
+    else if constexpr (std::is_same_v<T, Image>) return o.image_;
+    else if constexpr (std::is_same_v<T, Button>) return o.button_;
+    else if constexpr (std::is_same_v<T, Slider>) return o.slider_;
+    else if constexpr (std::is_same_v<T, InputField>) return o.inputField_;
+    else if constexpr (std::is_same_v<T, AudioSource>) return o.audio_;
+    else if constexpr (std::is_same_v<T, Camera>) return o.camera_;
+    else return o.rect_;
+  }
+
+  // Declared first, so destroyed after the components, which may still reach them.
+  std::unique_ptr<Sprite> sprite_;
+  std::unique_ptr<Body> body_;
+  std::unique_ptr<Box> box_;
+  std::unique_ptr<Animator> animator_;
+  std::unique_ptr<Text> text_;
+  std::unique_ptr<Image> image_;
+  std::unique_ptr<Button> button_;
+  std::unique_ptr<Slider> slider_;
+  std::unique_ptr<InputField> inputField_;
+  std::unique_ptr<AudioSource> audio_;
+  std::unique_ptr<Camera> camera_;
+  std::unique_ptr<ScreenRect> rect_;
   int id_;
   std::string name_;
   std::string tag_;

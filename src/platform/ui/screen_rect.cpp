@@ -32,19 +32,19 @@ PixelRect ScreenRect::Stage(Vector2 screen) {
 
 Vector2 ScreenRect::ChainScale(const SceneObject& object) {
   Vector2 scale = object.LocalScale();
-  for (const SceneObject* p = object.Parent(); p && p->rect; p = p->Parent())
+  for (const SceneObject* p = object.Parent(); p && p->GetPart<ScreenRect>(); p = p->Parent())
     scale = {scale.x * p->LocalScale().x, scale.y * p->LocalScale().y};
   return scale;
 }
 
 PixelRect ScreenRect::Resolve(const SceneObject& object, Vector2 screen) {
-  const ScreenRect& r = *object.rect;
+  const ScreenRect& r = *object.GetPart<ScreenRect>();
   if (r.fill_) return {0, 0, screen.x, screen.y};
   PixelRect parent = Stage(screen);
-  if (object.Parent() && object.Parent()->rect) parent = Resolve(*object.Parent(), screen);
+  if (object.Parent() && object.Parent()->GetPart<ScreenRect>()) parent = Resolve(*object.Parent(), screen);
   const float s = CanvasScale(screen);
   const Vector2 scale = ChainScale(object);
-  const Vector2 parentScale = object.Parent() && object.Parent()->rect
+  const Vector2 parentScale = object.Parent() && object.Parent()->GetPart<ScreenRect>()
                                   ? ChainScale(*object.Parent())
                                   : Vector2{1.0f, 1.0f};
   const Vector2 centre{
