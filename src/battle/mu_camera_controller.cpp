@@ -2,6 +2,7 @@
 
 #include "battle/mu_game_controller.h"
 #include "platform/base/math_util.h"
+#include "platform/gfx/sprite.h"
 #include "platform/ui/text.h"
 
 namespace sky {

@@ -1,6 +1,7 @@
 #include "climb/el_timer.h"
 
 #include "climb/el_player_controller.h"
+#include "platform/ui/text.h"
 
 namespace sky {
 

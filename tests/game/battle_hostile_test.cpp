@@ -8,6 +8,7 @@
 #include "battle/network_bounds.h"
 #include "battle_harness.h"
 #include "platform/net/enet_room_link.h"
+#include "platform/ui/screen_rect.h"
 
 namespace sky::test {
 namespace {

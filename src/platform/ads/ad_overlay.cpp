@@ -29,7 +29,7 @@ const Json kPale = {0.75, 0.8, 1, 1};
 const Json kTrack = {0.06, 0.07, 0.16, 1};
 constexpr float kProgressWidth = 860.0f;
 
-SceneObject& Part(Engine& engine, const std::string& name, SceneObject* parent, Vector2 position, Vector2 size) {
+SceneObject& Piece(Engine& engine, const std::string& name, SceneObject* parent, Vector2 position, Vector2 size) {
   SceneObject& o = engine.AddOverlayObject(name, parent);
   o.SetLocalPosition(position);
   o.AddPart(ScreenRect::Load({{"anchor", {0.5, 0.5}}, {"size", {size.x, size.y}}}, kWhere));
@@ -59,33 +59,33 @@ void Bind(SceneObject& control, SceneObject& root, const std::string& operation)
 
 AdOverlay& AdOverlay::Make(Engine& engine) {
   // Larger than any screen, so no press reaches the scene's controls around it.
-  SceneObject& root = Part(engine, "Ad Overlay", nullptr, {}, {4000, 4000});
+  SceneObject& root = Piece(engine, "Ad Overlay", nullptr, {}, {4000, 4000});
   root.AddPart(ScreenRect::Load({{"anchor", {0.5, 0.5}}, {"size", {4000, 4000}}, {"fill", true}}, kWhere));
   root.AddPart(Image::Load({{"color", kDim}}, kWhere));
-  SceneObject& card = Part(engine, "Ad Card", &root, {0, -20}, {960, 1560});
+  SceneObject& card = Piece(engine, "Ad Card", &root, {0, -20}, {960, 1560});
   card.AddPart(Image::Load({{"color", kPanel}}, kWhere));
-  Label(Part(engine, "Ad Label", &card, {-380, 700}, {160, 70}), "広告", 40, kPale, false);
+  Label(Piece(engine, "Ad Label", &card, {-380, 700}, {160, 70}), "広告", 40, kPale, false);
 
   Parts parts;
-  parts.seconds = &Part(engine, "Ad Seconds", &card, {0, 700}, {420, 70});
+  parts.seconds = &Piece(engine, "Ad Seconds", &card, {0, 700}, {420, 70});
   Label(*parts.seconds, "", 40, kPale, false);
-  parts.close = &Part(engine, "Ad Close", &card, {400, 700}, {120, 120});
+  parts.close = &Piece(engine, "Ad Close", &card, {400, 700}, {120, 120});
   parts.close->AddPart(Image::Load({{"image", "menu_ui:close"}}, kWhere));
-  parts.title = &Part(engine, "Ad Title", &card, {0, 540}, {900, 110});
+  parts.title = &Piece(engine, "Ad Title", &card, {0, 540}, {900, 110});
   Label(*parts.title, "", 64, kGold);
-  SceneObject& track = Part(engine, "Ad Progress", &card, {0, 630}, {860, 14});
+  SceneObject& track = Piece(engine, "Ad Progress", &card, {0, 630}, {860, 14});
   track.AddPart(Image::Load({{"color", kTrack}}, kWhere));
   parts.progress = &engine.AddOverlayObject("Ad Progress Fill", &track);
   parts.progress->AddPart(ScreenRect::Load({{"anchor", {0, 0.5}}, {"size", {0, 14}}}, kWhere));
   parts.progress->AddPart(Image::Load({{"color", kGold}}, kWhere));
-  Part(engine, "Ad Frame", &card, {0, 100}, {780, 780}).AddPart(Image::Load({{"image", "ui:panel"}}, kWhere));
-  parts.picture = &Part(engine, "Ad Picture", &card, {0, 100}, {660, 660});
+  Piece(engine, "Ad Frame", &card, {0, 100}, {780, 780}).AddPart(Image::Load({{"image", "ui:panel"}}, kWhere));
+  parts.picture = &Piece(engine, "Ad Picture", &card, {0, 100}, {660, 660});
   parts.picture->AddPart(Image::Load(Json::object(), kWhere));
-  parts.line = &Part(engine, "Ad Text", &card, {0, -370}, {900, 160});
+  parts.line = &Piece(engine, "Ad Text", &card, {0, -370}, {900, 160});
   Label(*parts.line, "", 44, {1, 1, 1, 1});
-  SceneObject& open = Part(engine, "Ad Open", &card, {0, -590}, {560, 150});
+  SceneObject& open = Piece(engine, "Ad Open", &card, {0, -590}, {560, 150});
   open.AddPart(Image::Load({{"image", "menu_ui:plain"}}, kWhere));
-  Label(Part(engine, "Label", &open, {0, 8}, {540, 120}), "くわしく見る", 56, kInk, false);
+  Label(Piece(engine, "Label", &open, {0, 8}, {540, 120}), "くわしく見る", 56, kInk, false);
 
   ComponentRegistry own;
   own.Register<AdOverlay>(kClassName);

@@ -22,6 +22,7 @@
 #include "platform/ui/canvas_input.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/screen_rect.h"
 #include "platform/ui/slider.h"
 
 namespace sky {

@@ -4,9 +4,27 @@
 #include <cmath>
 
 #include "platform/base/json_reader.h"
+#include "platform/base/load_error.h"
 #include "platform/scene/scene_object.h"
 
 namespace sky {
+
+namespace {
+// The canvas places screen-space parts by their object's rect, so they cannot go without one.
+void NeedRect(const SceneObject& object, const std::string& where) {
+  if (object.GetPart<ScreenRect>()) return;
+  const std::vector<const PartKind*>& kinds = PartKind::All();
+  auto onScreen = [&](const PartKind* kind) { return kind->ScreenSpace() && object.GetPart(*kind); };
+  if (std::none_of(kinds.begin(), kinds.end(), onScreen)) return;
+  std::string keys;
+  for (const PartKind* kind : kinds)
+    if (kind->ScreenSpace()) keys += (keys.empty() ? "" : ", ") + std::string(kind->Key());
+  throw LoadError(where + ", rect: screen-space parts (" + keys + ") need a rect");
+}
+}  // namespace
+
+const PartKind ScreenRect::kKind{{.key = "rect", .order = 120, .read = &PartKind::ReadByLoad<ScreenRect>,
+                                  .rule = NeedRect}};
 
 std::unique_ptr<ScreenRect> ScreenRect::Load(const nlohmann::json& part,
                                              const std::string& where) {
