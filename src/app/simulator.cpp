@@ -169,7 +169,7 @@ void Simulator::Apply(const InputScript::Event& e) {
     case InputScript::Event::Kind::Click: {
       SceneObject* target = engine_->Find(e.target);
       if (!target) throw std::runtime_error(at + "no object '" + e.target + "'");
-      if (!target->button || !target->rect)
+      if (!target->GetPart<Button>() || !target->GetPart<ScreenRect>())
         throw std::runtime_error(at + "'" + e.target + "' is not a button");
       if (!target->ActiveInHierarchy())
         throw std::runtime_error(at + "'" + e.target + "' is not active, so it cannot be tapped");
@@ -181,7 +181,7 @@ void Simulator::Apply(const InputScript::Event& e) {
     case InputScript::Event::Kind::Type: {
       SceneObject* target = engine_->Find(e.target);
       if (!target) throw std::runtime_error(at + "no object '" + e.target + "'");
-      if (!target->inputField) throw std::runtime_error(at + "'" + e.target + "' is not an input field");
+      if (!target->GetPart<InputField>()) throw std::runtime_error(at + "'" + e.target + "' is not an input field");
       if (!target->ActiveInHierarchy())
         throw std::runtime_error(at + "'" + e.target + "' is not active, so it cannot be typed into");
       Type(*target, e.arg);
@@ -215,7 +215,7 @@ OperationArg Simulator::CallArgument(const OperationInfo& op, const std::string&
 // As a player would: the field takes focus, its text is deleted and the new one typed a
 // character at a time (a change notification each), then the edit ends.
 void Simulator::Type(SceneObject& field, const std::string& text) {
-  InputField& input = *field.inputField;
+  InputField& input = *field.GetPart<InputField>();
   engine_->Focus(&field);
   while (!input.Value().empty()) input.Backspace();
   for (size_t i = 0; i < text.size();) {

@@ -56,35 +56,35 @@ Json ObjectJson(const SceneObject& o, const std::set<const SceneObject*>& live) 
   j["position"] = Vec(o.Position());
   j["localPosition"] = Vec(o.LocalPosition());
   j["scale"] = Vec(o.LocalScale());
-  if (o.text) j["text"] = SafeText(o.text->Value());
-  if (o.sprite) j["color"] = Colour(o.sprite->GetColor());
-  else if (o.image) j["color"] = Colour(o.image->GetColor());
-  else if (o.text) j["color"] = Colour(o.text->GetColor());
-  if (o.sprite) {
-    j["flipX"] = o.sprite->FlipX();
-    j["image"] = SafeText(o.sprite->Image());
+  if (o.GetPart<Text>()) j["text"] = SafeText(o.GetPart<Text>()->Value());
+  if (o.GetPart<Sprite>()) j["color"] = Colour(o.GetPart<Sprite>()->GetColor());
+  else if (o.GetPart<Image>()) j["color"] = Colour(o.GetPart<Image>()->GetColor());
+  else if (o.GetPart<Text>()) j["color"] = Colour(o.GetPart<Text>()->GetColor());
+  if (o.GetPart<Sprite>()) {
+    j["flipX"] = o.GetPart<Sprite>()->FlipX();
+    j["image"] = SafeText(o.GetPart<Sprite>()->Image());
   }
-  if (o.body) {
-    j["velocity"] = Vec(o.body->Velocity());
-    j["bodyType"] = BodyTypeName(o.body->Type());
+  if (o.GetPart<Body>()) {
+    j["velocity"] = Vec(o.GetPart<Body>()->Velocity());
+    j["bodyType"] = BodyTypeName(o.GetPart<Body>()->Type());
   }
-  if (o.box) {
-    j["box"] = {{"enabled", o.box->Enabled()},
-                {"trigger", o.box->IsTrigger()},
-                {"offset", Vec(o.box->Offset())},
-                {"size", Vec(o.box->Size())}};
+  if (o.GetPart<Box>()) {
+    j["box"] = {{"enabled", o.GetPart<Box>()->Enabled()},
+                {"trigger", o.GetPart<Box>()->IsTrigger()},
+                {"offset", Vec(o.GetPart<Box>()->Offset())},
+                {"size", Vec(o.GetPart<Box>()->Size())}};
   }
-  if (o.animator) {
+  if (o.GetPart<Animator>()) {
     Json a;
-    for (const auto& [name, value] : o.animator->Bools()) a[name] = value;
+    for (const auto& [name, value] : o.GetPart<Animator>()->Bools()) a[name] = value;
     Json triggers = Json::object();
-    for (const auto& [name, count] : o.animator->TriggerCounts()) triggers[name] = count;
+    for (const auto& [name, count] : o.GetPart<Animator>()->TriggerCounts()) triggers[name] = count;
     a["triggers"] = triggers;
-    a["state"] = o.animator->State();
+    a["state"] = o.GetPart<Animator>()->State();
     j["animator"] = a;
   }
-  if (o.slider) j["slider"] = o.slider->Value();
-  if (o.inputField) j["input"] = SafeText(o.inputField->Value());
+  if (o.GetPart<Slider>()) j["slider"] = o.GetPart<Slider>()->Value();
+  if (o.GetPart<InputField>()) j["input"] = SafeText(o.GetPart<InputField>()->Value());
   if (!o.Components().empty()) {
     Json components = Json::array();
     for (const auto& c : o.Components()) {

@@ -2,6 +2,7 @@
 
 #include "battle/mu_game_controller.h"
 #include "platform/base/math_util.h"
+#include "platform/gfx/sprite.h"
 #include "platform/ui/text.h"
 
 namespace sky {
@@ -9,7 +10,7 @@ namespace sky {
 void MUCameraController::Describe(Fields& f) {
   f.Object("gameControllerObj", gameControllerObj);
   f.Object("night_BackGroundObj", Night_BackGround, Fields::Need::Required);
-  f.PartOf("night_BackGroundObj", Night_BackGround, "sprite", &SceneObject::sprite);
+  f.PartOf<Sprite>("night_BackGroundObj", Night_BackGround, "sprite");
   f.Object("mountain_BackGroundObj", Mountain_BackGround);
   f.Object("timerTextObj", timerTextObj);
   f.Object("timeUpButtonObj", timeUpButtonObj);
@@ -114,8 +115,8 @@ void MUCameraController::ShowResult() {
 
 // "1P 35": the height the view panned to, as a whole number.
 void MUCameraController::ShowHeight(SceneObject* label, const char* player, float height) {
-  if (!label || !label->text) return;
-  label->text->SetValue(std::string(player) + " " + std::to_string(static_cast<int>(RoundHalfEven(height))));
+  if (!label || !label->GetPart<Text>()) return;
+  label->GetPart<Text>()->SetValue(std::string(player) + " " + std::to_string(static_cast<int>(RoundHalfEven(height))));
 }
 
 SceneObject* MUCameraController::ResultDisplay() const {

@@ -10,21 +10,21 @@ namespace sky {
 
 void MUTimer::Describe(Fields& f) {
   f.Object("timerText1Obj", timerText1Obj, Fields::Need::Required);
-  f.PartOf("timerText1Obj", timerText1Obj, "text", &SceneObject::text);
+  f.PartOf<Text>("timerText1Obj", timerText1Obj, "text");
   f.Object("timerText2Obj", timerText2Obj, Fields::Need::Required);
-  f.PartOf("timerText2Obj", timerText2Obj, "text", &SceneObject::text);
+  f.PartOf<Text>("timerText2Obj", timerText2Obj, "text");
   f.Object("countDownText1Obj", countDown1Obj, Fields::Need::Required);
-  f.PartOf("countDownText1Obj", countDown1Obj, "text", &SceneObject::text);
+  f.PartOf<Text>("countDownText1Obj", countDown1Obj, "text");
   f.Object("countDownText2Obj", countDown2Obj, Fields::Need::Required);
-  f.PartOf("countDownText2Obj", countDown2Obj, "text", &SceneObject::text);
+  f.PartOf<Text>("countDownText2Obj", countDown2Obj, "text");
   f.Object("seControllerObj", seControllerObj, Fields::Need::Required);
 }
 
 void MUTimer::Start() { LookUpParts(); }
 
 void MUTimer::LookUpParts() {
-  timerText1 = timerText1Obj->text.get();
-  timerText2 = timerText2Obj->text.get();
+  timerText1 = timerText1Obj->GetPart<Text>();
+  timerText2 = timerText2Obj->GetPart<Text>();
   LookUpCountDownTexts();
   seController = seControllerObj->GetComponent<SEController>();
 }

@@ -39,7 +39,7 @@ void OnlineController::Start() {
   }
   roomOptions = {.maxPlayers = kRoomPlayers, .visible = false, .open = true};
   roomOptionsForRandom = {.maxPlayers = kRoomPlayers, .visible = true, .open = true};
-  filedText = fieldObj ? fieldObj->inputField.get() : nullptr;
+  filedText = fieldObj ? fieldObj->GetPart<InputField>() : nullptr;
   if (filedText) filedText->SetValue("");
 }
 
@@ -146,7 +146,7 @@ void OnlineController::StartBattle() {
 
 void OnlineController::Say(const std::string& message) {
   if (!messageTextObj) return;
-  if (messageTextObj->text) messageTextObj->text->SetValue(message);
+  if (messageTextObj->GetPart<Text>()) messageTextObj->GetPart<Text>()->SetValue(message);
   messageTextObj->SetActive(!message.empty());
 }
 

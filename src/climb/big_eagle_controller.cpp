@@ -82,7 +82,7 @@ void BigEagleController::GrabPlayer(SceneObject& player) {
 
 void BigEagleController::GrabCarrot(const SceneObject& player) {
   // Reacts to nothing more: the climber flies on through it.
-  if (Object().box) Object().box->SetEnabled(false);
+  if (Object().GetPart<Box>()) Object().GetPart<Box>()->SetEnabled(false);
   carrotObj = FindWithTag(names::kCarrotTag);
   const Vector2 at = player.Position();
   if (IsDragon()) {

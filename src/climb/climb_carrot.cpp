@@ -16,11 +16,11 @@ void ClimbCarrot::Update() { FaceWithHolder(); }
 
 void ClimbCarrot::FaceWithHolder() {
   // Once taken, the carrot belongs to the big eagle and keeps the place it was given.
-  if (!holder_ || Object().Parent() != holder_ || !holder_->sprite) return;
-  const bool flip = holder_->sprite->FlipX();
+  if (!holder_ || Object().Parent() != holder_ || !holder_->GetPart<Sprite>()) return;
+  const bool flip = holder_->GetPart<Sprite>()->FlipX();
   const Vector2 local = Object().LocalPosition();
   Object().SetLocalPosition({flip ? -backX_ : backX_, local.y});
-  if (Object().sprite) Object().sprite->SetFlipX(flip);
+  if (Object().GetPart<Sprite>()) Object().GetPart<Sprite>()->SetFlipX(flip);
 }
 
 }  // namespace sky

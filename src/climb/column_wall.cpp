@@ -8,29 +8,29 @@
 namespace sky {
 
 void ColumnWall::Start() {
-  if (!Object().box) {
+  if (!Object().GetPart<Box>()) {
     Log("ColumnWall on " + Object().Path() + " has no box to stand with");
     return;
   }
   view_ = FindWithTag(names::kMainCameraTag);
-  const float half = Object().box->Size().y * 0.5f;
+  const float half = Object().GetPart<Box>()->Size().y * 0.5f;
   foot_ = Object().Position().y - half;
   top_ = Object().Position().y + half;
   Update();
 }
 
 void ColumnWall::Update() {
-  if (!view_ || !view_->camera) return;  // a scene without a view has nothing to follow
+  if (!view_ || !view_->GetPart<Camera>()) return;  // a scene without a view has nothing to follow
   const float reach = ViewTop() + kHeadroom;
   if (top_ < reach) GrowTo(reach + kStretch);
 }
 
 float ColumnWall::ViewTop() const {
-  return view_->Position().y + view_->camera->Height() * 0.5f;
+  return view_->Position().y + view_->GetPart<Camera>()->Height() * 0.5f;
 }
 
 void ColumnWall::GrowTo(float top) {
-  Box& box = *Object().box;
+  Box& box = *Object().GetPart<Box>();
   top_ = top;
   box.SetSize({box.Size().x, top_ - foot_});
   Object().SetPosition({Object().Position().x, (foot_ + top_) * 0.5f});

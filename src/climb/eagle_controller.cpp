@@ -7,7 +7,7 @@ namespace sky {
 
 void EagleController::Start() {
   // The generator has set the mirror flag and the place at the anchor by now.
-  flip = Object().sprite && Object().sprite->FlipX();
+  flip = Object().GetPart<Sprite>() && Object().GetPart<Sprite>()->FlipX();
   eaglePos = Object().LocalPosition();
 }
 

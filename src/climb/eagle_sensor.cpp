@@ -9,7 +9,7 @@ namespace sky {
 void EagleSensor::OnCollisionEnter(const Contact& contact) {
   if (!contact.other || !contact.other->CompareTag(names::kPlayerTag)) return;
   SceneObject* eagle = Object().Parent();
-  if (eagle && eagle->body) eagle->body->SetType(BodyType::Dynamic);
+  if (eagle && eagle->GetPart<Body>()) eagle->GetPart<Body>()->SetType(BodyType::Dynamic);
 }
 
 }  // namespace sky

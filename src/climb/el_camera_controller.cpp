@@ -9,7 +9,7 @@ ELCameraController::ELCameraController() : TACameraController(kEndless) {}
 
 void ELCameraController::DescribeModeFields(Fields& f) {
   f.Object("darkNight_BackGround", darkNight_BackGround, Fields::Need::Required);
-  f.PartOf("darkNight_BackGround", darkNight_BackGround, "sprite", &SceneObject::sprite);
+  f.PartOf<Sprite>("darkNight_BackGround", darkNight_BackGround, "sprite");
   f.Object("elButtonObj", elButtonObj, Fields::Need::Required);
 }
 
@@ -17,7 +17,7 @@ TAButton* ELCameraController::LookUpButton() { return elButtonObj->GetComponent<
 
 void ELCameraController::LookUpNightStages() {
   TACameraController::LookUpNightStages();
-  darkNight_color = darkNight_BackGround->sprite.get();
+  darkNight_color = darkNight_BackGround->GetPart<Sprite>();
   AddNightStage(darkNight_color, alpha_darkNight, *TuningRow().darkNight);
 }
 

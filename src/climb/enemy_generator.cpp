@@ -97,7 +97,7 @@ void EnemyGenerator::PutSmall(SceneObject& copy, int32_t side, float h, SceneObj
                               SceneObject* cloneRight) {
   const bool fromLeft = side == kFromLeft;
   // The mirror flag is the direction the copy's flight reads at its first update.
-  if (copy.sprite) copy.sprite->SetFlipX(fromLeft);
+  if (copy.GetPart<Sprite>()) copy.GetPart<Sprite>()->SetFlipX(fromLeft);
   copy.SetParent(fromLeft ? cloneLeft : cloneRight);
   copy.SetLocalPosition({0.0f, h / 5.0f});
 }

@@ -12,7 +12,7 @@ void KeepRunButton::Describe(Fields& f) { f.Operation("KeepRun", [this] { KeepRu
 void KeepRunButton::KeepRun() {
   const auto kept = ReplayFiles(GetPrefs().Dir()).KeepLast();
   GetEngine().GetLog().Log(kept ? "replay kept: " + kept->string() : "replay: no run to keep");
-  if (Object().text) Object().text->SetValue(kept ? kKept : kNothing);
+  if (Object().GetPart<Text>()) Object().GetPart<Text>()->SetValue(kept ? kKept : kNothing);
 }
 
 }  // namespace sky

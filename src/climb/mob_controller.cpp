@@ -28,7 +28,7 @@ void MobController::Describe(Fields& f) {
 
 void MobController::Start() {
   RecordStart();
-  dragonColor = dragonObj->sprite.get();
+  dragonColor = dragonObj->GetPart<Sprite>();
   StartSequence(ControllMob());
 }
 

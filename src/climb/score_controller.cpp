@@ -14,21 +14,21 @@ namespace sky {
 
 void ScoreController::Describe(Fields& f) {
   f.Object("scoreTextObj", scoreTextObj, Fields::Need::Required);
-  f.PartOf("scoreTextObj", scoreTextObj, "text", &SceneObject::text);
+  f.PartOf<Text>("scoreTextObj", scoreTextObj, "text");
   f.Object("scoreText_BlackObj", scoreText_BlackObj, Fields::Need::Required);
-  f.PartOf("scoreText_BlackObj", scoreText_BlackObj, "text", &SceneObject::text);
+  f.PartOf<Text>("scoreText_BlackObj", scoreText_BlackObj, "text");
   f.Object("seControllerObj", seControllerObj, Fields::Need::Required);
   f.Object("rankingControllerObj", rankingControllerObj);
   f.Object("scoreMessageObj", scoreMessageObj, Fields::Need::Required);
   f.Object("bestScoreMessageObj", bestScoreMessageObj, Fields::Need::Required);
   f.Object("score1TextObj", score1TextObj, Fields::Need::Required);
-  f.PartOf("score1TextObj", score1TextObj, "text", &SceneObject::text);
+  f.PartOf<Text>("score1TextObj", score1TextObj, "text");
   f.Object("score2TextObj", score2TextObj, Fields::Need::Required);
-  f.PartOf("score2TextObj", score2TextObj, "text", &SceneObject::text);
+  f.PartOf<Text>("score2TextObj", score2TextObj, "text");
   f.Object("bestScore1TextObj", bestScore1TextObj, Fields::Need::Required);
-  f.PartOf("bestScore1TextObj", bestScore1TextObj, "text", &SceneObject::text);
+  f.PartOf<Text>("bestScore1TextObj", bestScore1TextObj, "text");
   f.Object("bestScore2TextObj", bestScore2TextObj, Fields::Need::Required);
-  f.PartOf("bestScore2TextObj", bestScore2TextObj, "text", &SceneObject::text);
+  f.PartOf<Text>("bestScore2TextObj", bestScore2TextObj, "text");
   f.Object("newRecordObj", newRecordObj, Fields::Need::Required);
   f.Operation("SaveBestScore", [this] { SaveBestScore(); });
   f.Operation("DisplayScore", [this] { DisplayScore(); });
@@ -67,12 +67,12 @@ void ScoreController::DisplayScore() {
 }
 
 void ScoreController::LookUpParts() {
-  scoreText = scoreTextObj->text.get();
-  scoreTextBlack = scoreText_BlackObj->text.get();
-  scoreText1 = score1TextObj->text.get();
-  scoreText2 = score2TextObj->text.get();
-  bestScoreText1 = bestScore1TextObj->text.get();
-  bestScoreText2 = bestScore2TextObj->text.get();
+  scoreText = scoreTextObj->GetPart<Text>();
+  scoreTextBlack = scoreText_BlackObj->GetPart<Text>();
+  scoreText1 = score1TextObj->GetPart<Text>();
+  scoreText2 = score2TextObj->GetPart<Text>();
+  bestScoreText1 = bestScore1TextObj->GetPart<Text>();
+  bestScoreText2 = bestScore2TextObj->GetPart<Text>();
   seController = seControllerObj->GetComponent<SEController>();
   // The tutorial's counter posts nothing and has no leaderboard.
   if (rankingControllerObj) rankingController = rankingControllerObj->GetComponent<RankingController>();

@@ -17,7 +17,7 @@ TACameraController::TACameraController(const Tuning& tuning)
 
 void TACameraController::Describe(Fields& f) {
   f.Object("Night_BackGround", Night_BackGround, Fields::Need::Required);
-  f.PartOf("Night_BackGround", Night_BackGround, "sprite", &SceneObject::sprite);
+  f.PartOf<Sprite>("Night_BackGround", Night_BackGround, "sprite");
   f.Object("Mountain_BackGround", Mountain_BackGround, Fields::Need::Required);
   f.Object("scoreControllerObj", scoreControllerObj, Fields::Need::Required);
   f.Object("TimeUpButton", TimeUpButton, Fields::Need::Required);
@@ -37,7 +37,7 @@ void TACameraController::Start() {
 TAButton* TACameraController::LookUpButton() { return taButtonObj->GetComponent<TAButton>(); }
 
 void TACameraController::LookUpNightStages() {
-  night_color = Night_BackGround->sprite.get();
+  night_color = Night_BackGround->GetPart<Sprite>();
   AddNightStage(night_color, alpha_night, tuning_.night);
 }
 

@@ -16,9 +16,9 @@ namespace sky {
 void TAPlayerController::Describe(Fields& f) {
   f.Object("cameraControllerObj", cameraControllerObj, Fields::Need::Required);
   f.Object("seControllerObj", seControllerObj, Fields::Need::Required);
-  f.Part("sprite", Object().sprite);
-  f.Part("body", Object().body);
-  f.Part("animator", Object().animator);
+  f.Part("sprite", Object().GetPart<Sprite>());
+  f.Part("body", Object().GetPart<Body>());
+  f.Part("animator", Object().GetPart<Animator>());
   f.Operation("CanReady", [this] { CanReady(); });
   f.Operation("MoveCamera", [this] { MoveCamera(); });
   f.Operation("CatchPlayer", [this] { CatchPlayer(); });
@@ -155,10 +155,10 @@ void TAPlayerController::LoosenWhenCaught() {
 void TAPlayerController::LookUpParts() {
   LookUpCamera();
   seController = seControllerObj->GetComponent<SEController>();
-  animator = Object().animator.get();
-  rb = Object().body.get();
-  boxCollider = Object().box.get();
-  sprite = Object().sprite.get();
+  animator = Object().GetPart<Animator>();
+  rb = Object().GetPart<Body>();
+  boxCollider = Object().GetPart<Box>();
+  sprite = Object().GetPart<Sprite>();
 }
 
 void TAPlayerController::LookUpScaffoldGenerator() {

@@ -22,13 +22,13 @@ void TATimer::Describe(Fields& f) {
 
 void TATimer::DescribeModeFields(Fields& f) {
   f.Object("timerText1Obj", timerText1Obj, Fields::Need::Required);
-  f.PartOf("timerText1Obj", timerText1Obj, "text", &SceneObject::text);
+  f.PartOf<Text>("timerText1Obj", timerText1Obj, "text");
   f.Object("timerText2Obj", timerText2Obj, Fields::Need::Required);
-  f.PartOf("timerText2Obj", timerText2Obj, "text", &SceneObject::text);
+  f.PartOf<Text>("timerText2Obj", timerText2Obj, "text");
   f.Object("countDown1Obj", countDown1Obj, Fields::Need::Required);
-  f.PartOf("countDown1Obj", countDown1Obj, "text", &SceneObject::text);
+  f.PartOf<Text>("countDown1Obj", countDown1Obj, "text");
   f.Object("countDown2Obj", countDown2Obj, Fields::Need::Required);
-  f.PartOf("countDown2Obj", countDown2Obj, "text", &SceneObject::text);
+  f.PartOf<Text>("countDown2Obj", countDown2Obj, "text");
 }
 
 void TATimer::Start() {
@@ -47,15 +47,15 @@ void TATimer::ActivateSelectedClimber() {
 }
 
 void TATimer::LookUpParts() {
-  timerText1 = timerText1Obj->text.get();
-  timerText2 = timerText2Obj->text.get();
+  timerText1 = timerText1Obj->GetPart<Text>();
+  timerText2 = timerText2Obj->GetPart<Text>();
   LookUpCountDownTexts();
   LookUpClimbers<TAPlayerController>();
 }
 
 void TATimer::LookUpCountDownTexts() {
-  countDownText1 = countDown1Obj->text.get();
-  countDownText2 = countDown2Obj->text.get();
+  countDownText1 = countDown1Obj->GetPart<Text>();
+  countDownText2 = countDown2Obj->GetPart<Text>();
 }
 
 TAPlayerController* TATimer::SelectedClimber() const {

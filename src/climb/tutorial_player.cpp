@@ -20,13 +20,13 @@ void TutorialPlayer::DescribeModeFields(Fields& f) {
   f.Object("finger2Obj", finger2Obj, Fields::Need::Required);
   f.Object("fingerDownObj", fingerDownObj, Fields::Need::Required);
   f.Object("fadeOutObj", fadeOutObj, Fields::Need::Required);
-  f.PartOf("fadeOutObj", fadeOutObj, "image", &SceneObject::image);
+  f.PartOf<Image>("fadeOutObj", fadeOutObj, "image");
 }
 
 // No platform is generated: the tutorial's platforms are placed in the scene.
 void TutorialPlayer::Start() {
   LookUpParts();
-  fadeOut_Color = fadeOutObj->image.get();
+  fadeOut_Color = fadeOutObj->GetPart<Image>();
   name = GetPrefs().GetString(keys::kTutorialName, "");
 }
 

@@ -99,7 +99,7 @@ void ClimbingRun::KeepUntouchable() {
     // A bold climber jumps through them: their solid sensors would knock it aside.
     if (options_.bold)
       for (SceneObject* part : mob->Children())
-        if (part->box && !part->box->IsTrigger()) part->box->SetEnabled(false);
+        if (part->GetPart<Box>() && !part->GetPart<Box>()->IsTrigger()) part->GetPart<Box>()->SetEnabled(false);
   }
   if (!engine.GetPrefs().GetBool(keys::kHasCarrot, false)) engine.GetPrefs().SetBool(keys::kHasCarrot, true);
 }

@@ -26,9 +26,9 @@ constexpr float kRestGap = 0.015f;
 
 Rect WorldBox(const SceneObject& o) {
   const Vector2 scale = o.Scale();
-  const Vector2 offset{o.box->Offset().x * scale.x, o.box->Offset().y * scale.y};
+  const Vector2 offset{o.GetPart<Box>()->Offset().x * scale.x, o.GetPart<Box>()->Offset().y * scale.y};
   return {o.Position() + offset,
-          {std::fabs(o.box->Size().x * scale.x) * 0.5f, std::fabs(o.box->Size().y * scale.y) * 0.5f}};
+          {std::fabs(o.GetPart<Box>()->Size().x * scale.x) * 0.5f, std::fabs(o.GetPart<Box>()->Size().y * scale.y) * 0.5f}};
 }
 
 float Top(const Rect& r) { return r.centre.y + r.half.y; }
@@ -52,16 +52,16 @@ Forecast::Forecast(Engine& engine, SceneObject& climber, StepClock clock, float 
   const bool all = which == Enemies::All;
 
   const Rect wall = WorldBox(*engine.Find("Right Edge"));
-  climberOffset_ = climber.box->Offset();
-  climberHalf_ = climber.box->Size() * 0.5f;
+  climberOffset_ = climber.GetPart<Box>()->Offset();
+  climberHalf_ = climber.GetPart<Box>()->Size() * 0.5f;
   wallX_ = wall.centre.x - wall.half.x - climberHalf_.x;
   climber_.pos = climber.Position();
-  climber_.velocity = climber.body->Velocity();
+  climber_.velocity = climber.GetPart<Body>()->Velocity();
   climber_.airborne = !climber.GetComponent<TAPlayerController>()->IsGrounded();
-  climber_.passThrough = climber.box->IsTrigger();
+  climber_.passThrough = climber.GetPart<Box>()->IsTrigger();
 
   for (SceneObject* o : engine.AllObjects()) {
-    if (o->IsTemplate() || !o->ActiveInHierarchy() || !o->box || !o->box->Enabled()) continue;
+    if (o->IsTemplate() || !o->ActiveInHierarchy() || !o->GetPart<Box>() || !o->GetPart<Box>()->Enabled()) continue;
     if (o->CompareTag(names::kScaffoldTag) || o->CompareTag(names::kScoreTag) ||
         o->Name() == "Ground") {
       supports_.push_back(WorldBox(*o));
@@ -70,7 +70,7 @@ Forecast::Forecast(Engine& engine, SceneObject& climber, StepClock clock, float 
     const Rect r = WorldBox(*o);
     if (o->GetComponent<EagleController>()) {
       if (!all && !o->CompareTag(names::kMobTag)) continue;
-      const bool right = o->sprite && o->sprite->FlipX();
+      const bool right = o->GetPart<Sprite>() && o->GetPart<Sprite>()->FlipX();
       Enemy e{o->LocalPosition(), o->Parent()->Position() - Vector2{0.0f, viewY}, true,
               right ? EagleController::kSpeed : -EagleController::kSpeed,
               right ? EagleController::kLimit : -EagleController::kLimit,

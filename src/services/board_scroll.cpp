@@ -49,19 +49,19 @@ void BoardScroll::Describe(Fields& f) {
 }
 
 void BoardScroll::Start() {
-  names_ = namesObj ? namesObj->text.get() : nullptr;
-  scores_ = scoresObj ? scoresObj->text.get() : nullptr;
+  names_ = namesObj ? namesObj->GetPart<Text>() : nullptr;
+  scores_ = scoresObj ? scoresObj->GetPart<Text>() : nullptr;
 }
 
 float BoardScroll::EntryPixels() const {
-  if (!names_ || !namesObj->rect) return 1.0f;
+  if (!names_ || !namesObj->GetPart<ScreenRect>()) return 1.0f;
   const PixelRect box = ScreenRect::Resolve(*namesObj, GetEngine().Config().screen);
-  const float scale = box.h / std::max(1.0f, namesObj->rect->Size().y);
+  const float scale = box.h / std::max(1.0f, namesObj->GetPart<ScreenRect>()->Size().y);
   return std::max(1.0f, kLinesPerEntry * kLineHeight * names_->Size() * scale);
 }
 
 int BoardScroll::Visible() const {
-  if (!namesObj || !namesObj->rect) return 1;
+  if (!namesObj || !namesObj->GetPart<ScreenRect>()) return 1;
   const PixelRect box = ScreenRect::Resolve(*namesObj, GetEngine().Config().screen);
   return std::max(1, static_cast<int>(box.h / EntryPixels()));
 }
@@ -90,14 +90,14 @@ void BoardScroll::Update() {
     shownNames_ = names_->Value();
     shownScores_ = scores_ ? scores_->Value() : "";
     first_ = 0;
-    const int own = rankObj && rankObj->text ? std::atoi(rankObj->text->Value().c_str()) : 0;
+    const int own = rankObj && rankObj->GetPart<Text>() ? std::atoi(rankObj->GetPart<Text>()->Value().c_str()) : 0;
     if (own > Visible() && own <= static_cast<int>(nameEntries_.size())) ScrollTo(own - 1 - Visible() / 2);
   }
   Input& in = GetInput();
   const Vector2 at = in.PointerPosition();
   if (in.PointerPressed()) {
     const PixelRect box = ScreenRect::Resolve(*namesObj, GetEngine().Config().screen);
-    dragging_ = box.Contains(at) || (scoresObj && scoresObj->rect &&
+    dragging_ = box.Contains(at) || (scoresObj && scoresObj->GetPart<ScreenRect>() &&
                                      ScreenRect::Resolve(*scoresObj, GetEngine().Config().screen).Contains(at));
     dragFrom_ = at.y;
     firstAtPress_ = first_;

@@ -18,9 +18,9 @@ void NameController::Describe(Fields& f) {
 }
 
 void NameController::Start() {
-  inputText = Object().inputField.get();
-  name1 = name1Obj->text.get();
-  name2 = name2Obj->text.get();
+  inputText = Object().GetPart<InputField>();
+  name1 = name1Obj->GetPart<Text>();
+  name2 = name2Obj->GetPart<Text>();
   const std::string stored = GetPrefs().GetString(keys::kMyName, "");
   // The field starts from the stored name too, so an edit that changes nothing keeps it.
   inputText->SetValue(stored);

@@ -308,7 +308,7 @@ void RankingController::ChangeMyName(const std::string& name) {
 
 void RankingController::SetTexts(const std::array<SceneObject*, 2>& objs, const std::string& value) const {
   for (SceneObject* o : objs)
-    if (o && o->text) o->text->SetValue(value);
+    if (o && o->GetPart<Text>()) o->GetPart<Text>()->SetValue(value);
 }
 
 }  // namespace sky

@@ -17,7 +17,7 @@ void CharactorTap::Describe(Fields& f) {
 void CharactorTap::Start() {
   if (menuControllerObj) menuController = menuControllerObj->GetComponent<MenuController>();
   cameraObj = FindWithTag(names::kMainCameraTag);
-  if (cameraObj && !cameraObj->camera) cameraObj = nullptr;
+  if (cameraObj && !cameraObj->GetPart<Camera>()) cameraObj = nullptr;
 }
 
 void CharactorTap::Update() {
@@ -26,7 +26,7 @@ void CharactorTap::Update() {
   if (!shown) return;
   const Vector2 screen = GetEngine().Config().screen;
   tapObj->SetLocalPosition(
-      CanvasOffset(FigureCentre(), cameraObj->Position(), cameraObj->camera->Height(), screen));
+      CanvasOffset(FigureCentre(), cameraObj->Position(), cameraObj->GetPart<Camera>()->Height(), screen));
 }
 
 Vector2 CharactorTap::CanvasOffset(Vector2 world, Vector2 viewCentre, float viewHeight,

@@ -34,17 +34,17 @@ void MenuController::Describe(Fields& f) {
 void MenuController::Start() {
   if (eagle1Obj) {
     rabbitPos = eagle1Obj->Position();
-    rabbitSprite = eagle1Obj->sprite.get();
+    rabbitSprite = eagle1Obj->GetPart<Sprite>();
   }
   if (eagle2Obj) {
     squirrelPos = eagle2Obj->Position();
-    squirrelSprite = eagle2Obj->sprite.get();
+    squirrelSprite = eagle2Obj->GetPart<Sprite>();
   }
   if (eagle3Obj) {
     chestPos = eagle3Obj->Position();
-    chestSprite = eagle3Obj->sprite.get();
+    chestSprite = eagle3Obj->GetPart<Sprite>();
   }
-  if (fadeOutObj) fadeOut = fadeOutObj->image.get();
+  if (fadeOutObj) fadeOut = fadeOutObj->GetPart<Image>();
   tutorial = GetPrefs().GetBool(keys::kTutorial, false);
   lobby.Start(*this, fadeOutObj);
 }
@@ -166,7 +166,7 @@ void MenuController::Flip(SceneObject* eagleObj, Sprite* sprite, bool flip) {
   sprite->SetFlipX(flip);
   // The rider mirrors about the eagle: its art turns and it hangs on the other side.
   for (SceneObject* rider : eagleObj->Children()) {
-    if (rider->sprite) rider->sprite->SetFlipX(!rider->sprite->FlipX());
+    if (rider->GetPart<Sprite>()) rider->GetPart<Sprite>()->SetFlipX(!rider->GetPart<Sprite>()->FlipX());
     const Vector2 at = rider->LocalPosition();
     rider->SetLocalPosition({-at.x, at.y});
   }

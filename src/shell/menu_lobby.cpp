@@ -36,7 +36,7 @@ void MenuLobby::Start(Component& owner, SceneObject* fadeOut) {
   if (rabbitEagleObj) rabbitEaglePos = rabbitEagleObj->Position();
   if (squirrelEagleObj) squirrelEaglePos = squirrelEagleObj->Position();
   for (SceneObject* player : {player1Obj, player2Obj})
-    if (player && player->animator) player->animator->SetTrigger("Hurt");
+    if (player && player->GetPart<Animator>()) player->GetPart<Animator>()->SetTrigger("Hurt");
 }
 
 void MenuLobby::StartWaiting(int32_t num, const std::string& name) {
@@ -62,7 +62,7 @@ void MenuLobby::StartMulti(int32_t num) {
 
 void MenuLobby::LeaveMenuButtons() {
   auto set = [](SceneObject* obj, const char* name, bool value) {
-    if (obj && obj->animator) obj->animator->SetBool(name, value);
+    if (obj && obj->GetPart<Animator>()) obj->GetPart<Animator>()->SetBool(name, value);
   };
   set(friendButtonObj, "movedRight", false);
   set(randomButtonObj, "movedLeft", false);
@@ -97,7 +97,7 @@ Sequence MenuLobby::MoveAgain() {
     Show(waitingTextFriendObj, true);
     Show(keywordTextObj, true);
     for (SceneObject* obj : {keywordTextObj, keyword2TextObj})
-      if (obj && obj->text) obj->text->SetValue(kKeywordPrefix + keyword);
+      if (obj && obj->GetPart<Text>()) obj->GetPart<Text>()->SetValue(kKeywordPrefix + keyword);
   } else if (battleMode == 2) {
     Show(waitingTextRandomObj, true);
   }
@@ -142,7 +142,7 @@ void MenuLobby::Carry(SceneObject* eagle, Vector2& pos, float speed) {
 void MenuLobby::Drop(SceneObject* player) {
   if (!player) return;
   player->SetParent(nullptr, true);
-  if (player->body) player->body->SetType(BodyType::Dynamic);
+  if (player->GetPart<Body>()) player->GetPart<Body>()->SetType(BodyType::Dynamic);
 }
 
 void MenuLobby::Show(SceneObject* obj, bool shown) {

@@ -117,10 +117,10 @@ void MenuMobController::Walk(Walker& w) {
 
 void MenuMobController::Fire(Figure figure, const char* trigger) {
   SceneObject* obj = walkers[figure].obj;
-  if (obj && obj->animator) obj->animator->SetTrigger(trigger);
+  if (obj && obj->GetPart<Animator>()) obj->GetPart<Animator>()->SetTrigger(trigger);
 }
 
-Sprite* MenuMobController::SpriteOf(SceneObject* obj) { return obj ? obj->sprite.get() : nullptr; }
+Sprite* MenuMobController::SpriteOf(SceneObject* obj) { return obj ? obj->GetPart<Sprite>() : nullptr; }
 
 void MenuMobController::SetOpacity(Sprite* sprite, float alpha) {
   if (sprite) sprite->SetColor(Color{1.0f, 1.0f, 1.0f, alpha});

@@ -14,9 +14,9 @@ inline void Show(SceneObject* obj, bool shown) {
   if (obj) obj->SetActive(shown);
 }
 
-inline Animator* AnimatorOf(SceneObject* obj) { return obj ? obj->animator.get() : nullptr; }
+inline Animator* AnimatorOf(SceneObject* obj) { return obj ? obj->GetPart<Animator>() : nullptr; }
 
-inline Text* TextOf(SceneObject* obj) { return obj ? obj->text.get() : nullptr; }
+inline Text* TextOf(SceneObject* obj) { return obj ? obj->GetPart<Text>() : nullptr; }
 
 inline void SetParam(Animator* animator, const char* name, bool value) {
   if (animator) animator->SetBool(name, value);

@@ -14,8 +14,8 @@ void SEController::Describe(Fields& f) {
   f.Object("bgmSliderObj", bgmSliderObj);
   f.Object("seSliderObj", seSliderObj);
   f.Object("bgmObj", bgmObj, Fields::Need::Required);
-  f.PartOf("bgmObj", bgmObj, "audio", &SceneObject::audio);
-  f.Part("audio", Object().audio);
+  f.PartOf<AudioSource>("bgmObj", bgmObj, "audio");
+  f.Part("audio", Object().GetPart<AudioSource>());
   f.Clip("selectedSound", selectedSound);
   f.Clip("closedSound", closedSound);
   f.Clip("selectedModeSound", selectedModeSound);
@@ -74,13 +74,13 @@ void SEController::WriteFirstStartVolumes() {
 void SEController::TakeSliders() {
   if (!InMenu()) return;
   // A menu without them (or without their slider parts) shows no volumes to set.
-  bgmSlider = bgmSliderObj ? bgmSliderObj->slider.get() : nullptr;
-  seSlider = seSliderObj ? seSliderObj->slider.get() : nullptr;
+  bgmSlider = bgmSliderObj ? bgmSliderObj->GetPart<Slider>() : nullptr;
+  seSlider = seSliderObj ? seSliderObj->GetPart<Slider>() : nullptr;
 }
 
 void SEController::TakeSources() {
-  bgmController = bgmObj->audio.get();
-  audio = Object().audio.get();
+  bgmController = bgmObj->GetPart<AudioSource>();
+  audio = Object().GetPart<AudioSource>();
 }
 
 // What is applied here is the last applied value a slider change is compared with: starting

@@ -62,9 +62,9 @@ std::unique_ptr<Simulator> StartRun(const std::string& scene, Vector2 screen) {
 void SetAlpha(Engine& engine, const std::string& name, float alpha) {
   SceneObject* o = engine.Find(name);
   ASSERT_NE(o, nullptr) << name;
-  Color c = o->sprite->GetColor();
+  Color c = o->GetPart<Sprite>()->GetColor();
   c.a = alpha;
-  o->sprite->SetColor(c);
+  o->GetPart<Sprite>()->SetColor(c);
 }
 
 TEST(FrameCulling, TheGamesScreensLookTheSameDrawnWhole) {

@@ -140,7 +140,7 @@ TEST(ReplayFiles, TheResultPanelKeepsTheRunJustPlayed) {
   const ReplayFiles files(dir.Path());
   ASSERT_TRUE(std::filesystem::exists(files.Dir() / "kept-1.replay"));
   EXPECT_EQ(ReplayFiles::Read(files.Dir() / "kept-1.replay"), ReplayFiles::Read(files.Last()));
-  EXPECT_EQ(sim.GetEngine().Find("Keep Button")->text->Value(), "保存済み");
+  EXPECT_EQ(sim.GetEngine().Find("Keep Button")->GetPart<Text>()->Value(), "保存済み");
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST(Simulator, TheDumpAndTheLogCarryBytesThatAreNoUtf8) {
   Simulator sim(FixtureOptions(), SimProgramParts());
   sim.Begin();
   sim.GetEngine().GetLog().Log("sprite sheet line 3: '\xFF\xFE' is no colour");
-  sim.GetEngine().Find("Label")->text->SetValue("\xE3\x83");  // a character cut in half
+  sim.GetEngine().Find("Label")->GetPart<Text>()->SetValue("\xE3\x83");  // a character cut in half
   sim.RunUntil(0.1);
   std::string text;
   ASSERT_NO_THROW(text = sim.Dump().dump(1));

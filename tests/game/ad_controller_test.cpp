@@ -73,7 +73,7 @@ class AdRun {
     SceneObject* overlay = E().Find("Ad Overlay");
     return overlay && overlay->ActiveSelf();
   }
-  std::string AdTitle() { return Obj("Ad Title").text->Value(); }
+  std::string AdTitle() { return Obj("Ad Title").GetPart<Text>()->Value(); }
   bool Logged(const std::string& part) {
     const auto& lines = E().GetLog().Lines();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
@@ -153,7 +153,7 @@ TEST(Interstitial, EachControlGoesStraightToItsSceneOrThroughTheAdToTheMenu) {
       EXPECT_EQ(run.E().Loads().size(), loads) << "the scene stays under the ad";
       run.For(AdOverlay::kInterstitialCloseSeconds - 0.2);
       EXPECT_FALSE(run.Shown("Ad Close")) << "not before a few seconds";
-      const Text& seconds = *run.E().Find("Ad Seconds")->text;
+      const Text& seconds = *run.E().Find("Ad Seconds")->GetPart<Text>();
       EXPECT_EQ(seconds.Value().rfind("あと ", 0), 0u) << seconds.Value();
       run.For(0.3);
       EXPECT_EQ(seconds.Value(), "") << "the wait is over once it can be closed";

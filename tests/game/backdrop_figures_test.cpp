@@ -144,7 +144,7 @@ TEST(BackdropTimeAttack, TheDragonFadesInDriftsAndGrowsFromSixteenSecondsEachUnt
   start.dragonX = -5.0f;  // its drift ends after 2.5 s, long before it has grown
   FigureRun run("Figures", TimeAttackScene(start));
   SceneObject& dragon = run.Obj("Far Dragon");
-  auto alpha = [&] { return dragon.sprite->GetColor().a; };
+  auto alpha = [&] { return dragon.GetPart<Sprite>()->GetColor().a; };
   run.RunUntil(15.9);
   EXPECT_EQ(alpha(), 1.0f);
   EXPECT_EQ(dragon.LocalPosition().x, -5.0f);

@@ -47,7 +47,7 @@ TEST_P(BattleAcrossServersTest, DevicesOnTwoServersMeetPlayToTheEndAndAgreeOnThe
   ASSERT_STREQ(b.Outcome(0), "Win");
   EXPECT_EQ(BattleHarness::Mirrored(b.Outcome(1)), b.Outcome(0));
   for (const char* height : {"Result Panel/1P Height", "Result Panel/2P Height"})
-    EXPECT_EQ(FindObj(b.E(1), height).text->Value(), FindObj(b.E(0), height).text->Value())
+    EXPECT_EQ(FindObj(b.E(1), height).GetPart<Text>()->Value(), FindObj(b.E(0), height).GetPart<Text>()->Value())
         << height;
   for (int d = 0; d < 2; ++d) EXPECT_FALSE(b.Active(d, "Lost Message")) << d;
 }

@@ -27,9 +27,9 @@ TEST(BattleAgreementTest, ACopyKnockedOffItsJumpsOnOneDeviceEndsWhereItsOwnerDoe
     }
     b.Frame();
     MUPlayerController* copy = b.P1(1);
-    const bool rising = copy->Object().body->Velocity().y > 0.0f;
+    const bool rising = copy->Object().GetPart<Body>()->Velocity().y > 0.0f;
     if (wasRising && !rising && knocks < 8) {
-      copy->Object().body->SetVelocity({0.0f, -4.0f});
+      copy->Object().GetPart<Body>()->SetVelocity({0.0f, -4.0f});
       if (++knocks % 3 == 0) copy->ReceiveCall("Down1");  // a stale drop that reached it in the air
     }
     wasRising = rising;
@@ -46,9 +46,9 @@ TEST(BattleAgreementTest, ACopyKnockedOffItsJumpsOnOneDeviceEndsWhereItsOwnerDoe
   for (int d = 0; d < 2; ++d) {
     EXPECT_EQ(b.Camera(d).Player1Pos(), b.P1(0)->FinalPlace().y + 1.0f) << d;
     EXPECT_EQ(b.Camera(d).Player2Pos(), b.P2(1)->FinalPlace().y + 1.0f) << d;
-    EXPECT_EQ(FindObj(b.E(d), "Result Panel/1P Height").text->Value(),
+    EXPECT_EQ(FindObj(b.E(d), "Result Panel/1P Height").GetPart<Text>()->Value(),
               "1P " + std::to_string(static_cast<int>(std::nearbyint(b.Camera(d).Player1Pos())))) << d;
-    EXPECT_EQ(FindObj(b.E(d), "Result Panel/2P Height").text->Value(), "2P 2") << d;
+    EXPECT_EQ(FindObj(b.E(d), "Result Panel/2P Height").GetPart<Text>()->Value(), "2P 2") << d;
   }
 }
 
@@ -59,7 +59,7 @@ TEST(BattleAgreementTest, TheTwoClimbersPassThroughEachOther) {
   MUPlayerController* own = b.P1(0);
   const Vector2 below = b.P2(0)->Object().Position();
   own->Object().SetPosition({below.x, below.y + 1.0f});
-  own->Object().body->SetVelocity({0.0f, 0.0f});
+  own->Object().GetPart<Body>()->SetVelocity({0.0f, 0.0f});
   b.For(0.6);
   EXPECT_NEAR(own->Object().Position().y, below.y, 1e-3);
   EXPECT_NEAR(b.P2(0)->Object().Position().y, below.y, 1e-3);

@@ -56,7 +56,7 @@ TEST_P(BattleClimberTest, ASwipeOfExactly40IsNoJumpAndOneOf41IsReplayedOnTheOthe
   EXPECT_EQ(JumpSounds(Owner()), 1u);
   ASSERT_TRUE(b.Until([&] { return !On(Remote()).IsGrounded(); }, 0.5));
   EXPECT_FALSE(MarkerShown(Remote()));
-  EXPECT_GT(On(Remote()).Object().body->Velocity().x, 0.0f);
+  EXPECT_GT(On(Remote()).Object().GetPart<Body>()->Velocity().x, 0.0f);
   EXPECT_EQ(JumpSounds(Remote()), 0u);
 
   // Both come down, and the remote copy rests where its owner stands.
@@ -75,8 +75,8 @@ TEST_P(BattleClimberTest, ARemoteJumpLeftActsOnlyOnTheCopyThisDeviceDoesNotOwn) 
   const size_t sounds = JumpSounds(Remote());
   On(Remote()).ReceiveCall(GetParam().jumpLeft);
   EXPECT_FALSE(On(Remote()).IsGrounded());
-  EXPECT_EQ(On(Remote()).Object().body->Velocity(), (Vector2{-5.3f, 32.0f}));
-  EXPECT_TRUE(On(Remote()).Object().sprite->FlipX());
+  EXPECT_EQ(On(Remote()).Object().GetPart<Body>()->Velocity(), (Vector2{-5.3f, 32.0f}));
+  EXPECT_TRUE(On(Remote()).Object().GetPart<Sprite>()->FlipX());
   EXPECT_FALSE(MarkerShown(Remote()));
   EXPECT_EQ(JumpSounds(Remote()), sounds);
 }
@@ -113,7 +113,7 @@ TEST_P(BattleClimberTest, TheRemoteCopyTakesOnlyPlacesOfTheMovesItHasReplayed) {
   On(Remote()).ReceiveCall(GetParam().land, {-1.0f, 7.085f, 2.0f});
   EXPECT_TRUE(On(Remote()).IsGrounded());
   EXPECT_EQ(At(Remote()), (Vector2{-1.0f, 7.085f}));
-  EXPECT_EQ(On(Remote()).Object().body->Velocity(), (Vector2{0.0f, 0.0f}));
+  EXPECT_EQ(On(Remote()).Object().GetPart<Body>()->Velocity(), (Vector2{0.0f, 0.0f}));
   EXPECT_TRUE(MarkerShown(Remote()));
 }
 
@@ -131,11 +131,11 @@ TEST_P(BattleClimberTest, ALandingOnAFreshPlatformRetagsItAndOnlyTheOwnerAsksFor
   const int before = scaffolds();
 
   // A contact that leaves a vertical speed is no landing.
-  On(Owner()).Object().body->SetVelocity({0.0f, -2.0f});
+  On(Owner()).Object().GetPart<Body>()->SetVelocity({0.0f, -2.0f});
   On(Owner()).OnCollisionEnter(Contact{fresh, {0, 1}});
   EXPECT_TRUE(fresh->CompareTag(names::kScaffoldTag));
 
-  On(Owner()).Object().body->SetVelocity({0.0f, 0.0f});
+  On(Owner()).Object().GetPart<Body>()->SetVelocity({0.0f, 0.0f});
   On(Owner()).OnCollisionEnter(Contact{fresh, {0, 1}});
   EXPECT_TRUE(fresh->CompareTag(names::kScoreTag));
   b.For(0.3);

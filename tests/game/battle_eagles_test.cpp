@@ -48,7 +48,7 @@ TEST(BattleEaglesTest, ASmallEagleEveryIntervalABigOneEightSecondsLaterAndTheInt
         SceneObject& o = *all[k];
         if (o.Name() == "Small Eagle") {
           small.push_back(h.E().Time());
-          EXPECT_EQ(o.Parent()->Name(), o.sprite->FlipX() ? "Clone Left" : "Clone Right");
+          EXPECT_EQ(o.Parent()->Name(), o.GetPart<Sprite>()->FlipX() ? "Clone Left" : "Clone Right");
         }
         if (o.Name() == "Big Eagle") {
           big.push_back(h.E().Time());

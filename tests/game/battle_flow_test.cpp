@@ -184,11 +184,11 @@ TEST(BattleFlowTest, PauseHidesTheResultAndBackBringsOnlyThePanelBack) {
 
   // The menu button leaves the room and loads the menu, straight or through an interstitial
   // whose close lands there too.
-  for (const Binding& binding : FindObj(b.E(0), "Result Panel/Menu Button").button->OnClick())
+  for (const Binding& binding : FindObj(b.E(0), "Result Panel/Menu Button").GetPart<Button>()->OnClick())
     b.E(0).Invoke(binding);
   if (SceneObject* close = b.E(0).Find("Ad Close")) {
     ASSERT_TRUE(b.Until([&] { return close->ActiveInHierarchy(); }, 10));
-    for (const Binding& binding : close->button->OnClick()) b.E(0).Invoke(binding);
+    for (const Binding& binding : close->GetPart<Button>()->OnClick()) b.E(0).Invoke(binding);
   }
   b.For(0.2);
   EXPECT_FALSE(b.Rooms(0).InRoom());

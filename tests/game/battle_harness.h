@@ -65,7 +65,7 @@ class BattleHarness {
     for (int d = 0; d < 2; ++d) {
       E(d).Call("MenuButton", "SelectMulti", "");
       E(d).Call("MenuButton", "EnableTextField", "");
-      FindObj(E(d), "Keyword Field").inputField->SetValue(keyword);
+      FindObj(E(d), "Keyword Field").GetPart<InputField>()->SetValue(keyword);
       E(d).Call("OnlineController", "CreateRoom", "");
       ASSERT_TRUE(Until([&] { return Rooms(d).InRoom(); }));
     }

@@ -8,6 +8,7 @@
 #include "battle/network_bounds.h"
 #include "battle_harness.h"
 #include "platform/net/enet_room_link.h"
+#include "platform/ui/screen_rect.h"
 
 namespace sky::test {
 namespace {
@@ -91,7 +92,7 @@ TEST(BattleHostileTest, FarObjectsAndValuesFromTheOtherDeviceAreRefusedOrClamped
 
   int climbers = 0;
   for (SceneObject* o : e.AllObjects()) {
-    if (!o->ActiveInHierarchy() || o->rect || o->IsTemplate()) continue;
+    if (!o->ActiveInHierarchy() || o->GetPart<ScreenRect>() || o->IsTemplate()) continue;
     const Vector2 at = o->Position();
     EXPECT_LE(std::fabs(at.x), 50.0f) << o->Name();
     EXPECT_LE(std::fabs(at.y), NetworkBounds::kHighest + 50.0f) << o->Name();

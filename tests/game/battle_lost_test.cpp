@@ -11,10 +11,10 @@ namespace {
 
 // The result panel's menu button, straight or through an interstitial whose close lands there.
 void BackToMenu(BattleHarness& b, int d) {
-  for (const Binding& binding : FindObj(b.E(d), "Result Panel/Menu Button").button->OnClick()) b.E(d).Invoke(binding);
+  for (const Binding& binding : FindObj(b.E(d), "Result Panel/Menu Button").GetPart<Button>()->OnClick()) b.E(d).Invoke(binding);
   if (SceneObject* close = b.E(d).Find("Ad Close")) {
     ASSERT_TRUE(b.Until([&] { return close->ActiveInHierarchy(); }, 10));
-    for (const Binding& binding : close->button->OnClick()) b.E(d).Invoke(binding);
+    for (const Binding& binding : close->GetPart<Button>()->OnClick()) b.E(d).Invoke(binding);
   }
   ASSERT_TRUE(b.Until([&] { return b.E(d).ActiveSceneName() == "Menu"; }, 5));
 }
@@ -57,7 +57,7 @@ TEST(BattleLostTest, AMenuThatCannotReachTheServerSaysSoAndOffersTheWayBack) {
   b.E(0).Call("MenuButton", "SelectMulti", "");
   b.E(0).Call("OnlineController", "JoinRandomRoom", "");
   b.Frame();
-  const auto said = [&] { return FindObj(b.E(0), "Battle Message").text->Value(); };
+  const auto said = [&] { return FindObj(b.E(0), "Battle Message").GetPart<Text>()->Value(); };
   EXPECT_EQ(said(), OnlineController::kConnecting);
   ASSERT_TRUE(b.Until([&] { return said() == OnlineController::kUnreachable; }, 25));
   EXPECT_TRUE(b.Active(0, "Battle Message"));

@@ -29,7 +29,7 @@ class CameraTest : public ::testing::Test {
     return fx.Get<TACameraController>("Main Camera");
   }
   float ViewY() { return fx.Obj("Main Camera").Position().y; }
-  float NightAlpha(const char* name) { return fx.Obj(name).sprite->GetColor().a; }
+  float NightAlpha(const char* name) { return fx.Obj(name).GetPart<Sprite>()->GetColor().a; }
 
   ClimbFixture fx;
 };
@@ -108,10 +108,10 @@ TEST_F(CameraTest, NightSkyAndMountainFollowTheViewHeight) {
     view.SetPosition({0.0f, c.viewY});
     local.Frame();
     EXPECT_EQ(view.Position().y, c.viewY);
-    EXPECT_NEAR(local.Obj("Night").sprite->GetColor().a, c.night, kEps) << c.viewY;
+    EXPECT_NEAR(local.Obj("Night").GetPart<Sprite>()->GetColor().a, c.night, kEps) << c.viewY;
     EXPECT_NEAR(local.Obj("Mountain").LocalPosition().y, -c.mountain, kEps) << c.viewY;
     if (c.mode == Mode::EndLess) {
-      EXPECT_NEAR(local.Obj("DarkNight").sprite->GetColor().a, c.dark.value_or(0.25f), kEps)
+      EXPECT_NEAR(local.Obj("DarkNight").GetPart<Sprite>()->GetColor().a, c.dark.value_or(0.25f), kEps)
           << c.viewY;
     }
   }
@@ -134,7 +134,7 @@ TEST_F(CameraTest, NightStaysWhenTheViewComesDownAndFadesInAgainOnlyInTheSweep) 
   for (const Step& s : steps) {
     view.SetPosition({0.0f, s.viewY});
     local.Frame();
-    EXPECT_NEAR(local.Obj("DarkNight").sprite->GetColor().a, s.dark, kEps) << s.viewY;
+    EXPECT_NEAR(local.Obj("DarkNight").GetPart<Sprite>()->GetColor().a, s.dark, kEps) << s.viewY;
   }
   camera.MoveClearCamera({-1.0f, 450.0f});
   std::vector<float> sweep;
@@ -142,7 +142,7 @@ TEST_F(CameraTest, NightStaysWhenTheViewComesDownAndFadesInAgainOnlyInTheSweep) 
   while (!local.Obj("TimeUpPanel").ActiveSelf() && local.E().Time() < 60.0) {
     local.Frame();
     dropped = dropped || view.Position().y == TACameraController::kSweepStart;
-    if (dropped) sweep.push_back(local.Obj("DarkNight").sprite->GetColor().a);
+    if (dropped) sweep.push_back(local.Obj("DarkNight").GetPart<Sprite>()->GetColor().a);
   }
   ASSERT_TRUE(local.Obj("TimeUpPanel").ActiveSelf());
   ASSERT_FALSE(sweep.empty());
@@ -225,7 +225,7 @@ TEST_F(CameraTest, FinishDropsShowsTheCounterAndSweepsUpToTheClimber) {
     EXPECT_EQ(local.Obj("Main Camera").Position().y, climberY + 1.0f);
     // The best score was handled at the top: the result shows the counted score as a record.
     auto& score = local.Get<ScoreController>("ScoreCounter");
-    EXPECT_EQ(local.Obj("Score1").text->Value(), std::to_string(score.Score()));
+    EXPECT_EQ(local.Obj("Score1").GetPart<Text>()->Value(), std::to_string(score.Score()));
     EXPECT_TRUE(local.Obj("NewRecord").ActiveSelf());
     if (c.mode == Mode::TimeAttack) {
       EXPECT_EQ(t.followedUntilDrop, 0.0f);
@@ -298,16 +298,16 @@ TEST_F(CameraTest, FinishResetsTheBackdrops) {
     SceneObject& view = local.Obj("Main Camera");
     view.SetPosition({0.0f, 400.0f});
     local.Frame();
-    ASSERT_GT(local.Obj("Night").sprite->GetColor().a, 0.0f);
+    ASSERT_GT(local.Obj("Night").GetPart<Sprite>()->GetColor().a, 0.0f);
     camera.MoveClearCamera({-1.0f, 6.0f});
     while (view.Position().y != 3.0f && local.E().Time() < 5.0) local.Frame();
     ASSERT_EQ(view.Position().y, 3.0f);
     EXPECT_EQ(camera.MountainPos(), 0.0f);
     EXPECT_EQ(camera.AlphaNight(), 0.0f);
     EXPECT_EQ(local.Obj("Mountain").LocalPosition(), Vector2(0.0f, 0.0f));
-    EXPECT_EQ(local.Obj("Night").sprite->GetColor(), (Color{1, 1, 1, 0}));
+    EXPECT_EQ(local.Obj("Night").GetPart<Sprite>()->GetColor(), (Color{1, 1, 1, 0}));
     if (mode == Mode::EndLess) {
-      EXPECT_EQ(local.Obj("DarkNight").sprite->GetColor(), (Color{1, 1, 1, 0}));
+      EXPECT_EQ(local.Obj("DarkNight").GetPart<Sprite>()->GetColor(), (Color{1, 1, 1, 0}));
     }
   }
 }

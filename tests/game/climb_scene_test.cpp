@@ -72,7 +72,7 @@ class ClimbRun {
     return *o;
   }
   bool Shown(const std::string& name) { return Obj(name).ActiveInHierarchy(); }
-  std::string TextOf(const std::string& name) { return Obj(name).text->Value(); }
+  std::string TextOf(const std::string& name) { return Obj(name).GetPart<Text>()->Value(); }
 
   // A tap on a control, as a finger does it: it must be the control under the finger.
   void Tap(const std::string& name) {
@@ -199,8 +199,8 @@ TEST(ClimbScenes, EveryPictureNamesAnExistingFrame) {
     ClimbRun run(scene, 1);
     checked = 0;
     for (SceneObject* o : run.E().AllObjects()) {
-      if (o->sprite) check(o->sprite->Image(), std::string(scene) + "/" + o->Path());
-      if (o->image) check(o->image->Picture(), std::string(scene) + "/" + o->Path());
+      if (o->GetPart<Sprite>()) check(o->GetPart<Sprite>()->Image(), std::string(scene) + "/" + o->Path());
+      if (o->GetPart<Image>()) check(o->GetPart<Image>()->Picture(), std::string(scene) + "/" + o->Path());
     }
     EXPECT_GT(checked, 0) << scene << ": no picture found to check";
   }
@@ -336,7 +336,7 @@ TEST(EndLessScene, NoTimeLimitAndTheEnemiesEndTheRun) {
     over = run.Now();
   }
   ASSERT_TRUE(climber.IsGameOver());
-  EXPECT_EQ(run.Obj("Rabbit").animator->State(), "Hurt");
+  EXPECT_EQ(run.Obj("Rabbit").GetPart<Animator>()->State(), "Hurt");
   EXPECT_FALSE(run.Shown("Pause Button"));
   // The Endless camera follows on for 2 s, then sweeps from the bottom at 14 units a second.
   run.Until(over + 2.0 + 1.0 + 250.0 / 14.0);

@@ -44,9 +44,9 @@ class Climb {
   TAPlayerController& C() { return h.Comp<TAPlayerController>("Rabbit"); }
   SceneObject& Rabbit() { return h.Obj("Rabbit"); }
   Vector2 At() { return Rabbit().Position(); }
-  Vector2 Velocity() { return Rabbit().body->Velocity(); }
+  Vector2 Velocity() { return Rabbit().GetPart<Body>()->Velocity(); }
   int Fired(const std::string& trigger) {
-    const auto& counts = Rabbit().animator->TriggerCounts();
+    const auto& counts = Rabbit().GetPart<Animator>()->TriggerCounts();
     auto it = counts.find(trigger);
     return it == counts.end() ? 0 : it->second;
   }
@@ -111,7 +111,7 @@ TEST_P(Gestures, FirstMatchingRuleActsAlone) {
   climb.C().CanReady();
   // The flip starts opposite to what a side jump sets, so each jump shows its own flip.
   const bool flipBefore = g.expect != Move::Left;
-  climb.Rabbit().sprite->SetFlipX(flipBefore);
+  climb.Rabbit().GetPart<Sprite>()->SetFlipX(flipBefore);
   const int soundsBefore = climb.Sounds();
 
   climb.h.Swipe(kScreenMiddle, kScreenMiddle + Vector2{g.dx, g.dy});
@@ -119,9 +119,9 @@ TEST_P(Gestures, FirstMatchingRuleActsAlone) {
   const bool jumped = g.expect == Move::Right || g.expect == Move::Left || g.expect == Move::Up;
   EXPECT_EQ(climb.Fired("Jump"), jumped ? 1 : 0);
   EXPECT_EQ(climb.Sounds() - soundsBefore, jumped ? 1 : 0);
-  EXPECT_EQ(climb.Rabbit().box->IsTrigger(), g.expect == Move::Drop);
+  EXPECT_EQ(climb.Rabbit().GetPart<Box>()->IsTrigger(), g.expect == Move::Drop);
   EXPECT_EQ(climb.C().IsGrounded(), g.expect == Move::None);
-  EXPECT_EQ(climb.Rabbit().animator->GetBool("Grounded"), !jumped);
+  EXPECT_EQ(climb.Rabbit().GetPart<Animator>()->GetBool("Grounded"), !jumped);
   if (jumped) {
     const float h = g.expect == Move::Right ? 5.3f : g.expect == Move::Left ? -5.3f : 0.0f;
     EXPECT_FLOAT_EQ(climb.Velocity().x, h);
@@ -129,7 +129,7 @@ TEST_P(Gestures, FirstMatchingRuleActsAlone) {
     EXPECT_EQ(climb.C().SwipeLengthX(), 0.0f);
   }
   const bool flipAfter = g.expect == Move::Right ? false : g.expect == Move::Left ? true : flipBefore;
-  EXPECT_EQ(climb.Rabbit().sprite->FlipX(), flipAfter);
+  EXPECT_EQ(climb.Rabbit().GetPart<Sprite>()->FlipX(), flipAfter);
   if (g.expect == Move::Drop) {
     EXPECT_EQ(climb.C().SwipeLengthX(), 0.0f);
     EXPECT_EQ(climb.C().SwipeLengthY(), 0.0f);
@@ -293,14 +293,14 @@ TEST_P(DropThrough, TurnsSolidOnlyOnLeavingAPlatformBody) {
   climb.C().CanReady();
   const int platforms = climb.Platforms();
   climb.h.Swipe(kScreenMiddle, kScreenMiddle + Vector2{0, -200});
-  ASSERT_TRUE(climb.Rabbit().box->IsTrigger());
+  ASSERT_TRUE(climb.Rabbit().GetPart<Box>()->IsTrigger());
   climb.h.Seconds(2.0f);
   if (GetParam().solidAgain) {
-    EXPECT_FALSE(climb.Rabbit().box->IsTrigger());
+    EXPECT_FALSE(climb.Rabbit().GetPart<Box>()->IsTrigger());
     EXPECT_TRUE(climb.C().IsGrounded());
     EXPECT_NEAR(climb.At().y, 1.05f, 0.02f);
   } else {
-    EXPECT_TRUE(climb.Rabbit().box->IsTrigger());
+    EXPECT_TRUE(climb.Rabbit().GetPart<Box>()->IsTrigger());
     EXPECT_FALSE(climb.C().IsGrounded());
     EXPECT_LT(climb.At().y, 0.0f);  // through the ground as well
   }
@@ -327,7 +327,7 @@ TEST(Climber, TimeAttackHitEndsTheRunAndFinishesOneSecondLater) {
   EXPECT_EQ(climb.Fired("Hurt"), 1);
   EXPECT_EQ(climb.Velocity(), (Vector2{0.0f, 13.0f}));
   EXPECT_EQ(climb.C().Gravity(), -20.0f);
-  EXPECT_EQ(climb.Rabbit().box->Offset(), (Vector2{0.0f, 0.0f}));
+  EXPECT_EQ(climb.Rabbit().GetPart<Box>()->Offset(), (Vector2{0.0f, 0.0f}));
   EXPECT_TRUE(climb.C().IsGameOver());
   EXPECT_FALSE(climb.C().IsReady());
   EXPECT_FALSE(climb.h.Obj("PauseButton").ActiveSelf());
@@ -373,7 +373,7 @@ TEST(Climber, EndlessHitFinishesAtOnceAndSettlesTheCamera) {
   climb.HitBy("Eagle");
   EXPECT_EQ(climb.Fired("Hurt"), 1);
   EXPECT_EQ(climb.C().Gravity(), -20.0f);
-  EXPECT_EQ(climb.Rabbit().box->Offset(), (Vector2{0.0f, 0.0f}));
+  EXPECT_EQ(climb.Rabbit().GetPart<Box>()->Offset(), (Vector2{0.0f, 0.0f}));
   EXPECT_FALSE(climb.h.Obj("PauseButton").ActiveSelf());
   EXPECT_EQ(climb.Camera().High(), RoundHalfEven(climb.At().y + 2.0f));
   // The Endless camera marks the run over the moment its finish is asked for.
@@ -401,10 +401,10 @@ TEST_P(Capture, StopsTheClimberAndEndsTheRunOnce) {
 
   climb.C().CatchPlayer();
   EXPECT_TRUE(climb.C().IsGameOver());
-  EXPECT_FALSE(climb.Rabbit().box->Enabled());
-  EXPECT_EQ(climb.Rabbit().body->Type(), BodyType::Static);
+  EXPECT_FALSE(climb.Rabbit().GetPart<Box>()->Enabled());
+  EXPECT_EQ(climb.Rabbit().GetPart<Body>()->Type(), BodyType::Static);
   EXPECT_EQ(climb.Fired("Hurt"), 1);
-  EXPECT_EQ(climb.Rabbit().box->Offset(), c.offset);
+  EXPECT_EQ(climb.Rabbit().GetPart<Box>()->Offset(), c.offset);
   EXPECT_EQ(climb.C().Gravity(), c.gravity);
   EXPECT_FALSE(climb.h.Obj("PauseButton").ActiveSelf());  // MoveCamera ran
   climb.h.Seconds(1.1f);

@@ -94,16 +94,16 @@ TEST(ColumnWalls, GrowWithTheViewAndStopASideJumpFarUp) {
     e.Find("View")->SetPosition({0.0f, viewY});
     h.Frames(1);
     EXPECT_GE(column->Top(), viewY + 5.0f + ColumnWall::kHeadroom) << viewY;
-    EXPECT_FLOAT_EQ(wall.Position().y - wall.box->Size().y * 0.5f, -3.25f) << viewY;
-    EXPECT_FLOAT_EQ(wall.Position().y + wall.box->Size().y * 0.5f, column->Top()) << viewY;
+    EXPECT_FLOAT_EQ(wall.Position().y - wall.GetPart<Box>()->Size().y * 0.5f, -3.25f) << viewY;
+    EXPECT_FLOAT_EQ(wall.Position().y + wall.GetPart<Box>()->Size().y * 0.5f, column->Top()) << viewY;
   }
   SceneObject& climber = *e.Find("Climber");
   climber.SetPosition({1.0f, 4990.0f});  // far below the view, as after a long fall
   climber.SetActive(true);
-  climber.body->SetVelocity({5.3f, 0.0f});
+  climber.GetPart<Body>()->SetVelocity({5.3f, 0.0f});
   h.Frames(60);
   EXPECT_NEAR(climber.Position().x, 2.8125f - 0.25f, 0.02f);
-  EXPECT_LT(climber.body->Velocity().x, 0.01f);
+  EXPECT_LT(climber.GetPart<Body>()->Velocity().x, 0.01f);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST_P(DropThroughAgain, LandsBelowAPlatformTheSensorHasPassed) {
     run.Until(run.Now() + 1.5);
     ASSERT_TRUE(run.Controller().IsGrounded());
     run.Swipe(0.0f, -300.0f);
-    ASSERT_TRUE(run.Climber().box->IsTrigger());
+    ASSERT_TRUE(run.Climber().GetPart<Box>()->IsTrigger());
     run.Until(run.Now() + 1.0);
     ASSERT_TRUE(run.Controller().IsGrounded()) << "dropping onto " << platform;
     EXPECT_NEAR(run.Climber().Position().y, platform + 0.45f, 0.02f);
@@ -36,7 +36,7 @@ TEST_P(DropThroughAgain, LandsBelowAPlatformTheSensorHasPassed) {
 
   run.Swipe(0.0f, -300.0f);  // the lane below is empty down to the ground
   run.Until(run.Now() + 1.5);
-  EXPECT_FALSE(run.Climber().box->IsTrigger());
+  EXPECT_FALSE(run.Climber().GetPart<Box>()->IsTrigger());
   EXPECT_TRUE(run.Controller().IsGrounded());
   EXPECT_NEAR(run.Climber().Position().y, 1.085f, 0.02f);
 }

@@ -64,8 +64,8 @@ TEST(EnemyClimbScene, AGrabEndsTheRunThroughTheClimberAndTheCamerasFinish) {
     ASSERT_TRUE(eagle.CatchedPlayer());
     EXPECT_EQ(run.Climber().Parent(), &eagle.Object());
     EXPECT_TRUE(run.Controller().IsGameOver());
-    EXPECT_EQ(run.Climber().body->Type(), BodyType::Static);
-    EXPECT_FALSE(run.Climber().box->Enabled());
+    EXPECT_EQ(run.Climber().GetPart<Body>()->Type(), BodyType::Static);
+    EXPECT_FALSE(run.Climber().GetPart<Box>()->Enabled());
     EXPECT_FLOAT_EQ(run.Climber().Position().x, start.x);
     EXPECT_NEAR(eagle.Object().Position().y - run.Climber().Position().y, 1.0f, 1e-4);
     EXPECT_GT(run.Climber().Position().y, start.y);  // carried up

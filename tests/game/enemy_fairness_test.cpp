@@ -40,8 +40,8 @@ struct Box2 {
 
 Box2 WorldBox(const SceneObject& o) {
   const Vector2 scale = o.Scale();
-  return {o.Position() + Vector2{o.box->Offset().x * scale.x, o.box->Offset().y * scale.y},
-          {std::fabs(o.box->Size().x * scale.x) / 2, std::fabs(o.box->Size().y * scale.y) / 2}};
+  return {o.Position() + Vector2{o.GetPart<Box>()->Offset().x * scale.x, o.GetPart<Box>()->Offset().y * scale.y},
+          {std::fabs(o.GetPart<Box>()->Size().x * scale.x) / 2, std::fabs(o.GetPart<Box>()->Size().y * scale.y) / 2}};
 }
 
 // How far apart two boxes are vertically (negative: by how much they overlap), when they
@@ -54,7 +54,7 @@ float VerticalGap(const Box2& a, const Box2& b) {
 bool StandsOnAPlatform(Engine& e, const SceneObject& climber) {
   const Box2 feet = WorldBox(climber);
   for (const SceneObject* p : e.AllObjects()) {
-    if (p->IsTemplate() || !p->ActiveInHierarchy() || !p->box) continue;
+    if (p->IsTemplate() || !p->ActiveInHierarchy() || !p->GetPart<Box>()) continue;
     if (!p->CompareTag(names::kScaffoldTag) && !p->CompareTag(names::kScoreTag) &&
         p->Name() != "Ground")
       continue;
@@ -71,9 +71,9 @@ bool StandsOnAPlatform(Engine& e, const SceneObject& climber) {
 float LowestSmallEnemyReach(Engine& e) {
   float below = 0.0f;  // how far a template's box reaches below its object
   for (const SceneObject* t : e.AllObjects())
-    if (t->IsTemplate() && t->GetComponent<EagleController>() && t->box)
-      below = std::max(below, std::fabs(t->box->Size().y * t->Scale().y) / 2 -
-                                  t->box->Offset().y * t->Scale().y);
+    if (t->IsTemplate() && t->GetComponent<EagleController>() && t->GetPart<Box>())
+      below = std::max(below, std::fabs(t->GetPart<Box>()->Size().y * t->Scale().y) / 2 -
+                                  t->GetPart<Box>()->Offset().y * t->Scale().y);
   const float anchor =
       std::min(e.Find("Clone Left")->Position().y, e.Find("Clone Right")->Position().y);
   return anchor + kLowestStart - below;

@@ -87,7 +87,7 @@ class GeneratorRun {
       newest = std::max(newest, o.Id());
       if (o.IsTemplate() || o.Name() == "Sensor") continue;
       made.push_back({o.Id(), o.Name(), h.E().Time(), o.Parent() ? o.Parent()->Name() : "",
-                      o.sprite && o.sprite->FlipX(), o.LocalPosition(), o.Position(),
+                      o.GetPart<Sprite>() && o.GetPart<Sprite>()->FlipX(), o.LocalPosition(), o.Position(),
                       o.LocalScale(), spanBefore, Generator().Span()});
     }
     lastId_ = newest;
@@ -348,7 +348,7 @@ TEST(EnemySensor, OnlyTheClimbersTouchTurnsTheEagleDynamicAndItFliesOn) {
     h.Start("Sensor");
     SceneObject& eagle = *h.E().Find("Eagle");
     h.Frames(90);  // 1.5 s: they meet after about half a second
-    EXPECT_EQ(eagle.body->Type(), dynamic ? BodyType::Dynamic : BodyType::Kinematic);
+    EXPECT_EQ(eagle.GetPart<Body>()->Type(), dynamic ? BodyType::Dynamic : BodyType::Kinematic);
     const auto& flight = *eagle.GetComponent<EagleController>();
     EXPECT_EQ(eagle.LocalPosition(), flight.EaglePos());
     EXPECT_EQ(eagle.LocalPosition().y, 0.0f);

@@ -112,7 +112,7 @@ TEST(EnemyBigEagleGrab, WithTheCarrotTakesTheCarrotAwayAndTheNextBigEagleGrabsTh
     EXPECT_FALSE(run.Hunter().CatchedPlayer());
     EXPECT_EQ(climber.Parent(), nullptr);
     EXPECT_EQ(climber.Position(), kClimberAt);
-    EXPECT_FALSE(hunter.box->Enabled());
+    EXPECT_FALSE(hunter.GetPart<Box>()->Enabled());
     EXPECT_EQ(run.Hunter().CarrotObj(), &carrot);
     EXPECT_EQ(carrot.Parent(), &hunter);
     EXPECT_EQ(carrot.LocalScale(), (Vector2{k.carrotScale, k.carrotScale}));

@@ -62,7 +62,7 @@ class GameRun {
   Prefs& P() { return E().GetPrefs(); }
   void Until(double seconds) { sim_->RunUntil(seconds); }
   void Frames(int n) { Until(E().Time() + (n + 0.5) / 60.0); }
-  std::string Text(const std::string& path) { return FindObj(E(), path).text->Value(); }
+  std::string Text(const std::string& path) { return FindObj(E(), path).GetPart<sky::Text>()->Value(); }
   int LogCount(const std::string& line) {
     const auto& lines = E().GetLog().Lines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
@@ -270,7 +270,7 @@ TEST_F(Leaderboard, TheNameFieldRenamesBothRecordsAndAnEmptyNameBecomesNameless)
   for (const char* own : {"TA My Name", "EL Board My Name"}) EXPECT_EQ(run.Text(own), "タロウ");
   for (const char* cls : {"TAScore", "ELScore"}) EXPECT_EQ(run.Board(cls).at(0).String("Name"), "タロウ") << cls;
   run.Until(2.5);
-  EXPECT_EQ(FindObj(run.E(), "Settings Panel/Name Field").inputField->Value(), kNoName);
+  EXPECT_EQ(FindObj(run.E(), "Settings Panel/Name Field").GetPart<InputField>()->Value(), kNoName);
   EXPECT_EQ(run.P().GetString(keys::kMyName, ""), kNoName);
   EXPECT_EQ(run.Text("Name Shown"), kNoName);
   EXPECT_EQ(run.Text("TA My Name"), kNoName);

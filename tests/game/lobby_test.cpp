@@ -45,7 +45,7 @@ class LobbyTest : public ::testing::Test {
     return FindObj(E(device), name).ActiveInHierarchy();
   }
   std::string TextOf(int device, const std::string& name) {
-    return FindObj(E(device), name).text->Value();
+    return FindObj(E(device), name).GetPart<Text>()->Value();
   }
   void Random(int device) {
     E(device).Call("MenuButton", "SelectMulti", "");
@@ -54,7 +54,7 @@ class LobbyTest : public ::testing::Test {
   void Friend(int device, const std::string& keyword) {
     E(device).Call("MenuButton", "SelectMulti", "");
     E(device).Call("MenuButton", "EnableTextField", "");
-    FindObj(E(device), "Keyword Field").inputField->SetValue(keyword);
+    FindObj(E(device), "Keyword Field").GetPart<InputField>()->SetValue(keyword);
     E(device).Call("OnlineController", "CreateRoom", "");
   }
   bool InMulti(int device) { return E(device).ActiveSceneName() == "Multi"; }
@@ -145,7 +145,7 @@ TEST_F(LobbyTest, FriendsMeetOnTheKeywordShownAsItWasWhenTheRoomWasJoined) {
   Friend(0, "abc");
   For(1.0 / 60.0);
   FindObj(E(0), "Keyword Field")
-      .inputField->SetValue("あいことば");  // changed before the answer came
+      .GetPart<InputField>()->SetValue("あいことば");  // changed before the answer came
   ASSERT_TRUE(Until([&] { return Active(0, "Keyword Text"); }));
   EXPECT_EQ(TextOf(0, "Keyword Text"), "合言葉：あいことば");
   EXPECT_EQ(TextOf(0, "Keyword Text Light"), "合言葉：あいことば");

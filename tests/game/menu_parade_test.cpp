@@ -35,7 +35,7 @@ const std::vector<Sample>& Recording() {
     std::vector<Sample> out;
     MenuSim sim;
     auto trigger = [&](const char* figure, const char* name) {
-      const auto& counts = sim.Obj(std::string("Parade ") + figure).animator->TriggerCounts();
+      const auto& counts = sim.Obj(std::string("Parade ") + figure).GetPart<Animator>()->TriggerCounts();
       auto it = counts.find(name);
       return it == counts.end() ? 0 : it->second;
     };
@@ -43,7 +43,7 @@ const std::vector<Sample>& Recording() {
       Sample s{sim.Now(), {}, {}, trigger("Old Man", "Idle"), trigger("Hunter", "Shoot")};
       for (const char* f : kFigures) s.x[f] = sim.Obj(std::string("Parade ") + f).Position().x;
       s.x["Eagle"] = sim.Obj("Glide Path/Gliding Eagle").LocalPosition().x;
-      for (const char* l : kLayers) s.alpha[l] = sim.Obj(l).sprite->GetColor().a;
+      for (const char* l : kLayers) s.alpha[l] = sim.Obj(l).GetPart<Sprite>()->GetColor().a;
       out.push_back(std::move(s));
       sim.Frames(1);
     }

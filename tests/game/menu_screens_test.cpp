@@ -20,7 +20,7 @@ std::vector<SimOptions::Pref> RulesRead() {
 }
 
 bool Param(MenuSim& sim, const std::string& button, const std::string& name) {
-  return sim.Obj(button).animator->GetBool(name);
+  return sim.Obj(button).GetPart<Animator>()->GetBool(name);
 }
 
 TEST_F(MenuScreens, AnOpenModeScreenLocksTheOtherModes) {
@@ -92,8 +92,8 @@ TEST_F(MenuScreens, BestScoresShowTheStoredValueInBothTextsOfThePair) {
     sim.Call("MenuButton", c.select);
     EXPECT_TRUE(sim.Active("Best Score"));
     EXPECT_TRUE(sim.Active(c.pair));
-    EXPECT_EQ(sim.Obj(c.pair).text->Value(), c.shown);
-    EXPECT_EQ(sim.Obj(std::string(c.pair) + " Light").text->Value(), c.shown);
+    EXPECT_EQ(sim.Obj(c.pair).GetPart<Text>()->Value(), c.shown);
+    EXPECT_EQ(sim.Obj(std::string(c.pair) + " Light").GetPart<Text>()->Value(), c.shown);
     sim.Click("Cancel Button");
     EXPECT_FALSE(sim.Active("Best Score"));
     EXPECT_FALSE(sim.Active(c.pair));

@@ -58,7 +58,7 @@ TEST_F(MenuSelection, SquirrelOpensTimeAttackAfterTheFadeAndStaysChosenAcrossSce
   EXPECT_EQ(MenuController::GetCharactorNum(sim.E()), 2);
   EXPECT_FLOAT_EQ(sim.Obj("Rabbit Eagle").Position().y, rabbitY);
   EXPECT_NEAR(sim.Obj("Squirrel Eagle").Position().y - squirrelY, 4.0f * 0.5f, 4.0f * 3 * kStep);
-  const Color fade = sim.Obj("Fade Out").image->GetColor();
+  const Color fade = sim.Obj("Fade Out").GetPart<Image>()->GetColor();
   EXPECT_EQ(fade.r + fade.g + fade.b, 0.0f);
   EXPECT_NEAR(fade.a, 0.5f, 3 * kStep);
 
@@ -89,7 +89,7 @@ TEST_F(MenuSelection, OnlyEndlessBringsTheChestsEagle) {
       EXPECT_EQ(now.x, start.x);
     }
     EXPECT_EQ(now.y, start.y);
-    EXPECT_TRUE(sim.Obj("Chest Eagle").sprite->FlipX());  // faces its way in either mode
+    EXPECT_TRUE(sim.Obj("Chest Eagle").GetPart<Sprite>()->FlipX());  // faces its way in either mode
   }
 }
 
@@ -104,16 +104,16 @@ TEST_F(MenuSelection, CancelSendsTheEaglesBackAndASecondChoiceTurnsThemWhereThey
   EXPECT_NEAR(inbound, -4.0f + 6.0f * 0.2f, 6.0f * kStep);
 
   sim.Call("MenuButton", "Cancel");
-  EXPECT_FALSE(rabbit.sprite->FlipX());
-  EXPECT_TRUE(squirrel.sprite->FlipX());
+  EXPECT_FALSE(rabbit.GetPart<Sprite>()->FlipX());
+  EXPECT_TRUE(squirrel.GetPart<Sprite>()->FlipX());
   sim.For(0.1);
   const float turned = rabbit.Position().x;
   EXPECT_NEAR(turned, inbound - 7.0f * 0.1f, 7.0f * kStep);
   EXPECT_FLOAT_EQ(squirrel.Position().x, -turned);
 
   sim.Call("MenuButton", "SelectTimeAttack");
-  EXPECT_TRUE(rabbit.sprite->FlipX());
-  EXPECT_FALSE(squirrel.sprite->FlipX());
+  EXPECT_TRUE(rabbit.GetPart<Sprite>()->FlipX());
+  EXPECT_FALSE(squirrel.GetPart<Sprite>()->FlipX());
   sim.Frames(1);
   EXPECT_GT(rabbit.Position().x, turned);  // back towards the middle from where it was
   ASSERT_TRUE(sim.RunUntil([&] { return sim.Active("Charactor Prompt"); }));
@@ -144,14 +144,14 @@ TEST_F(MenuSelection, TheChestsEagleFinishesFlyingOutWhenTimeAttackFollowsACance
     sim.Call("MenuButton", "Cancel");
     sim.For(gap);
     sim.Call("MenuButton", "SelectTimeAttack");
-    EXPECT_FALSE(chest.sprite->FlipX()) << "it keeps facing the way it flies";
+    EXPECT_FALSE(chest.GetPart<Sprite>()->FlipX()) << "it keeps facing the way it flies";
     sim.For(1.0);
     EXPECT_LE(chest.Position().x, MenuController::kChestBackX);
     EXPECT_GT(chest.Position().x, MenuController::kChestBackX - 13.0f * kStep);
     // Endless calls it back in from there.
     sim.Call("MenuButton", "Cancel");
     sim.Call("MenuButton", "SelectEndLess");
-    EXPECT_TRUE(chest.sprite->FlipX());
+    EXPECT_TRUE(chest.GetPart<Sprite>()->FlipX());
     sim.For(2.0);
     EXPECT_GE(chest.Position().x, MenuController::kChestArrivedX);
   }
@@ -190,7 +190,7 @@ TEST_F(MenuSelection, TheChestsEagleRisesWithThePickOnlyWhenACarrotIsCarried) {
 Vector2 OnScreen(MenuSim& sim, Vector2 world) {
   const SceneObject& camera = sim.Obj("Main Camera");
   const Vector2 screen = sim.Screen();
-  const float pixelsPerUnit = screen.y / camera.camera->Height();
+  const float pixelsPerUnit = screen.y / camera.GetPart<Camera>()->Height();
   return (world - camera.Position()) * pixelsPerUnit + screen * 0.5f;
 }
 
@@ -269,7 +269,7 @@ TEST_F(MenuSelection, TheRabbitAndTheSquirrelTurnWithTheirEagles) {
   Pair pairs[] = {{sim.Obj("Rabbit Eagle"), sim.Obj("Rabbit Eagle/Rabbit")},
                   {sim.Obj("Squirrel Eagle"), sim.Obj("Squirrel Eagle/Squirrel")}};
   for (Pair& p : pairs) {
-    p.startFlip = p.eagle.sprite->FlipX();
+    p.startFlip = p.eagle.GetPart<Sprite>()->FlipX();
     p.startX = p.rider.LocalPosition().x;
   }
   for (const char* step : {"SelectTimeAttack", "Cancel", "SelectEndLess"}) {
@@ -278,8 +278,8 @@ TEST_F(MenuSelection, TheRabbitAndTheSquirrelTurnWithTheirEagles) {
     for (const Pair& p : pairs) {
       SCOPED_TRACE(p.rider.Name());
       // The eagles' art faces left and the riders' right: facing one way, their flips differ.
-      EXPECT_NE(p.rider.sprite->FlipX(), p.eagle.sprite->FlipX());
-      const bool turned = p.eagle.sprite->FlipX() != p.startFlip;
+      EXPECT_NE(p.rider.GetPart<Sprite>()->FlipX(), p.eagle.GetPart<Sprite>()->FlipX());
+      const bool turned = p.eagle.GetPart<Sprite>()->FlipX() != p.startFlip;
       EXPECT_FLOAT_EQ(p.rider.LocalPosition().x, turned ? -p.startX : p.startX);
     }
   }

@@ -34,11 +34,11 @@ TEST_F(MenuVolume, FirstStartStoresTheDefaultsAndLaterStartsKeepWhatIsStored) {
     MenuSim sim(c.stored);
     EXPECT_FLOAT_EQ(sim.E().GetPrefs().GetFloat(keys::kSeVolume, 0), c.se);
     EXPECT_FLOAT_EQ(sim.E().GetPrefs().GetFloat(keys::kBgmVolume, 0), c.bgm);
-    EXPECT_FLOAT_EQ(sim.Obj("SE").audio->Volume(), c.se);
-    EXPECT_FLOAT_EQ(sim.Obj("BGM").audio->Volume(), c.bgm);
+    EXPECT_FLOAT_EQ(sim.Obj("SE").GetPart<AudioSource>()->Volume(), c.se);
+    EXPECT_FLOAT_EQ(sim.Obj("BGM").GetPart<AudioSource>()->Volume(), c.bgm);
     sim.Click("Settings Button");  // sets the sliders from the store
-    EXPECT_FLOAT_EQ(sim.Obj("SE Slider").slider->Value(), c.se);
-    EXPECT_FLOAT_EQ(sim.Obj("BGM Slider").slider->Value(), c.bgm);
+    EXPECT_FLOAT_EQ(sim.Obj("SE Slider").GetPart<Slider>()->Value(), c.se);
+    EXPECT_FLOAT_EQ(sim.Obj("BGM Slider").GetPart<Slider>()->Value(), c.bgm);
   }
 }
 
@@ -60,31 +60,31 @@ TEST_F(MenuVolume, SlidersStoreFlooredTenthsOnlyOnChangeAndPreviewFromTheSecondC
     SCOPED_TRACE(std::string(s.slider) + " " + std::to_string(s.value));
     prefs.SetFloat(keys::kSeVolume, kUntouched);
     prefs.SetFloat(keys::kBgmVolume, kUntouched);
-    sim.Obj(s.slider).slider->SetValue(s.value);
+    sim.Obj(s.slider).GetPart<Slider>()->SetValue(s.value);
     EXPECT_FLOAT_EQ(prefs.GetFloat(keys::kSeVolume, 0), s.se);
     EXPECT_FLOAT_EQ(prefs.GetFloat(keys::kBgmVolume, 0), s.bgm);
     EXPECT_EQ(Previews(sim), s.previews);
   }
-  EXPECT_FLOAT_EQ(sim.Obj("SE").audio->Volume(), 0.0f);
-  EXPECT_FLOAT_EQ(sim.Obj("BGM").audio->Volume(), 1.0f);
+  EXPECT_FLOAT_EQ(sim.Obj("SE").GetPart<AudioSource>()->Volume(), 0.0f);
+  EXPECT_FLOAT_EQ(sim.Obj("BGM").GetPart<AudioSource>()->Volume(), 1.0f);
 }
 
 TEST_F(MenuVolume, EveryVisitStartsCountingAgain) {
   MenuSim sim;
   sim.Click("Settings Button");
-  sim.Obj("SE Slider").slider->SetValue(0.5f);
-  sim.Obj("SE Slider").slider->SetValue(0.3f);
+  sim.Obj("SE Slider").GetPart<Slider>()->SetValue(0.5f);
+  sim.Obj("SE Slider").GetPart<Slider>()->SetValue(0.3f);
   ASSERT_EQ(Previews(sim), 1);
   sim.E().LoadScene("Menu");
   sim.Frames(2);
   sim.Click("Settings Button");
   // The stored 0.3 survives the visit; opening the panel shows it without counting a change, so
   // 0.6 is the new visit's first change (no preview).
-  EXPECT_FLOAT_EQ(sim.Obj("SE Slider").slider->Value(), 0.3f);
-  sim.Obj("SE Slider").slider->SetValue(0.6f);
+  EXPECT_FLOAT_EQ(sim.Obj("SE Slider").GetPart<Slider>()->Value(), 0.3f);
+  sim.Obj("SE Slider").GetPart<Slider>()->SetValue(0.6f);
   EXPECT_EQ(Previews(sim), 1);
   EXPECT_FLOAT_EQ(sim.E().GetPrefs().GetFloat(keys::kSeVolume, 0), 0.6f);
-  sim.Obj("SE Slider").slider->SetValue(0.2f);
+  sim.Obj("SE Slider").GetPart<Slider>()->SetValue(0.2f);
   EXPECT_EQ(Previews(sim), 2);
 }
 
@@ -118,10 +118,10 @@ TEST_F(MenuVolume, TheFirstMuteOfTheMusicIsStoredAndApplied) {
     SCOPED_TRACE(slider);
     MenuSim sim;
     sim.Click("Settings Button");
-    sim.Obj(slider).slider->SetValue(0.05f);
+    sim.Obj(slider).GetPart<Slider>()->SetValue(0.05f);
     const bool music = std::string(slider) == "BGM Slider";
     EXPECT_FLOAT_EQ(sim.E().GetPrefs().GetFloat(music ? keys::kBgmVolume : keys::kSeVolume, -1), 0.0f);
-    EXPECT_FLOAT_EQ(sim.Obj(music ? "BGM" : "SE").audio->Volume(), 0.0f);
+    EXPECT_FLOAT_EQ(sim.Obj(music ? "BGM" : "SE").GetPart<AudioSource>()->Volume(), 0.0f);
   }
 }
 

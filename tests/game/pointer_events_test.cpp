@@ -59,8 +59,8 @@ TEST_P(FoldedGestures, ClimbMakesTheGestureThatWasMade) {
   feed(c.events);
   run.Sim().PlayFrame(c.frameTime);
   EXPECT_FALSE(run.Controller().IsGrounded()) << "no jump";
-  EXPECT_FLOAT_EQ(run.Climber().body->Velocity().x, c.speedX);
-  const auto& triggers = run.Climber().animator->TriggerCounts();
+  EXPECT_FLOAT_EQ(run.Climber().GetPart<Body>()->Velocity().x, c.speedX);
+  const auto& triggers = run.Climber().GetPart<Animator>()->TriggerCounts();
   EXPECT_EQ(triggers.count("Jump") ? triggers.at("Jump") : 0, c.jumps);
 }
 

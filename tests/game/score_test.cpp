@@ -57,7 +57,7 @@ class Counter {
     h.Frames(3);
   }
   ScoreController& Score() { return h.Comp<ScoreController>("Counter"); }
-  std::string TextOf(const std::string& name) { return h.Obj(name).text->Value(); }
+  std::string TextOf(const std::string& name) { return h.Obj(name).GetPart<Text>()->Value(); }
   bool Shown(const std::string& name) { return h.Obj(name).ActiveSelf(); }
   int32_t Stored(const char* key) { return h.GetPrefs().GetInt(key, kAbsent); }
 

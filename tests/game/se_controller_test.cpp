@@ -42,8 +42,8 @@ TEST(SEControllerTest, FirstStartWritesTheVolumesLaterStartsApplyTheStoredOnes) 
         EXPECT_EQ(fx.P().GetFloat(keys::kSeVolume, -1), c.se);
         EXPECT_EQ(fx.P().GetFloat(keys::kBgmVolume, -1), c.bgm);
       }
-      EXPECT_EQ(fx.Obj("SE").audio->Volume(), c.se);
-      EXPECT_EQ(fx.Obj("BGM").audio->Volume(), c.bgm);
+      EXPECT_EQ(fx.Obj("SE").GetPart<AudioSource>()->Volume(), c.se);
+      EXPECT_EQ(fx.Obj("BGM").GetPart<AudioSource>()->Volume(), c.bgm);
     }
   }
 }
@@ -99,7 +99,7 @@ TEST(SEControllerTest, SlidersStoreVolumesFlooredToATenthOnlyWhenTheyChange) {
     fx.P().SetFloat(keys::kBgmVolume, kSentinel);
     fx.P().SetFloat(keys::kSeVolume, kSentinel);
     const size_t playsBefore = fx.Audio().Plays().size();
-    fx.Obj(s.slider).slider->SetValue(s.value);
+    fx.Obj(s.slider).GetPart<Slider>()->SetValue(s.value);
     EXPECT_EQ(fx.P().GetFloat(keys::kBgmVolume, -1), s.storedBgm);
     EXPECT_EQ(fx.P().GetFloat(keys::kSeVolume, -1), s.storedSe);
     EXPECT_EQ(fx.Audio().Plays().size(), playsBefore + (s.preview ? 1 : 0));
@@ -107,8 +107,8 @@ TEST(SEControllerTest, SlidersStoreVolumesFlooredToATenthOnlyWhenTheyChange) {
       EXPECT_EQ(fx.Audio().Plays().back().clip, "score");
       EXPECT_EQ(fx.Audio().Plays().back().volume, se.SeVolume()) << "previewed at the new volume";
     }
-    EXPECT_EQ(fx.Obj("SE").audio->Volume(), se.SeVolume());
-    EXPECT_EQ(fx.Obj("BGM").audio->Volume(), se.BgmVolume());
+    EXPECT_EQ(fx.Obj("SE").GetPart<AudioSource>()->Volume(), se.SeVolume());
+    EXPECT_EQ(fx.Obj("BGM").GetPart<AudioSource>()->Volume(), se.BgmVolume());
   }
   EXPECT_EQ(se.Count(), 7);
 }
@@ -129,8 +129,8 @@ TEST(SEControllerTest, SetUpVolumeMovesTheSlidersToTheStore) {
   fx.Start(Mode::TimeAttack, "Menu");
   fx.Frame();
   fx.E().Call("SEController", "SetUpVolume", "");
-  EXPECT_EQ(fx.Obj("BgmSlider").slider->Value(), 0.4f);
-  EXPECT_EQ(fx.Obj("SeSlider").slider->Value(), 0.6f);
+  EXPECT_EQ(fx.Obj("BgmSlider").GetPart<Slider>()->Value(), 0.4f);
+  EXPECT_EQ(fx.Obj("SeSlider").GetPart<Slider>()->Value(), 0.6f);
   EXPECT_EQ(fx.P().GetFloat(keys::kBgmVolume, -1), 0.4f);
   EXPECT_EQ(fx.P().GetFloat(keys::kSeVolume, -1), 0.6f);
 }

@@ -43,8 +43,8 @@ TEST(TimerTest, CountsThreeTwoOneThenLetsTheSelectedClimberGo) {
     fx.Frame();
     const double t0 = fx.E().Time();
     while (fx.E().Time() - t0 < 3.5) {
-      const std::string& shown = display.text->Value();
-      EXPECT_EQ(companion.text->Value(), shown);
+      const std::string& shown = display.GetPart<Text>()->Value();
+      EXPECT_EQ(companion.GetPart<Text>()->Value(), shown);
       if (display.ActiveSelf() && !firstShown.count(shown)) firstShown[shown] = fx.E().Time() - t0;
       if (!hidden && !display.ActiveSelf()) hidden = fx.E().Time() - t0;
       if (c.selected && !released && fx.Get<TAPlayerController>(c.selected).IsReady())
@@ -58,7 +58,7 @@ TEST(TimerTest, CountsThreeTwoOneThenLetsTheSelectedClimberGo) {
     ASSERT_TRUE(hidden.has_value());
     EXPECT_GE(*hidden, 3.0 - 1e-6);
     EXPECT_LT(*hidden, 3.0 + kDt + 1e-6);
-    EXPECT_EQ(display.text->Value(), "1") << "no text follows the 1";
+    EXPECT_EQ(display.GetPart<Text>()->Value(), "1") << "no text follows the 1";
 
     EXPECT_EQ(fx.Obj("Rabbit").ActiveSelf(), c.charactorNum == 1);
     EXPECT_EQ(fx.Obj("Squirrel").ActiveSelf(), c.charactorNum == 2);
@@ -90,7 +90,7 @@ LimitRun RunTimeLimit(ClimbFixture& fx, float dt) {
   Vector2 scale = text1.LocalScale();
   while (!rabbit.IsGameOver() && fx.E().Time() < 40.0) {
     fx.Frame(dt);
-    const std::string& value = text1.text->Value();
+    const std::string& value = text1.GetPart<Text>()->Value();
     if (value.empty()) continue;  // still counting down
     if (run.shown.empty() || run.shown.back() != value) run.shown.push_back(value);
     if (text1.LocalScale() != scale) {
@@ -116,12 +116,12 @@ TEST(TimerTest, TimeLimitCountsDownToZeroHighlightsOnceAndEndsTheRun) {
     EXPECT_LT(run.leftAtHighlight, 3.5f);
     EXPECT_GE(run.leftAtHighlight, 3.5f - dt - 1e-4f);
     EXPECT_EQ(fx.Obj("TimerText1").LocalScale(), Vector2(1.5f, 1.5f));
-    EXPECT_EQ(fx.Obj("TimerText2").text->GetColor(), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(fx.Obj("TimerText2").GetPart<Text>()->GetColor(), (Color{1, 0, 0, 1}));
     ASSERT_TRUE(run.leftAtEnd.has_value()) << "the time limit never ended the run";
     EXPECT_LE(*run.leftAtEnd, 0.0f);
     EXPECT_FALSE(fx.Get<TATimer>("Timer").IsReady());
     fx.RunFor(0.5, dt);
-    EXPECT_EQ(fx.Obj("TimerText2").text->Value(), "0") << "the last text stays";
+    EXPECT_EQ(fx.Obj("TimerText2").GetPart<Text>()->Value(), "0") << "the last text stays";
   }
 }
 
@@ -159,14 +159,14 @@ TEST(TimerTest, HitBeforeTheTimeIsUpAndTheSecondEndOfTheRun) {
   ASSERT_TRUE(rabbit.TouchedMob());
   ASSERT_TRUE(rabbit.IsGameOver());
   eagle.SetActive(false);
-  const std::string shownAtHit = fx.Obj("TimerText1").text->Value();
+  const std::string shownAtHit = fx.Obj("TimerText1").GetPart<Text>()->Value();
 
   fx.RunFor(1.1);  // the climber's one second, then the camera's finish
   EXPECT_FALSE(fx.Obj("TimerText1").ActiveSelf()) << "the finish hides the time display";
   const float firstEnd = camera.PlayerPos();
   EXPECT_FLOAT_EQ(firstEnd, rabbit.StandPos().y + 1.0f) << "where the climber stood when hit";
   fx.RunFor(2.0);
-  EXPECT_NE(fx.Obj("TimerText1").text->Value(), shownAtHit) << "the limit kept counting";
+  EXPECT_NE(fx.Obj("TimerText1").GetPart<Text>()->Value(), shownAtHit) << "the limit kept counting";
   EXPECT_TRUE(timer.IsReady());
   ASSERT_TRUE(fx.Obj("TimeUpPanel").ActiveSelf()) << "the first finish is complete";
   fx.E().Call("TAButton", "PauseGame", "");

@@ -109,7 +109,7 @@ class Tutorial {
   TutorialPlayer& Climber() { return *Rabbit().GetComponent<TutorialPlayer>(); }
   Vector2 At() { return Rabbit().Position(); }
   int Jumps() {
-    const auto& counts = Rabbit().animator->TriggerCounts();
+    const auto& counts = Rabbit().GetPart<Animator>()->TriggerCounts();
     const auto it = counts.find("Jump");
     return it == counts.end() ? 0 : it->second;
   }
@@ -160,7 +160,7 @@ TEST_P(Lessons, OnlyTheTaughtGestureActsAndLeadsToTheNextLesson) {
     t.Frames(30);
     EXPECT_TRUE(t.Climber().IsGrounded());
     EXPECT_EQ(t.Jumps(), jumps);
-    EXPECT_FALSE(t.Rabbit().box->IsTrigger());
+    EXPECT_FALSE(t.Rabbit().GetPart<Box>()->IsTrigger());
     EXPECT_FALSE(t.Climber().IsFadeOut());
     EXPECT_NEAR(t.At().x, before.x, 1e-3);
     EXPECT_NEAR(t.At().y, before.y, 1e-3);
@@ -173,7 +173,7 @@ TEST_P(Lessons, OnlyTheTaughtGestureActsAndLeadsToTheNextLesson) {
   t.Make(c.taught);
   EXPECT_FALSE(t.Climber().IsGrounded());
   EXPECT_EQ(t.Jumps(), jumps + (c.taught == Gesture::Down ? 0 : 1));
-  EXPECT_EQ(t.Rabbit().box->IsTrigger(), c.taught == Gesture::Down);
+  EXPECT_EQ(t.Rabbit().GetPart<Box>()->IsTrigger(), c.taught == Gesture::Down);
   t.Settle();
   for (const char* name : c.revealed) EXPECT_TRUE(t.Shown(name)) << name;
   for (const char* name : c.hidden) EXPECT_FALSE(t.Shown(name)) << name;
@@ -296,7 +296,7 @@ TEST(TutorialDownSwipe, DoesNothingAtOrBelowTwo) {
   t.Make(Gesture::Down);
   t.Frames(10);
   EXPECT_TRUE(t.Climber().IsGrounded());
-  EXPECT_FALSE(t.Rabbit().box->IsTrigger());
+  EXPECT_FALSE(t.Rabbit().GetPart<Box>()->IsTrigger());
   EXPECT_FALSE(t.Climber().IsFadeOut());
   EXPECT_TRUE(t.Shown("Finger Down"));
   EXPECT_FALSE(t.Shown("Fade Out"));
@@ -308,7 +308,7 @@ TEST(TutorialDownSwipe, DoesNothingAtOrBelowTwo) {
   t.Frames(30);
   ASSERT_NEAR(t.At().y, t.Obj("Scaffold 1").Position().y + 0.45f, 0.01f);
   t.Make(Gesture::Down);
-  EXPECT_TRUE(t.Rabbit().box->IsTrigger());
+  EXPECT_TRUE(t.Rabbit().GetPart<Box>()->IsTrigger());
   EXPECT_TRUE(t.Climber().IsFadeOut());
 }
 
@@ -334,7 +334,7 @@ TEST_P(TheEnd, StoresTheTutorialAndOpensTheChosenModeAboutOneSecondAfterTheDownS
   EXPECT_TRUE(t.Shown("Fade Out"));
   EXPECT_GT(t.Climber().Alpha(), 0.9f);
   EXPECT_LT(t.Climber().Alpha(), 1.0f);
-  EXPECT_EQ(t.Obj("Fade Out").image->GetColor(), (Color{0.0f, 0.0f, 0.0f, t.Climber().Alpha()}));
+  EXPECT_EQ(t.Obj("Fade Out").GetPart<Image>()->GetColor(), (Color{0.0f, 0.0f, 0.0f, t.Climber().Alpha()}));
 
   t.Sim().RunUntil(downRelease + 1.1);
   EXPECT_EQ(t.E().Loads(), (std::vector<std::string>{"Tutorial", mode}));
@@ -389,9 +389,9 @@ TEST_P(RunEnds, DuringTheFadeStopsItAndLeavesTheTutorialUnwritten) {
   } else {
     t.E().Call("TutorialPlayer", "CatchPlayer", "");
     EXPECT_EQ(t.Climber().Gravity(), TutorialPlayer::kCaughtGravity);
-    EXPECT_EQ(t.Rabbit().box->Offset(), (Vector2{0.0f, 0.0f}));
-    EXPECT_FALSE(t.Rabbit().box->Enabled());
-    EXPECT_EQ(t.Rabbit().body->Type(), BodyType::Static);
+    EXPECT_EQ(t.Rabbit().GetPart<Box>()->Offset(), (Vector2{0.0f, 0.0f}));
+    EXPECT_FALSE(t.Rabbit().GetPart<Box>()->Enabled());
+    EXPECT_EQ(t.Rabbit().GetPart<Body>()->Type(), BodyType::Static);
   }
   const float stopped = t.Climber().Alpha();
   EXPECT_TRUE(t.Climber().IsGameOver());

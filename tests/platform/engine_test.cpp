@@ -563,11 +563,11 @@ TEST_F(EngineTest, ControlsRunTheirOperationsFromScreenTaps) {
 
   tap({777.5f, 480}, {777.5f, 480});  // three quarters of the handle's way (40 + 25 + 0.75 * 950)
   ASSERT_EQ(EventsOf("Target.SetLevel").size(), 1u);
-  EXPECT_FLOAT_EQ(h.E().Find("Level")->slider->Value(), 0.75f);
+  EXPECT_FLOAT_EQ(h.E().Find("Level")->GetPart<Slider>()->Value(), 0.75f);
 
   tap({540, 1440}, {540, 1440});
   ASSERT_EQ(h.E().FocusedField(), h.E().Find("Name"));
-  h.E().Find("Name")->inputField->Type("名無しさん");  // cut to three characters
+  h.E().Find("Name")->GetPart<InputField>()->Type("名無しさん");  // cut to three characters
   tap({10, 10}, {10, 10});                             // a press elsewhere ends the edit
   EXPECT_EQ(EventsOf("Target.SetName"),
             (std::vector<std::string>{"Target.SetName 名無し@10", "Target.SetName 名無し@11"}));
@@ -590,22 +590,22 @@ TEST_F(EngineTest, AnimatorFollowsParametersAndCountsTriggers) {
   h.Start("S");
   SceneObject* o = h.E().Find("H");
   h.Frames(1);
-  EXPECT_EQ(o->sprite->Image(), "hopper:idle");
-  o->animator->SetBool("Grounded", false);
-  o->animator->SetTrigger("Jump");
+  EXPECT_EQ(o->GetPart<Sprite>()->Image(), "hopper:idle");
+  o->GetPart<Animator>()->SetBool("Grounded", false);
+  o->GetPart<Animator>()->SetTrigger("Jump");
   h.Frames(1);
-  EXPECT_EQ(o->sprite->Image(), "hopper:jump");
-  o->animator->SetBool("Grounded", true);
+  EXPECT_EQ(o->GetPart<Sprite>()->Image(), "hopper:jump");
+  o->GetPart<Animator>()->SetBool("Grounded", true);
   h.Frames(1);
-  EXPECT_EQ(o->animator->State(), "Idle");
-  o->animator->SetTrigger("Hurt");
+  EXPECT_EQ(o->GetPart<Animator>()->State(), "Idle");
+  o->GetPart<Animator>()->SetTrigger("Hurt");
   h.Frames(1);
-  EXPECT_EQ(o->sprite->Image(), "hopper:hurt");
+  EXPECT_EQ(o->GetPart<Sprite>()->Image(), "hopper:hurt");
   h.Frames(30);  // a non-looping state leaves at its end
-  EXPECT_EQ(o->animator->State(), "Idle");
-  EXPECT_EQ(o->animator->TriggerCounts().at("Jump"), 1);
-  EXPECT_EQ(o->animator->TriggerCounts().at("Hurt"), 1);
-  EXPECT_THROW(o->animator->SetTrigger("Fly"), std::runtime_error);
+  EXPECT_EQ(o->GetPart<Animator>()->State(), "Idle");
+  EXPECT_EQ(o->GetPart<Animator>()->TriggerCounts().at("Jump"), 1);
+  EXPECT_EQ(o->GetPart<Animator>()->TriggerCounts().at("Hurt"), 1);
+  EXPECT_THROW(o->GetPart<Animator>()->SetTrigger("Fly"), std::runtime_error);
 }
 
 }  // namespace

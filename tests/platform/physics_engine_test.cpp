@@ -20,7 +20,7 @@ std::vector<std::string> heard;
 class Listener : public Component {
  public:
   void OnCollisionEnter(const Contact& c) override {
-    const float vy = Object().body ? Object().body->Velocity().y : 0.0f;
+    const float vy = Object().GetPart<Body>() ? Object().GetPart<Body>()->Velocity().y : 0.0f;
     heard.push_back(Object().Name() + " hit " + c.other->Name() + " n=" + Str(c.normal.x) + "," +
                     Str(c.normal.y) + (vy == 0.0f ? " resting" : " moving"));
   }

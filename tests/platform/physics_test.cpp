@@ -37,13 +37,13 @@ class PhysicsScene {
   // A box alone: a static collider.
   SceneObject& Solid(const std::string& name, Vector2 position, Vector2 size) {
     SceneObject& o = Object(name, position);
-    o.box = std::make_unique<Box>();
-    o.box->SetSize(size);
+    o.AddPart(std::make_unique<Box>());
+    o.GetPart<Box>()->SetSize(size);
     return o;
   }
   SceneObject& Trigger(const std::string& name, Vector2 position, Vector2 size) {
     SceneObject& o = Solid(name, position, size);
-    o.box->SetTrigger(true);
+    o.GetPart<Box>()->SetTrigger(true);
     return o;
   }
   SceneObject& Platform(const std::string& name, Vector2 position, Vector2 size) {
@@ -52,17 +52,17 @@ class PhysicsScene {
   SceneObject& Crate(const std::string& name, Vector2 position, Vector2 size,
                      BodyType type = BodyType::Dynamic, float mass = 1.0f) {
     SceneObject& o = Solid(name, position, size);
-    o.body = std::make_unique<Body>();
-    o.body->SetType(type);
-    o.body->SetMass(mass);
+    o.AddPart(std::make_unique<Body>());
+    o.GetPart<Body>()->SetType(type);
+    o.GetPart<Body>()->SetMass(mass);
     return o;
   }
   // Parts the public setters do not reach (one-way, friction, fixed rotation) come from files.
   SceneObject& Loaded(const std::string& name, Vector2 position, const nlohmann::json* body,
                       const nlohmann::json& box) {
     SceneObject& o = Object(name, position);
-    if (body) o.body = Body::Load(*body, "test");
-    o.box = Box::Load(box, "test");
+    if (body) o.AddPart(Body::Load(*body, "test"));
+    o.AddPart(Box::Load(box, "test"));
     return o;
   }
 
@@ -167,11 +167,11 @@ TEST_P(RestingLanding, LandingBodyReadsExactlyZeroFromItsEnterOn) {
   SceneObject& ground = Solid("Ground", {0, 0}, {10, 1});
   SceneObject& crate =
       Crate("Crate", {0, 0.5f + 0.375f + c.dropHeight}, {0.6f, 0.75f}, BodyType::Dynamic, c.mass);
-  if (c.climberForce) crate.body->SetGravityScale(0);
+  if (c.climberForce) crate.GetPart<Body>()->SetGravityScale(0);
   Place(ground);
   Place(crate);
   auto push = [&] {
-    if (c.climberForce) crate.body->AddForce({0, -110.0f * c.mass});
+    if (c.climberForce) crate.GetPart<Body>()->AddForce({0, -110.0f * c.mass});
   };
 
   const PhysicsEvent* landed = nullptr;
@@ -180,10 +180,10 @@ TEST_P(RestingLanding, LandingBodyReadsExactlyZeroFromItsEnterOn) {
     landed = FindEnter(events = Step(1, push), crate, ground);
   ASSERT_NE(landed, nullptr);
   EXPECT_EQ(NormalFor(*landed, crate), Vector2(0, 1));
-  EXPECT_EQ(crate.body->Velocity().y, 0.0f);
+  EXPECT_EQ(crate.GetPart<Body>()->Velocity().y, 0.0f);
   for (int i = 0; i < 60; ++i) {
     EXPECT_TRUE(Step(1, push).empty());
-    ASSERT_EQ(crate.body->Velocity().y, 0.0f) << "step " << i << " after landing";
+    ASSERT_EQ(crate.GetPart<Body>()->Velocity().y, 0.0f) << "step " << i << " after landing";
   }
   EXPECT_NEAR(crate.Position().y, 0.5f + 0.375f + kRestGap, kRestSlack);
 }
@@ -208,7 +208,7 @@ TEST_F(PhysicsResting, RestingOnAStackOrAMovingPlatformReadsTheSupportsSpeed) {
   SceneObject& lift = Crate("Lift", {5, 1}, {2, 0.2f}, BodyType::Kinematic);
   SceneObject& rider = Crate("Rider", {5, 2}, {0.6f, 0.75f}, BodyType::Dynamic, 1.3f);
   for (SceneObject* o : {&ground, &lower, &upper, &lift, &rider}) Place(*o);
-  lift.body->SetVelocity({0, 0.7f});
+  lift.GetPart<Body>()->SetVelocity({0, 0.7f});
 
   bool upperLanded = false;
   bool riderLanded = false;
@@ -217,10 +217,10 @@ TEST_F(PhysicsResting, RestingOnAStackOrAMovingPlatformReadsTheSupportsSpeed) {
     upperLanded |= FindEnter(events, upper, lower) != nullptr;
     riderLanded |= FindEnter(events, rider, lift) != nullptr;
     if (upperLanded) {
-      ASSERT_EQ(upper.body->Velocity().y, 0.0f) << "step " << i;
+      ASSERT_EQ(upper.GetPart<Body>()->Velocity().y, 0.0f) << "step " << i;
     }
     if (riderLanded) {
-      ASSERT_EQ(rider.body->Velocity().y, 0.7f) << "step " << i;
+      ASSERT_EQ(rider.GetPart<Body>()->Velocity().y, 0.7f) << "step " << i;
     }
   }
   EXPECT_TRUE(upperLanded);
@@ -243,8 +243,8 @@ TEST_F(PhysicsResting, SideAndUndersideContactsReadNonZero) {
       SceneObject& crate = Crate("Jumper", {x, 1.5f}, {0.6f, 0.75f}, BodyType::Dynamic, mass);
       Place(ceiling);
       Place(crate);
-      if (climber) crate.body->SetGravityScale(0);
-      crate.body->SetVelocity({0, climber ? 16.0f : 8.0f});
+      if (climber) crate.GetPart<Body>()->SetGravityScale(0);
+      crate.GetPart<Body>()->SetVelocity({0, climber ? 16.0f : 8.0f});
       jumpers.push_back({&crate, &ceiling, climber});
     }
   }
@@ -253,32 +253,32 @@ TEST_F(PhysicsResting, SideAndUndersideContactsReadNonZero) {
   SceneObject& hanger = Crate("Hanger", {-8, 2}, {0.6f, 0.6f});
   SceneObject& lid = Crate("Lid", {-8, 3.5f}, {2, 0.2f}, BodyType::Kinematic);
   for (SceneObject* o : {&wall, &faller, &hanger, &lid}) Place(*o);
-  faller.body->SetVelocity({4, 0});
-  hanger.body->SetGravityScale(0);
-  lid.body->SetVelocity({0, -3});
+  faller.GetPart<Body>()->SetVelocity({4, 0});
+  hanger.GetPart<Body>()->SetGravityScale(0);
+  lid.GetPart<Body>()->SetVelocity({0, -3});
 
   int heard = 0;
   for (int i = 0; i < 50; ++i) {
     const auto events = Step(1, [&] {
       for (const Jumper& j : jumpers)
-        if (j.climber) j.crate->body->AddForce({0, -110.0f * j.crate->body->Mass()});
+        if (j.climber) j.crate->GetPart<Body>()->AddForce({0, -110.0f * j.crate->GetPart<Body>()->Mass()});
     });
     for (const Jumper& j : jumpers) {
       if (const auto* e = FindEnter(events, *j.crate, *j.ceiling)) {
         ++heard;
         EXPECT_EQ(NormalFor(*e, *j.crate), Vector2(0, -1));
-        EXPECT_LT(j.crate->body->Velocity().y, 0.0f) << "mass " << j.crate->body->Mass();
+        EXPECT_LT(j.crate->GetPart<Body>()->Velocity().y, 0.0f) << "mass " << j.crate->GetPart<Body>()->Mass();
       }
     }
     if (const auto* e = FindEnter(events, faller, wall)) {
       ++heard;
       EXPECT_EQ(NormalFor(*e, faller), Vector2(-1, 0));
-      EXPECT_LT(faller.body->Velocity().y, -0.05f);  // friction with the wall slowed it
+      EXPECT_LT(faller.GetPart<Body>()->Velocity().y, -0.05f);  // friction with the wall slowed it
     }
     if (const auto* e = FindEnter(events, hanger, lid)) {
       ++heard;
       EXPECT_EQ(NormalFor(*e, hanger), Vector2(0, -1));
-      EXPECT_NEAR(hanger.body->Velocity().y, -3.0f, 1e-3f);
+      EXPECT_NEAR(hanger.GetPart<Body>()->Velocity().y, -3.0f, 1e-3f);
     }
   }
   EXPECT_EQ(heard, 6);
@@ -313,7 +313,7 @@ TEST_P(OneWayJump, PassesUpAndLandsOnlyFromAbove) {
   SceneObject& crate = Crate("Crate", {0, 0.5f + 0.375f + kRestGap}, {0.6f, 0.75f});
   Place(crate);
   Step(5);
-  crate.body->SetVelocity({0, c.speed});
+  crate.GetPart<Body>()->SetVelocity({0, c.speed});
 
   float apexBottom = 0;
   int landings = 0;
@@ -323,7 +323,7 @@ TEST_P(OneWayJump, PassesUpAndLandsOnlyFromAbove) {
     if (const auto* e = FindEnter(events, crate, platform_)) {
       ++landings;
       EXPECT_EQ(NormalFor(*e, crate), Vector2(0, 1));
-      EXPECT_EQ(crate.body->Velocity().y, 0.0f);
+      EXPECT_EQ(crate.GetPart<Body>()->Velocity().y, 0.0f);
     }
   }
   EXPECT_EQ(landings, c.landsOnPlatform ? 1 : 0) << "highest bottom " << apexBottom;
@@ -345,7 +345,7 @@ class OneWayFall : public PhysicsOneWay, public ::testing::WithParamInterface<fl
 TEST_P(OneWayFall, FastFallLandsOnAThinPlatform) {
   SceneObject& crate = Crate("Crate", {0, 6}, {0.6f, 0.75f});
   Place(crate);
-  crate.body->SetVelocity({0, -GetParam()});
+  crate.GetPart<Body>()->SetVelocity({0, -GetParam()});
   const auto events = Step(40);
   EXPECT_EQ(Count(events, Kind::CollisionEnter, crate, platform_), 1);
   EXPECT_EQ(Count(events, Kind::CollisionEnter, crate, ground_), 0);
@@ -380,11 +380,11 @@ TEST_P(TriggerMovers, ReportEveryOverlapBeginAndEnd) {
                            : Solid("Mover", {-3, 5}, moverSize);
   const bool bySpeed = c.mover == Mover::KinematicBySpeed || c.mover == Mover::DynamicBySpeed;
   if (c.mover != Mover::BoxByCode && c.mover != Mover::TriggerByCode) {
-    mover.body = std::make_unique<Body>();
-    mover.body->SetType(c.mover == Mover::StaticByCode     ? BodyType::Static
+    mover.AddPart(std::make_unique<Body>());
+    mover.GetPart<Body>()->SetType(c.mover == Mover::StaticByCode     ? BodyType::Static
                         : c.mover == Mover::DynamicBySpeed ? BodyType::Dynamic
                                                            : BodyType::Kinematic);
-    mover.body->SetGravityScale(0);
+    mover.GetPart<Body>()->SetGravityScale(0);
   }
   Place(area);
   Place(mover);
@@ -395,7 +395,7 @@ TEST_P(TriggerMovers, ReportEveryOverlapBeginAndEnd) {
   for (int i = 0; i < 120; ++i) {
     const float speed = i < 60 ? 5.0f : -5.0f;
     if (bySpeed) {
-      mover.body->SetVelocity({speed, 0});
+      mover.GetPart<Body>()->SetVelocity({speed, 0});
     } else {
       Move(mover, mover.Position() + Vector2(speed * kStep, 0));
     }
@@ -414,7 +414,7 @@ TEST_P(TriggerMovers, ReportEveryOverlapBeginAndEnd) {
   EXPECT_EQ(exits, 2);
   // No collision response: a solver-moved body kept its speed through the area.
   if (bySpeed) {
-    EXPECT_EQ(mover.body->Velocity(), Vector2(-5, 0));
+    EXPECT_EQ(mover.GetPart<Body>()->Velocity(), Vector2(-5, 0));
   }
 }
 
@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PhysicsTriggers, TriggersAndDisabledBoxesMakeNoCollision) {
   SceneObject& area = Trigger("Area", {0, 0}, {4, 4});
   SceneObject& off = Solid("Off", {5, 0}, {4, 1});
-  off.box->SetEnabled(false);
+  off.GetPart<Box>()->SetEnabled(false);
   SceneObject& throughArea = Crate("ThroughArea", {0, 3}, {1, 1});
   SceneObject& throughOff = Crate("ThroughOff", {5, 3}, {1, 1});
   SceneObject& free = Crate("Free", {10, 3}, {1, 1});
@@ -442,7 +442,7 @@ TEST_F(PhysicsTriggers, TriggersAndDisabledBoxesMakeNoCollision) {
   EXPECT_EQ(Count(events, Kind::TriggerExit, throughArea, area), 1);
   EXPECT_EQ(events.size(), 2u);
   for (SceneObject* crate : {&throughArea, &throughOff}) {
-    EXPECT_EQ(crate->body->Velocity(), free.body->Velocity()) << crate->Name();
+    EXPECT_EQ(crate->GetPart<Body>()->Velocity(), free.GetPart<Body>()->Velocity()) << crate->Name();
     EXPECT_EQ(crate->Position().y, free.Position().y) << crate->Name();
   }
 }
@@ -519,9 +519,9 @@ TEST_P(TriggerSweepStart, IsWhereTheStepBeforeLeftIt) {
   const SweepStartCase& c = GetParam();
   SceneObject& wall = Solid("Wall", {0, 0}, {0.2f, 4});
   SceneObject& trigger = Trigger("Trigger", {-1, 0}, {0.5f, 0.5f});
-  trigger.body = std::make_unique<Body>();
-  trigger.body->SetType(BodyType::Static);
-  trigger.body->SetGravityScale(0);
+  trigger.AddPart(std::make_unique<Body>());
+  trigger.GetPart<Body>()->SetType(BodyType::Static);
+  trigger.GetPart<Body>()->SetGravityScale(0);
   Place(wall);
   if (!c.newInTheWorld) Place(trigger);
   ASSERT_TRUE(Step(2).empty());
@@ -546,29 +546,29 @@ INSTANTIATE_TEST_SUITE_P(
                        }},
         SweepStartCase{"StaticTurnedKinematic", true,
                        [](PhysicsScene&, SceneObject& t) {
-                         t.body->SetType(BodyType::Kinematic);
-                         t.body->SetVelocity({90, 0});
+                         t.GetPart<Body>()->SetType(BodyType::Kinematic);
+                         t.GetPart<Body>()->SetVelocity({90, 0});
                        }},
         SweepStartCase{"StaticMovedThenTurnedDynamic", true,
                        [](PhysicsScene& s, SceneObject& t) {
                          s.Move(t, {0.8f, 0});
-                         t.body->SetType(BodyType::Dynamic);
-                         t.body->SetVelocity({10, 0});
+                         t.GetPart<Body>()->SetType(BodyType::Dynamic);
+                         t.GetPart<Body>()->SetVelocity({10, 0});
                        }},
         SweepStartCase{"KinematicTurnedStaticThenMoved", true,
                        [](PhysicsScene& s, SceneObject& t) {
                          // Kinematic through the previous step, so it was collected there.
-                         t.body->SetType(BodyType::Kinematic);
+                         t.GetPart<Body>()->SetType(BodyType::Kinematic);
                          s.Step();
-                         t.body->SetType(BodyType::Static);
+                         t.GetPart<Body>()->SetType(BodyType::Static);
                          s.Move(t, {1, 0});
                        }},
         SweepStartCase{"KinematicPastTheWallTurnedStaticThenMovedAStepLater", false,
                        [](PhysicsScene& s, SceneObject& t) {
-                         t.body->SetType(BodyType::Kinematic);
-                         t.body->SetVelocity({90, 0});
+                         t.GetPart<Body>()->SetType(BodyType::Kinematic);
+                         t.GetPart<Body>()->SetVelocity({90, 0});
                          s.Step();  // to 0.8
-                         t.body->SetType(BodyType::Static);
+                         t.GetPart<Body>()->SetType(BodyType::Static);
                          s.Step();
                          s.Move(t, {1, 0});
                        }},
@@ -588,9 +588,9 @@ TEST_F(PhysicsTriggers, OverlapsEndWhenABoxStopsTakingPart) {
   ASSERT_EQ(Count(Step(), Kind::TriggerEnter, area, visitor), 1);
 
   const std::vector<std::pair<const char*, std::function<void(bool)>>> toggles = {
-      {"area disabled", [&](bool on) { area.box->SetEnabled(on); }},
-      {"visitor disabled", [&](bool on) { visitor.box->SetEnabled(on); }},
-      {"area made solid", [&](bool on) { area.box->SetTrigger(on); }},
+      {"area disabled", [&](bool on) { area.GetPart<Box>()->SetEnabled(on); }},
+      {"visitor disabled", [&](bool on) { visitor.GetPart<Box>()->SetEnabled(on); }},
+      {"area made solid", [&](bool on) { area.GetPart<Box>()->SetTrigger(on); }},
   };
   for (const auto& [what, toggle] : toggles) {
     toggle(false);
@@ -616,11 +616,11 @@ TEST_F(PhysicsTriggers, OverlapsEndWhenABoxStopsTakingPart) {
 TEST_F(PhysicsTransform, MovingADynamicBodyByCodeKeepsItsSpeed) {
   SceneObject& crate = Crate("Crate", {0, 0}, {1, 1});
   Place(crate);
-  crate.body->SetGravityScale(0);
-  crate.body->SetVelocity({1, 0});
+  crate.GetPart<Body>()->SetGravityScale(0);
+  crate.GetPart<Body>()->SetVelocity({1, 0});
   Move(crate, {5, 5});
   Step();
-  EXPECT_EQ(crate.body->Velocity(), Vector2(1, 0));
+  EXPECT_EQ(crate.GetPart<Body>()->Velocity(), Vector2(1, 0));
   EXPECT_NEAR(crate.Position().x, 5.02f, 1e-5f);
   EXPECT_EQ(crate.Position().y, 5.0f);
 }
@@ -669,7 +669,7 @@ TEST_P(FollowCarriers, ChildColliderGoesWhereItsObjectGoes) {
     const Vector2 size{childSize.x * std::fabs(scale.x), childSize.y * std::fabs(scale.y)};
     for (size_t k = 0; k < probes.size(); ++k) {
       SceneObject& probe = *probes[k];
-      const bool now = Overlapping(child.Position(), size, probe.Position(), probe.box->Size());
+      const bool now = Overlapping(child.Position(), size, probe.Position(), probe.GetPart<Box>()->Size());
       EXPECT_EQ(Count(events, Kind::TriggerEnter, child, probe), now && !inside[k] ? 1 : 0)
           << "step " << i << " probe " << k;
       EXPECT_EQ(Count(events, Kind::TriggerExit, child, probe), !now && inside[k] ? 1 : 0)
@@ -699,11 +699,11 @@ TEST_F(PhysicsTransform, BoxOffsetAndSizeChangesMoveTheCollider) {
   Place(area);
   Place(box);
   EXPECT_TRUE(Step().empty());
-  box.box->SetOffset({2.2f, 0});
+  box.GetPart<Box>()->SetOffset({2.2f, 0});
   EXPECT_EQ(Count(Step(), Kind::TriggerEnter, area, box), 1);
-  box.box->SetOffset({0, 0});
+  box.GetPart<Box>()->SetOffset({0, 0});
   EXPECT_EQ(Count(Step(), Kind::TriggerExit, area, box), 1);
-  box.box->SetSize({5.2f, 1});
+  box.GetPart<Box>()->SetSize({5.2f, 1});
   EXPECT_EQ(Count(Step(), Kind::TriggerEnter, area, box), 1);
 }
 
@@ -717,7 +717,7 @@ TEST_F(PhysicsTransform, ResizingOrRescalingUnderARestingBodyIsNoNewLanding) {
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"ground resized",
        [&] {
-         ground.box->SetSize({12, 1});
+         ground.GetPart<Box>()->SetSize({12, 1});
        }},
       {"ground rescaled",
        [&] {
@@ -726,17 +726,17 @@ TEST_F(PhysicsTransform, ResizingOrRescalingUnderARestingBodyIsNoNewLanding) {
        }},
       {"crate resized",
        [&] {
-         crate.box->SetSize({0.5f, 0.75f});
+         crate.GetPart<Box>()->SetSize({0.5f, 0.75f});
        }},
       {"crate offset",
        [&] {
-         crate.box->SetOffset({0.1f, 0});
+         crate.GetPart<Box>()->SetOffset({0.1f, 0});
        }},
   };
   for (const auto& [what, change] : changes) {
     change();
     EXPECT_TRUE(Step(5).empty()) << what;
-    EXPECT_EQ(crate.body->Velocity(), Vector2(0, 0)) << what;
+    EXPECT_EQ(crate.GetPart<Body>()->Velocity(), Vector2(0, 0)) << what;
   }
 }
 
@@ -744,18 +744,18 @@ TEST_F(PhysicsTransform, ResizingOrRescalingUnderARestingBodyIsNoNewLanding) {
 
 TEST_F(PhysicsLifetime, RemovedBodyLeavesTheWorldAndComesBackWithItsSpeed) {
   SceneObject& crate = Crate("Crate", {0, 0}, {1, 1});
-  crate.body->SetGravityScale(0);
+  crate.GetPart<Body>()->SetGravityScale(0);
   Place(crate);
   Place(crate);  // announcements may repeat
   EXPECT_EQ(world_.BodyCount(), 1);
-  crate.body->SetVelocity({2, 0});
-  Step(1, [&] { crate.body->AddForce({50, 0}); });
-  const Vector2 speed = crate.body->Velocity();
+  crate.GetPart<Body>()->SetVelocity({2, 0});
+  Step(1, [&] { crate.GetPart<Body>()->AddForce({50, 0}); });
+  const Vector2 speed = crate.GetPart<Body>()->Velocity();
   ASSERT_NEAR(speed.x, 3.0f, 1e-5f);
   Deactivate(crate);
   world_.Remove(crate);
   EXPECT_EQ(world_.BodyCount(), 0);
-  EXPECT_EQ(crate.body->Velocity(), speed);
+  EXPECT_EQ(crate.GetPart<Body>()->Velocity(), speed);
   const Vector2 parked = crate.Position();
   Step(10);
   EXPECT_EQ(crate.Position(), parked);
@@ -765,7 +765,7 @@ TEST_F(PhysicsLifetime, RemovedBodyLeavesTheWorldAndComesBackWithItsSpeed) {
   Step(10);
   EXPECT_NEAR(crate.Position().x, parked.x + 0.6f, 1e-4f);
   Deactivate(crate);
-  crate.body->SetVelocity({0, 3});  // kept while inactive
+  crate.GetPart<Body>()->SetVelocity({0, 3});  // kept while inactive
   Activate(crate);
   Step(10);
   EXPECT_NEAR(crate.Position().y, parked.y + 0.6f, 1e-4f);
@@ -799,8 +799,8 @@ TEST_F(PhysicsLifetime, DestroyingAnObjectOrTheWorldFirstLeavesNothingDangling) 
   SceneObject& area = Trigger("Area", {0, 0}, {4, 4});
   Place(area);
   auto doomed = std::make_unique<SceneObject>(nextId_++, "Doomed");
-  doomed->box = std::make_unique<Box>();
-  doomed->body = std::make_unique<Body>();
+  doomed->AddPart(std::make_unique<Box>());
+  doomed->AddPart(std::make_unique<Body>());
   world_.Add(*doomed);
   ASSERT_EQ(Count(Step(), Kind::TriggerEnter, area, *doomed), 1);
   doomed.reset();
@@ -810,11 +810,11 @@ TEST_F(PhysicsLifetime, DestroyingAnObjectOrTheWorldFirstLeavesNothingDangling) 
   auto world = std::make_unique<PhysicsWorld>();
   SceneObject& crate = Crate("Crate", {0, 0}, {1, 1});
   world->Add(crate);
-  crate.body->SetVelocity({1, 2});
+  crate.GetPart<Body>()->SetVelocity({1, 2});
   world.reset();
-  EXPECT_EQ(crate.body->Velocity(), Vector2(1, 2));
-  crate.body->AddForce({1, 1});
-  crate.box->SetSize({2, 2});
+  EXPECT_EQ(crate.GetPart<Body>()->Velocity(), Vector2(1, 2));
+  crate.GetPart<Body>()->AddForce({1, 1});
+  crate.GetPart<Box>()->SetSize({2, 2});
   world_.Add(crate);
   EXPECT_EQ(world_.BodyCount(), 2);
 }
@@ -833,8 +833,8 @@ class BodyTypes : public PhysicsTest, public ::testing::WithParamInterface<TypeC
 TEST_P(BodyTypes, MoveByTheirKind) {
   SceneObject& o = Crate("Body", {0, 0}, {1, 1}, GetParam().type);
   Place(o);
-  o.body->SetVelocity({1, 0});
-  Step(10, [&] { o.body->AddForce({0, 50}); });
+  o.GetPart<Body>()->SetVelocity({1, 0});
+  Step(10, [&] { o.GetPart<Body>()->AddForce({0, 50}); });
   EXPECT_NEAR(o.Position().x, GetParam().after.x, 1e-4f);
   EXPECT_NEAR(o.Position().y, GetParam().after.y, 1e-3f);
 }
@@ -850,14 +850,14 @@ TEST_F(PhysicsBodies, TypeChangesAtRunTime) {
   SceneObject& climber = Crate("Climber", {0, 5}, {0.6f, 0.75f});
   Place(climber);
   Step(10);
-  climber.body->SetType(BodyType::Static);  // captured
-  EXPECT_EQ(climber.body->Velocity(), Vector2(0, 0));
+  climber.GetPart<Body>()->SetType(BodyType::Static);  // captured
+  EXPECT_EQ(climber.GetPart<Body>()->Velocity(), Vector2(0, 0));
   const Vector2 held = climber.Position();
-  Step(10, [&] { climber.body->AddForce({0, -100}); });
+  Step(10, [&] { climber.GetPart<Body>()->AddForce({0, -100}); });
   EXPECT_EQ(climber.Position(), held);
-  climber.body->SetType(BodyType::Dynamic);
+  climber.GetPart<Body>()->SetType(BodyType::Dynamic);
   Step(1);
-  EXPECT_FLOAT_EQ(climber.body->Velocity().y, -9.81f * kStep);
+  EXPECT_FLOAT_EQ(climber.GetPart<Body>()->Velocity().y, -9.81f * kStep);
 }
 
 TEST_F(PhysicsBodies, MassIsExactWhateverTheBoxSize) {
@@ -865,23 +865,23 @@ TEST_F(PhysicsBodies, MassIsExactWhateverTheBoxSize) {
     std::vector<SceneObject*> crates;
     for (Vector2 size : {Vector2(0.6f, 0.75f), Vector2(1, 1), Vector2(0.3f, 2.7f)}) {
       crates.push_back(&Crate("Crate", {size.x * 10, 0}, size, BodyType::Dynamic, mass));
-      crates.back()->body->SetGravityScale(0);
+      crates.back()->GetPart<Body>()->SetGravityScale(0);
       Place(*crates.back());
     }
     SceneObject& shapeless = Object("Shapeless", {50, 0});
-    shapeless.body = std::make_unique<Body>();
-    shapeless.body->SetMass(mass);
-    shapeless.body->SetGravityScale(0);
+    shapeless.AddPart(std::make_unique<Body>());
+    shapeless.GetPart<Body>()->SetMass(mass);
+    shapeless.GetPart<Body>()->SetGravityScale(0);
     Place(shapeless);
     crates.push_back(&shapeless);
     Step(1, [&] {
-      for (SceneObject* c : crates) c->body->AddForce({3, 0});
-      for (SceneObject* c : crates) c->body->AddForce({4, 0});  // forces add up within a step
+      for (SceneObject* c : crates) c->GetPart<Body>()->AddForce({3, 0});
+      for (SceneObject* c : crates) c->GetPart<Body>()->AddForce({4, 0});  // forces add up within a step
     });
     Step(1);  // and end with it
-    EXPECT_FLOAT_EQ(crates[0]->body->Velocity().x, 7.0f / mass * kStep) << mass;
+    EXPECT_FLOAT_EQ(crates[0]->GetPart<Body>()->Velocity().x, 7.0f / mass * kStep) << mass;
     for (SceneObject* c : crates)
-      EXPECT_EQ(c->body->Velocity(), crates[0]->body->Velocity()) << mass;
+      EXPECT_EQ(c->GetPart<Body>()->Velocity(), crates[0]->GetPart<Body>()->Velocity()) << mass;
     for (SceneObject* c : crates) Deactivate(*c);
   }
 }
@@ -893,13 +893,13 @@ TEST_F(PhysicsBodies, GravityScaleAndWorldGravity) {
   std::vector<SceneObject*> crates;
   for (float scale : {0.0f, 1.0f, 2.5f}) {
     crates.push_back(&Crate("Crate", {scale * 10, 0}, {1, 1}));
-    crates.back()->body->SetGravityScale(scale);
+    crates.back()->GetPart<Body>()->SetGravityScale(scale);
     Place(*crates.back());
   }
   Step();
-  EXPECT_EQ(crates[0]->body->Velocity().y, 0.0f);
-  EXPECT_FLOAT_EQ(crates[1]->body->Velocity().y, -20 * kStep);
-  EXPECT_FLOAT_EQ(crates[2]->body->Velocity().y, -2.5f * 20 * kStep);
+  EXPECT_EQ(crates[0]->GetPart<Body>()->Velocity().y, 0.0f);
+  EXPECT_FLOAT_EQ(crates[1]->GetPart<Body>()->Velocity().y, -20 * kStep);
+  EXPECT_FLOAT_EQ(crates[2]->GetPart<Body>()->Velocity().y, -2.5f * 20 * kStep);
 }
 
 TEST_F(PhysicsBodies, FrictionStopsASlidingBody) {
@@ -910,12 +910,12 @@ TEST_F(PhysicsBodies, FrictionStopsASlidingBody) {
   SceneObject& onSlick =
       Loaded("OnSlick", {-5, -9.11f}, &body, {{"size", {0.6f, 0.75f}}, {"friction", 0}});
   for (SceneObject* o : {&rough, &slick, &onRough, &onSlick}) Place(*o);
-  onRough.body->SetVelocity({3, 0});
-  onSlick.body->SetVelocity({3, 0});
+  onRough.GetPart<Body>()->SetVelocity({3, 0});
+  onSlick.GetPart<Body>()->SetVelocity({3, 0});
   Step(100);
-  EXPECT_NEAR(onRough.body->Velocity().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(onRough.GetPart<Body>()->Velocity().x, 0.0f, 1e-5f);
   EXPECT_LT(onRough.Position().x, -3.5f);
-  EXPECT_NEAR(onSlick.body->Velocity().x, 3.0f, 1e-4f);
+  EXPECT_NEAR(onSlick.GetPart<Body>()->Velocity().x, 3.0f, 1e-4f);
 }
 
 // ---- The game's numbers ----
@@ -941,7 +941,7 @@ class PhysicsLayout : public PhysicsTest {
     return c;
   }
   std::vector<PhysicsEvent> Run(SceneObject& climber, int steps) {
-    return Step(steps, [&] { climber.body->AddForce({0, kFall}); });
+    return Step(steps, [&] { climber.GetPart<Body>()->AddForce({0, kFall}); });
   }
 
   SceneObject& ground_ = Solid("Ground", {0, kGroundTop - 0.5f}, {10, 1});
@@ -952,13 +952,13 @@ TEST_F(PhysicsLayout, ClimberStandsAtItsHeight) {
   SceneObject& climber = Climber(-1);
   Run(climber, 20);
   EXPECT_NEAR(climber.Position().y, kStand, 1e-3f);
-  EXPECT_EQ(climber.body->Velocity(), Vector2(0, 0));
+  EXPECT_EQ(climber.GetPart<Body>()->Velocity(), Vector2(0, 0));
 }
 
 TEST_F(PhysicsLayout, SideJumpLandsOnTheOtherLanesPlatformAndStays) {
   SceneObject& climber = Climber(-1);
   Run(climber, 10);
-  climber.body->SetVelocity({kSideSpeed, kJumpSpeed});
+  climber.GetPart<Body>()->SetVelocity({kSideSpeed, kJumpSpeed});
   float top = 0;
   const PhysicsEvent* landed = nullptr;
   std::vector<PhysicsEvent> events;
@@ -969,7 +969,7 @@ TEST_F(PhysicsLayout, SideJumpLandsOnTheOtherLanesPlatformAndStays) {
   }
   ASSERT_NE(landed, nullptr);
   EXPECT_EQ(NormalFor(*landed, climber), Vector2(0, 1));
-  EXPECT_EQ(climber.body->Velocity().y, 0.0f);
+  EXPECT_EQ(climber.GetPart<Body>()->Velocity().y, 0.0f);
   // Steps of 0.02 s rise 4.34, a little less than the continuous 32^2 / 220 = 4.65.
   EXPECT_NEAR(top - kStand, 4.34f, 0.02f);
   EXPECT_GE(climber.Position().x - -1.0f, 2.2f);
@@ -978,13 +978,13 @@ TEST_F(PhysicsLayout, SideJumpLandsOnTheOtherLanesPlatformAndStays) {
   EXPECT_TRUE(Run(climber, 100).empty());
   EXPECT_NEAR(climber.Position().x, landedX, 0.1f);
   EXPECT_NEAR(climber.Position().y, kStand + 3, 1e-3f);
-  EXPECT_EQ(climber.body->Velocity(), Vector2(0, 0));
+  EXPECT_EQ(climber.GetPart<Body>()->Velocity(), Vector2(0, 0));
 }
 
 TEST_F(PhysicsLayout, StraightJumpPassesUpThroughThePlatformAndLandsOnIt) {
   SceneObject& climber = Climber(1);
   Run(climber, 10);
-  climber.body->SetVelocity({0, kJumpSpeed});
+  climber.GetPart<Body>()->SetVelocity({0, kJumpSpeed});
   const auto events = Run(climber, 100);
   EXPECT_EQ(Count(events, Kind::CollisionEnter, climber, platform_), 1);
   EXPECT_EQ(Count(events, Kind::CollisionEnter, climber, ground_), 0);
@@ -996,13 +996,13 @@ TEST_F(PhysicsLayout, ClimberTurnedTriggerFallsThroughAndLandsBelowOnceSolid) {
   Move(climber, {1, kStand + 3.2f});
   ASSERT_EQ(Count(Run(climber, 30), Kind::CollisionEnter, climber, platform_), 1);
 
-  climber.box->SetTrigger(true);
+  climber.GetPart<Box>()->SetTrigger(true);
   auto events = Run(climber, 3);
   EXPECT_EQ(Count(events, Kind::TriggerEnter, climber, platform_), 1);
   // Solid again while still in the platform: the one-way rule lets it go on down.
   ASSERT_LT(climber.Position().y - 0.375f, kGroundTop + 3);
   ASSERT_GT(climber.Position().y + 0.375f, kGroundTop + 3 - 0.2f);
-  climber.box->SetTrigger(false);
+  climber.GetPart<Box>()->SetTrigger(false);
   events = Run(climber, 60);
   EXPECT_EQ(Count(events, Kind::TriggerExit, climber, platform_), 1);
   EXPECT_EQ(Count(events, Kind::CollisionEnter, climber, platform_), 0);
@@ -1025,7 +1025,7 @@ std::vector<float> TraceOfAScene() {
   for (SceneObject* c : crates) sim.Place(*c);
   std::vector<float> trace;
   for (int i = 0; i < 150; ++i) {
-    if (i == 20) crates[0]->body->SetVelocity({2, 14});
+    if (i == 20) crates[0]->GetPart<Body>()->SetVelocity({2, 14});
     for (const auto& e : sim.Step())
       trace.insert(trace.end(), {static_cast<float>(e.kind), static_cast<float>(e.a->Id()),
                                  static_cast<float>(e.b->Id()), e.normal.x, e.normal.y});

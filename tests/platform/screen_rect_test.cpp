@@ -11,7 +11,7 @@ namespace {
 
 std::unique_ptr<SceneObject> CanvasObject(int id, Vector2 anchor, Vector2 size, Vector2 position) {
   auto o = std::make_unique<SceneObject>(id, "o" + std::to_string(id));
-  o->rect = ScreenRect::Load({{"anchor", {anchor.x, anchor.y}}, {"size", {size.x, size.y}}}, "test");
+  o->AddPart(ScreenRect::Load({{"anchor", {anchor.x, anchor.y}}, {"size", {size.x, size.y}}}, "test"));
   o->SetLocalPosition(position);
   return o;
 }
@@ -47,13 +47,13 @@ TEST(ScreenRect, WideScreensLayTheCanvasOutOnTheirStage) {
   auto corner = CanvasObject(1, {1, 1}, {100, 100}, {-50, -50});
   EXPECT_FLOAT_EQ(ScreenRect::Resolve(*corner, wide).x + ScreenRect::Resolve(*corner, wide).w, stage.x + stage.w);
   auto fill = std::make_unique<SceneObject>(2, "dim");
-  fill->rect = ScreenRect::Load({{"size", {1080, 1920}}, {"fill", true}}, "test");
+  fill->AddPart(ScreenRect::Load({{"size", {1080, 1920}}, {"fill", true}}, "test"));
   const PixelRect all = ScreenRect::Resolve(*fill, wide);
   EXPECT_FLOAT_EQ(all.x, 0);
   EXPECT_FLOAT_EQ(all.w, 1920);
 
   auto aside = CanvasObject(3, {0.5f, 0.5f}, {400, 200}, {-1100, 0});  // slid out to the left
-  aside->button = Button::Load(nlohmann::json::object(), "test");
+  aside->AddPart(Button::Load(nlohmann::json::object(), "test"));
   const Vector2 pointer = ScreenRect::Resolve(*aside, wide).Centre();
   ASSERT_LT(pointer.x, stage.x);
   EXPECT_EQ(CanvasInput::HitTest({aside.get()}, pointer, wide), nullptr);

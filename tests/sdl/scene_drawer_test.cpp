@@ -50,14 +50,14 @@ TEST(SceneDrawer, PlacesSpritesThroughTheMainCamera) {
   const std::vector<Case> cases = {
       {"higher order in front of a later object, pivot at the corner", [](DrawerHarness&) {},
        {{318, 432, kRed}, {268, 432, kBlue}, {318, 382, kBlue}, {100, 720, kRed}, {150, 720, kGreen}}},
-      {"equal orders keep scene order", [](DrawerHarness& h) { h.Object("Front").sprite->SetOrder(0); },
+      {"equal orders keep scene order", [](DrawerHarness& h) { h.Object("Front").GetPart<Sprite>()->SetOrder(0); },
        {{318, 432, kGreen}}},
       {"flipX mirrors the art about its pivot",
-       [](DrawerHarness& h) { h.Object("Halves").sprite->SetFlipX(true); },
+       [](DrawerHarness& h) { h.Object("Halves").GetPart<Sprite>()->SetFlipX(true); },
        {{60, 720, kRed}, {10, 720, kGreen}, {100, 720, kBlue}}},
       {"flipX and a negative scale cancel out",
        [](DrawerHarness& h) {
-         h.Object("Halves").sprite->SetFlipX(true);
+         h.Object("Halves").GetPart<Sprite>()->SetFlipX(true);
          h.Object("Halves").SetLocalScale({-1, 1});
        },
        {{100, 720, kRed}, {150, 720, kGreen}}},
@@ -66,7 +66,7 @@ TEST(SceneDrawer, PlacesSpritesThroughTheMainCamera) {
        {{60, 720, kRed}, {10, 720, kGreen}, {100, 720, kBlue}}},
       {"scale grows from the pivot", [](DrawerHarness& h) { h.Object("Halves").SetLocalScale({2, 2}); },
        {{100, 600, kRed}, {250, 600, kGreen}, {100, 570, kBlue}}},
-      {"colour and opacity tint", [](DrawerHarness& h) { h.Object("Halves").sprite->SetColor({1, 1, 1, 0.5f}); },
+      {"colour and opacity tint", [](DrawerHarness& h) { h.Object("Halves").GetPart<Sprite>()->SetColor({1, 1, 1, 0.5f}); },
        {{100, 720, 0x800080}}},
       {"the camera's position moves the view",
        [](DrawerHarness& h) { h.Object("Main Camera").SetPosition({1, 3}); },
@@ -108,7 +108,7 @@ TEST(SceneDrawer, ShowsOnlySceneryBesideTheStage) {
   DrawerHarness h("World", {1280, 960});
   h.Object("Front").SetPosition({-4, 3});
   ExpectPixels(h.Draw(1280, 960), {{300, 432, Beside(kBlue)}, {700, 432, kGreen}}, "a figure beside the stage");
-  h.Object("Front").sprite->SetRepeatX(true);
+  h.Object("Front").GetPart<Sprite>()->SetRepeatX(true);
   ExpectPixels(h.Draw(1280, 960),
                {{300, 432, Beside(kRed)}, {1, 432, Beside(kRed)}, {1278, 432, Beside(kRed)}, {500, 432, kRed},
                 {300, 300, Beside(kBlue)}},
@@ -137,7 +137,7 @@ TEST(SceneDrawer, LeavesOutOnlyWhatCannotShow) {
   auto cover = [](DrawerHarness& h, const std::string& image, float scale = 12) {
     h.Object("Front").SetPosition({-7, -3});
     h.Object("Front").SetLocalScale({scale, scale});
-    h.Object("Front").sprite->SetImage(image);
+    h.Object("Front").GetPart<Sprite>()->SetImage(image);
   };
   const std::vector<Case> cases = {
       {"an opaque sprite over the whole view hides all under it", {540, 960},
@@ -148,7 +148,7 @@ TEST(SceneDrawer, LeavesOutOnlyWhatCannotShow) {
       {"a see-through colour hides nothing", {540, 960},
        [&](DrawerHarness& h) {
          cover(h, "block:red");
-         h.Object("Front").sprite->SetColor({1, 1, 1, 0.99f});
+         h.Object("Front").GetPart<Sprite>()->SetColor({1, 1, 1, 0.99f});
        },
        3, {}},
       {"a sprite hides only what lies wholly under it", {540, 960},
@@ -156,11 +156,11 @@ TEST(SceneDrawer, LeavesOutOnlyWhatCannotShow) {
       {"a sprite hides one of its size under it", {540, 960}, [](DrawerHarness&) {}, 2,
        {{318, 432, kRed}, {100, 720, kRed}}},
       {"a sprite with no opacity is not drawn", {540, 960},
-       [](DrawerHarness& h) { h.Object("Front").sprite->SetColor({1, 1, 1, 0}); }, 2, {{318, 432, kGreen}}},
+       [](DrawerHarness& h) { h.Object("Front").GetPart<Sprite>()->SetColor({1, 1, 1, 0}); }, 2, {{318, 432, kGreen}}},
       {"beside a wide screen's stage, repeated scenery under a figure still shows", {1280, 960},
        [&](DrawerHarness& h) {
          cover(h, "block:red");
-         h.Object("Halves").sprite->SetRepeatX(true);
+         h.Object("Halves").GetPart<Sprite>()->SetRepeatX(true);
        },
        2, {{640, 432, kRed}, {10, 720, Beside(kRed)}, {56, 720, Beside(kGreen)}}},
   };
@@ -186,23 +186,23 @@ TEST(SceneDrawer, DrawsFrameAfterFrameWhatANewDrawerDraws) {
   DrawerHarness h("World", {1280, 960});
   const std::vector<std::pair<std::string, std::function<void(SceneObject&, SceneObject&)>>> frames = {
       {"as loaded", [](SceneObject&, SceneObject&) {}},
-      {"a new picture", [](SceneObject& front, SceneObject&) { front.sprite->SetImage("block:holed"); }},
+      {"a new picture", [](SceneObject& front, SceneObject&) { front.GetPart<Sprite>()->SetImage("block:holed"); }},
       {"out of the view", [](SceneObject& front, SceneObject&) { front.SetPosition({0, 30}); }},
       {"a new picture out of the view",
-       [](SceneObject& front, SceneObject&) { front.sprite->SetImage("block:green"); }},
+       [](SceneObject& front, SceneObject&) { front.GetPart<Sprite>()->SetImage("block:green"); }},
       {"back in the view", [](SceneObject& front, SceneObject&) { front.SetPosition({1, 2}); }},
       {"scenery with a side frame", [](SceneObject&, SceneObject& back) {
-         back.sprite->SetRepeatX(true);
+         back.GetPart<Sprite>()->SetRepeatX(true);
          back.SetPosition({-1, 4});  // x 544..640, y 288..384 in the picture
        }},
       {"scenery whose picture has no side frame",
-       [](SceneObject&, SceneObject& back) { back.sprite->SetImage("block:red"); }},
+       [](SceneObject&, SceneObject& back) { back.GetPart<Sprite>()->SetImage("block:red"); }},
       {"and its side frame again",
-       [](SceneObject&, SceneObject& back) { back.sprite->SetImage("block:green"); }},
+       [](SceneObject&, SceneObject& back) { back.GetPart<Sprite>()->SetImage("block:green"); }},
       {"hidden, changed and shown", [&h](SceneObject& front, SceneObject&) {
          front.SetActive(false);
          h.DrawKept(1280, 960);
-         front.sprite->SetImage("block:red");
+         front.GetPart<Sprite>()->SetImage("block:red");
          front.SetActive(true);
        }},
   };
@@ -273,7 +273,7 @@ TEST(SceneDrawer, ShowsAPressedButtonAndAFocusedFieldsCaret) {
   engine.Focus(&h.Object("Field"));  // at time 0 the caret blinks on
   const int caret = ink();
   EXPECT_GT(caret, 0);
-  h.Object("Field").inputField->Type("ABC");
+  h.Object("Field").GetPart<InputField>()->Type("ABC");
   EXPECT_GT(ink(), caret + 50) << "typed text shows";
 }
 

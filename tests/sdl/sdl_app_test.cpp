@@ -118,7 +118,7 @@ TEST_F(SdlAppTest, TypingGoesIntoTheFocusedFieldWithinItsLimit) {
   text.type = SDL_TEXTINPUT;
   std::strcpy(text.text.text, "x");
   EXPECT_TRUE(editor.Handle(text));
-  EXPECT_EQ(field.inputField->Value(), "") << "nothing is focused";
+  EXPECT_EQ(field.GetPart<InputField>()->Value(), "") << "nothing is focused";
 
   engine.Focus(&field);
   SDL_Event editing{};
@@ -135,14 +135,14 @@ TEST_F(SdlAppTest, TypingGoesIntoTheFocusedFieldWithinItsLimit) {
   EXPECT_EQ(editor.Composition(), "");
   std::strcpy(text.text.text, "AB");
   editor.Handle(text);
-  EXPECT_EQ(field.inputField->Value(), "なまえA") << "four characters at most";
+  EXPECT_EQ(field.GetPart<InputField>()->Value(), "なまえA") << "four characters at most";
   EXPECT_TRUE(editor.Handle(backspace));
-  EXPECT_EQ(field.inputField->Value(), "なまえ");
+  EXPECT_EQ(field.GetPart<InputField>()->Value(), "なまえ");
   SDL_Event enter = backspace;
   enter.key.keysym.sym = SDLK_RETURN;
   editor.Handle(enter);
   EXPECT_EQ(engine.FocusedField(), nullptr);
-  EXPECT_FALSE(field.inputField->Focused());
+  EXPECT_FALSE(field.GetPart<InputField>()->Focused());
 }
 
 }  // namespace

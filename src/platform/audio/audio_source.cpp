@@ -4,8 +4,23 @@
 
 #include "platform/audio/audio_out.h"
 #include "platform/base/json_reader.h"
+#include "platform/base/load_error.h"
+#include "platform/scene/part_assets.h"
 
 namespace sky {
+
+namespace {
+// A source's clip must be one of the game's sounds.
+std::unique_ptr<Part> ReadAudio(const nlohmann::json& part, const std::string& where,
+                                PartAssets& assets, SceneObject&) {
+  auto audio = AudioSource::Load(part, where);
+  if (audio->Clip().IsSet() && !assets.ClipExists(audio->Clip().name))
+    throw LoadError(where + ", audio.clip: no sound '" + audio->Clip().name + "'");
+  return audio;
+}
+}  // namespace
+
+const PartKind AudioSource::kKind{{.key = "audio", .order = 100, .read = ReadAudio}};
 
 std::unique_ptr<AudioSource> AudioSource::Load(const nlohmann::json& part,
                                                const std::string& where) {

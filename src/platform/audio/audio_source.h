@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/scene/fields.h"
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 
 namespace sky {
 
@@ -12,8 +14,11 @@ class AudioOut;
 
 // A sound source on a scene object: a volume, one-shot plays that mix, and an optional looping
 // clip (music) that follows the volume while it plays.
-class AudioSource {
+class AudioSource : public Part {
  public:
+  // The kind of the "audio" of a scene file's objects.
+  static const PartKind kKind;
+
   // Scene file part: {"clip": "bgm", "volume": 1, "loop": false, "playOnStart": false}.
   static std::unique_ptr<AudioSource> Load(const nlohmann::json& part, const std::string& where);
   AudioSource() = default;

@@ -37,6 +37,12 @@ void JsonReader::OnlyKeys(std::initializer_list<const char*> known) const {
   }
 }
 
+void JsonReader::OnlyKeys(const std::vector<std::string>& known) const {
+  for (const auto& [key, value] : part_.items())
+    if (std::find(known.begin(), known.end(), key) == known.end())
+      throw LoadError(where_ + "." + key + ": unknown field");
+}
+
 bool JsonReader::Has(const char* key) const { return Get(key) != nullptr; }
 
 const nlohmann::json* JsonReader::Get(const char* key) const {

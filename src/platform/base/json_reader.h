@@ -1,6 +1,7 @@
 #pragma once
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,7 @@ class JsonReader {
 
   // Throws for keys of the part that are not in `known`.
   void OnlyKeys(std::initializer_list<const char*> known) const;
+  void OnlyKeys(const std::vector<std::string>& known) const;
   bool Has(const char* key) const;
 
   float Float(const char* key, float fallback) const;

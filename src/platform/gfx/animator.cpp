@@ -1,11 +1,51 @@
 #include "platform/gfx/animator.h"
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
+#include "platform/base/json_reader.h"
+#include "platform/base/load_error.h"
+#include "platform/scene/part_assets.h"
 #include "platform/scene/scene_object.h"
 
 namespace sky {
+
+namespace {
+// The controller named by an "animator" part, read from assets/anim once per loader and shared
+// by every animator that names it.
+std::shared_ptr<const AnimatorController> Controller(const std::string& name, const std::string& where,
+                                                     PartAssets& assets) {
+  std::shared_ptr<const void>& shared = assets.Shared("anim/" + name);
+  if (shared) return std::static_pointer_cast<const AnimatorController>(shared);
+  if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos)
+    throw LoadError(where + ", animator.controller: '" + name + "' is not a controller name");
+  const std::filesystem::path path = assets.AssetsDir() / "anim" / (name + ".json");
+  if (!std::filesystem::exists(path))
+    throw LoadError(where + ", animator.controller: no file assets/anim/" + name + ".json");
+  try {
+    auto controller = AnimatorController::LoadFile(path);
+    shared = controller;
+    return controller;
+  } catch (const LoadError& e) {
+    throw LoadError(where + ", animator.controller: " + e.what());
+  }
+}
+
+// Scene file part: {"controller": "rabbit"}, a file under assets/anim.
+std::unique_ptr<Part> ReadAnimator(const nlohmann::json& part, const std::string& where,
+                                   PartAssets& assets, SceneObject& object) {
+  JsonReader r(part, where + ", animator");
+  r.OnlyKeys({"controller"});
+  const std::string name = r.String("controller", "");
+  auto animator = std::make_unique<Animator>(Controller(name, where, assets));
+  animator->SetControllerName(name);
+  animator->Attach(object);
+  return animator;
+}
+}  // namespace
+
+const PartKind Animator::kKind{{.key = "animator", .order = 40, .read = ReadAnimator}};
 
 Animator::Animator(std::shared_ptr<const AnimatorController> controller)
     : controller_(std::move(controller)) {

@@ -5,6 +5,8 @@
 
 #include "platform/base/vector2.h"
 #include "platform/gfx/animator_controller.h"
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 
 namespace sky {
 
@@ -14,8 +16,11 @@ class Sprite;
 // Runs an AnimatorController for one object: named bool and trigger parameters choose the
 // state, and the state's frames are shown on the object's sprite or image. Once attached to
 // its object, a state's motion track moves that object (see AnimatorController).
-class Animator {
+class Animator : public Part {
  public:
+  // The kind of the "animator" of a scene file's objects.
+  static const PartKind kKind;
+
   explicit Animator(std::shared_ptr<const AnimatorController> controller);
 
   void SetBool(const std::string& name, bool value);

@@ -4,6 +4,8 @@
 
 namespace sky {
 
+const PartKind Camera::kKind{{.key = "camera", .order = 110, .read = &PartKind::ReadByLoad<Camera>}};
+
 std::unique_ptr<Camera> Camera::Load(const nlohmann::json& part, const std::string& where) {
   JsonReader r(part, where + ", camera");
   r.OnlyKeys({"height", "background"});

@@ -5,13 +5,18 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/vector2.h"
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 
 namespace sky {
 
 // A world-space picture: a frame of a pixel-art sheet ("sheet:frame", or "sheet" for its first
 // frame), drawn at the object's position and scale, in sorting order (higher in front).
-class Sprite {
+class Sprite : public Part {
  public:
+  // The kind of the "sprite" of a scene file's objects.
+  static const PartKind kKind;
+
   // Scene file part: {"image": "rabbit:idle", "flipX": false, "color": [r, g, b, a], "order": 0,
   // "repeatX": false}.
   static std::unique_ptr<Sprite> Load(const nlohmann::json& part, const std::string& where);

@@ -10,6 +10,8 @@
 
 namespace sky {
 
+const PartKind Body::kKind{{.key = "body", .order = 20, .read = &PartKind::ReadByLoad<Body>}};
+
 namespace {
 b2BodyType SolverType(BodyType type) {
   switch (type) {

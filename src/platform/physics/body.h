@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/vector2.h"
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 
 class b2Body;
 
@@ -17,8 +19,11 @@ enum class BodyType { Dynamic, Static, Kinematic };
 
 // The physics body of a scene object. Settings live here while the object is inactive; while it
 // is active in the hierarchy the world holds a matching solver body.
-class Body {
+class Body : public Part {
  public:
+  // The kind of the "body" of a scene file's objects.
+  static const PartKind kKind;
+
   Body() = default;
   ~Body();
   Body(const Body&) = delete;

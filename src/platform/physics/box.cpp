@@ -7,10 +7,11 @@
 #include <box2d/box2d.h>
 
 #include "platform/base/json_reader.h"
-#include "platform/scene/scene_object.h"
+#include "platform/base/load_error.h"
 #include "platform/physics/body.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/solver_data.h"
+#include "platform/scene/scene_object.h"
 
 namespace sky {
 
@@ -36,7 +37,21 @@ Vector2 ReadSize(const JsonReader& r, const nlohmann::json& part, Vector2 fallba
   return size;
 }
 
+// The physics places a box's corners in floats relative to its body: far off its object, a
+// small box would lose its area (and the solver stops the program).
+constexpr float kMaxBoxOffset = 1000.0f;
+
+std::unique_ptr<Part> ReadBox(const nlohmann::json& part, const std::string& where, PartAssets&,
+                              SceneObject&) {
+  auto box = Box::Load(part, where);
+  const Vector2 offset = box->Offset();
+  if (std::fabs(offset.x) > kMaxBoxOffset || std::fabs(offset.y) > kMaxBoxOffset)
+    throw LoadError(where + ", box.offset: farther than 1000 units from its object");
+  return box;
+}
 }  // namespace
+
+const PartKind Box::kKind{{.key = "box", .order = 30, .read = ReadBox}};
 
 Box::~Box() {
   if (!fixture_) return;
@@ -109,7 +124,7 @@ void Box::Rebuild(Vector2 scale) {
   b2Body* body = fixture_->GetBody();
   body->DestroyFixture(fixture_);
   Attach(world_, owner_, body, ownsBody_, scale);
-  if (owner_->body) owner_->body->FitMass();
+  if (owner_->GetPart<Body>()) owner_->GetPart<Body>()->FitMass();
 }
 
 void Box::ApplyFilter() {

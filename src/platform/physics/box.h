@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/vector2.h"
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 
 class b2Body;
 class b2Fixture;
@@ -17,8 +19,11 @@ class SceneObject;
 // The collision box of a scene object, axis aligned, centred at the object's position plus the
 // offset; its size and offset scale with the object's world scale. An object with a box and no
 // body is a static collider.
-class Box {
+class Box : public Part {
  public:
+  // The kind of the "box" of a scene file's objects.
+  static const PartKind kKind;
+
   Box() = default;
   ~Box();
   Box(const Box&) = delete;

@@ -41,8 +41,8 @@ PhysicsWorld::~PhysicsWorld() {
   // Objects that outlive the world keep their settings and velocity, and no dangling handle.
   for (b2Body* b = impl_->world.GetBodyList(); b; b = b->GetNext()) {
     SceneObject& object = *ObjectOf(*b);
-    if (object.body) object.body->Detach();
-    if (object.box) object.box->Detach();
+    if (object.GetPart<Body>()) object.GetPart<Body>()->Detach();
+    if (object.GetPart<Box>()) object.GetPart<Box>()->Detach();
   }
 }
 
@@ -53,17 +53,17 @@ void PhysicsWorld::SetGravity(Vector2 gravity) { impl_->world.SetGravity(ToSolve
 int PhysicsWorld::BodyCount() const { return impl_->world.GetBodyCount(); }
 
 void PhysicsWorld::Add(SceneObject& object) {
-  if ((!object.body && !object.box) || SolverBodyOf(object)) return;
+  if ((!object.GetPart<Body>() && !object.GetPart<Box>()) || SolverBodyOf(object)) return;
   b2Body* body = CreateSolverBody(object);
-  if (object.box) object.box->Attach(this, &object, body, !object.body, object.Scale());
-  if (object.body) object.body->FitMass();
+  if (object.GetPart<Box>()) object.GetPart<Box>()->Attach(this, &object, body, !object.GetPart<Body>(), object.Scale());
+  if (object.GetPart<Body>()) object.GetPart<Body>()->FitMass();
 }
 
 void PhysicsWorld::Remove(SceneObject& object) {
   b2Body* body = SolverBodyOf(object);
   if (!body) return;
-  if (object.body) object.body->Detach();
-  if (object.box) object.box->Detach();
+  if (object.GetPart<Body>()) object.GetPart<Body>()->Detach();
+  if (object.GetPart<Box>()) object.GetPart<Box>()->Detach();
   Discard(*body);
 }
 
@@ -81,8 +81,8 @@ void PhysicsWorld::Step(float dt, std::vector<PhysicsEvent>& events) {
 }
 
 b2Body* PhysicsWorld::SolverBodyOf(const SceneObject& object) const {
-  if (object.body && object.body->handle_) return object.body->handle_;
-  if (object.box && object.box->fixture_) return object.box->fixture_->GetBody();
+  if (object.GetPart<Body>() && object.GetPart<Body>()->handle_) return object.GetPart<Body>()->handle_;
+  if (object.GetPart<Box>() && object.GetPart<Box>()->fixture_) return object.GetPart<Box>()->fixture_->GetBody();
   return nullptr;
 }
 
@@ -93,12 +93,12 @@ b2Body* PhysicsWorld::CreateSolverBody(SceneObject& object) {
   def.fixedRotation = true;
   def.userData.pointer = reinterpret_cast<uintptr_t>(&object);
   b2Body* body = impl_->world.CreateBody(&def);
-  if (object.body) object.body->Attach(this, body);
+  if (object.GetPart<Body>()) object.GetPart<Body>()->Attach(this, body);
   return body;
 }
 
 void PhysicsWorld::Follow(SceneObject& object, b2Body& body) {
-  if (object.box && object.box->builtScale_ != object.Scale()) object.box->Rebuild(object.Scale());
+  if (object.GetPart<Box>() && object.GetPart<Box>()->builtScale_ != object.Scale()) object.GetPart<Box>()->Rebuild(object.Scale());
   const b2Vec2 position = ToSolver(object.Position());
   if (!(position == body.GetPosition())) body.SetTransform(position, body.GetAngle());
 }

@@ -10,7 +10,7 @@ SceneObject* ObjectOf(const b2Body& body) {
   return reinterpret_cast<SceneObject*>(const_cast<b2Body&>(body).GetUserData().pointer);
 }
 
-const Box& BoxOf(const b2Fixture& fixture) { return *ObjectOf(*fixture.GetBody())->box; }
+const Box& BoxOf(const b2Fixture& fixture) { return *ObjectOf(*fixture.GetBody())->GetPart<Box>(); }
 
 b2AABB BoxBounds(const b2Fixture& fixture) {
   const auto& shape = static_cast<const b2PolygonShape&>(*fixture.GetShape());

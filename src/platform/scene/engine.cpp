@@ -22,6 +22,7 @@
 #include "platform/ui/canvas_input.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
+#include "platform/ui/screen_rect.h"
 #include "platform/ui/slider.h"
 
 namespace sky {
@@ -34,13 +35,13 @@ constexpr double kStepEpsilon = 1e-9;
 // The bindings of an object's controls.
 template <class F>
 void ForEachBinding(SceneObject& o, F&& f) {
-  if (o.button)
-    for (Binding& b : o.button->OnClick()) f(b);
-  if (o.slider)
-    for (Binding& b : o.slider->OnValueChanged()) f(b);
-  if (o.inputField) {
-    for (Binding& b : o.inputField->OnValueChanged()) f(b);
-    for (Binding& b : o.inputField->OnEndEdit()) f(b);
+  if (o.GetPart<Button>())
+    for (Binding& b : o.GetPart<Button>()->OnClick()) f(b);
+  if (o.GetPart<Slider>())
+    for (Binding& b : o.GetPart<Slider>()->OnValueChanged()) f(b);
+  if (o.GetPart<InputField>()) {
+    for (Binding& b : o.GetPart<InputField>()->OnValueChanged()) f(b);
+    for (Binding& b : o.GetPart<InputField>()->OnEndEdit()) f(b);
   }
 }
 }  // namespace
@@ -152,24 +153,24 @@ void Engine::Attach(SceneObject& object) {
   if (!placementDirty_) Place(object);
   MarkActivity();
   HoldBindings(object);
-  if (object.audio) object.audio->Attach(&audio_, object.Id(), &time_);
-  if (object.slider) {
-    object.slider->SetNotifier([this, &object](float v) {
-      for (const Binding& b : object.slider->OnValueChanged()) Invoke(b, v);
+  if (object.GetPart<AudioSource>()) object.GetPart<AudioSource>()->Attach(&audio_, object.Id(), &time_);
+  if (object.GetPart<Slider>()) {
+    object.GetPart<Slider>()->SetNotifier([this, &object](float v) {
+      for (const Binding& b : object.GetPart<Slider>()->OnValueChanged()) Invoke(b, v);
     });
   }
-  if (object.inputField) {
-    object.inputField->SetNotifiers(
+  if (object.GetPart<InputField>()) {
+    object.GetPart<InputField>()->SetNotifiers(
         [this, &object](const std::string& s) {
-          for (const Binding& b : object.inputField->OnValueChanged()) Invoke(b, s);
+          for (const Binding& b : object.GetPart<InputField>()->OnValueChanged()) Invoke(b, s);
         },
         [this, &object](const std::string& s) {
-          for (const Binding& b : object.inputField->OnEndEdit()) Invoke(b, s);
+          for (const Binding& b : object.GetPart<InputField>()->OnEndEdit()) Invoke(b, s);
         });
   }
   if (object.ActiveInHierarchy()) {
     physics_->Add(object);
-    if (object.audio && object.audio->PlayOnStart()) object.audio->Play();
+    if (object.GetPart<AudioSource>() && object.GetPart<AudioSource>()->PlayOnStart()) object.GetPart<AudioSource>()->Play();
   }
 }
 
@@ -207,7 +208,7 @@ void Engine::Place(SceneObject& o) const {
   x.byId[o.Id()] = &o;
   if (o.IsTemplate()) return;
   x.byName[o.Name()].push_back(&o);
-  if (o.button || o.slider || o.inputField) x.controls.push_back(&o);
+  if (o.GetPart<Button>() || o.GetPart<Slider>() || o.GetPart<InputField>()) x.controls.push_back(&o);
 }
 
 template <class F>
@@ -239,8 +240,8 @@ const Engine::Index& Engine::Active() const {
   ForEachObject([&x](SceneObject& o) {
     if (o.IsTemplate() || !o.ActiveInHierarchy()) return;
     x.activeByTag[o.Tag()].push_back(&o);
-    if (!o.Components().empty() || o.animator) x.live.push_back(&o);
-    if (o.rect) x.canvas.push_back(&o);
+    if (!o.Components().empty() || o.GetPart<Animator>()) x.live.push_back(&o);
+    if (o.GetPart<ScreenRect>()) x.canvas.push_back(&o);
   });
   std::erase_if(x.activeByTag, [](const auto& entry) { return entry.second.empty(); });
   activityDirty_ = false;
@@ -309,7 +310,7 @@ void Engine::FreeDestroyed() {
     for (SceneObject* o : root->Subtree()) {
       gone.erase(o);
       if (o->ActiveInHierarchy()) physics_->Remove(*o);  // reactivated since
-      if (o->audio) o->audio->Stop();
+      if (o->GetPart<AudioSource>()) o->GetPart<AudioSource>()->Stop();
     }
     for (Scene* s : {kept_.get(), scene_.get(), overlay_.get()}) {
       if (!s || std::none_of(s->Objects().begin(), s->Objects().end(),
@@ -335,11 +336,11 @@ void Engine::ObjectActiveChanged(SceneObject& root) {
     if (&o != &root && !o.ActiveSelf()) continue;  // stays inactive whatever its parent does
     if (active) {
       physics_->Add(o);
-      if (o.audio && o.audio->PlayOnStart()) o.audio->Play();
+      if (o.GetPart<AudioSource>() && o.GetPart<AudioSource>()->PlayOnStart()) o.GetPart<AudioSource>()->Play();
     } else {
       physics_->Remove(o);
       for (const auto& c : o.Components()) c->StopAllSequences();
-      if (o.audio) o.audio->Stop();
+      if (o.GetPart<AudioSource>()) o.GetPart<AudioSource>()->Stop();
       canvas_->Forget(o);
     }
     pending.insert(pending.end(), o.Children().rbegin(), o.Children().rend());
@@ -354,7 +355,7 @@ void Engine::ObjectMoved(SceneObject& root) {
   while (!pending.empty()) {
     SceneObject& o = *pending.back();
     pending.pop_back();
-    if ((o.body || o.box) && o.ActiveInHierarchy()) physics_->Moved(o);
+    if ((o.GetPart<Body>() || o.GetPart<Box>()) && o.ActiveInHierarchy()) physics_->Moved(o);
     pending.insert(pending.end(), o.Children().rbegin(), o.Children().rend());
   }
 }
@@ -513,13 +514,13 @@ void Engine::ResumeSequences() {
 
 void Engine::UpdateAnimators(float dt) {
   for (SceneObject* o : Active().live) {
-    if (!o->animator || !o->ActiveInHierarchy()) continue;
-    const std::string& frame = o->animator->Advance(dt);
-    if (o->sprite) {
+    if (!o->GetPart<Animator>() || !o->ActiveInHierarchy()) continue;
+    const std::string& frame = o->GetPart<Animator>()->Advance(dt);
+    if (o->GetPart<Sprite>()) {
       // Most frames show the picture of the one before: its name is not copied again.
-      if (o->sprite->Image() != frame) o->sprite->SetImage(frame);
-    } else if (o->image) {
-      o->image->SetPicture(frame);
+      if (o->GetPart<Sprite>()->Image() != frame) o->GetPart<Sprite>()->SetImage(frame);
+    } else if (o->GetPart<Image>()) {
+      o->GetPart<Image>()->SetPicture(frame);
     }
   }
 }

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace sky {
+#include "platform/scene/scene_object.h"
 
-class SceneObject;
+namespace sky {
 
 // A sound clip named in a scene; the name is an asset under assets/sounds/.
 struct AudioClip {
@@ -61,15 +61,14 @@ class Fields {
   // A part of the component's own object that its code uses without looking (the object's
   // "audio", say): an object without it is a load error naming the part.
   template <class P>
-  void Part(const std::string& name, const std::unique_ptr<P>& part) {
+  void Part(const std::string& name, const P* part) {
     NeedPart(name, part != nullptr);
   }
   // A part that the object a reference names must have (the "text" of a countdown's object),
   // checked once the reference is bound; an unset optional reference needs nothing.
   template <class P>
-  void PartOf(const std::string& field, const SceneObject* ref, const std::string& part,
-              std::unique_ptr<P> SceneObject::*slot) {
-    if (ref) NeedPartOf(field, *ref, part, (ref->*slot) != nullptr);
+  void PartOf(const std::string& field, const SceneObject* ref, const std::string& part) {
+    if (ref) NeedPartOf(field, *ref, part, ref->GetPart<P>() != nullptr);
   }
   void Clip(const std::string& name, AudioClip& clip);
 

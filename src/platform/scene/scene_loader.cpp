@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/audio/audio_source.h"
 #include "platform/scene/component.h"
 #include "platform/scene/component_registry.h"
+#include "platform/scene/part_kind.h"
 #include "platform/base/file_text.h"
 #include "platform/base/json_reader.h"
 #include "platform/base/load_error.h"
-#include "platform/gfx/animator.h"
-#include "platform/gfx/camera.h"
-#include "platform/gfx/sprite.h"
-#include "platform/physics/body.h"
-#include "platform/physics/box.h"
 #include "platform/ui/button.h"
-#include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
-#include "platform/ui/screen_rect.h"
 #include "platform/ui/slider.h"
-#include "platform/ui/text.h"
 
 namespace sky {
 
@@ -114,7 +106,17 @@ constexpr int kMaxDepth = 100;
 constexpr size_t kMaxIncludeDepth = 16;
 // Farther from the origin than this, positions lose the precision the physics needs.
 constexpr float kMaxDistance = 1e6f;
-constexpr float kMaxBoxOffset = 1000.0f;
+
+// The keys of an object's description: its own and those of the parts of the program's kinds.
+std::vector<std::string> ObjectKeys() {
+  // Naming the engine's kinds links their files, and so registers them, in every program that
+  // reads scenes, whether or not its other code uses each kind.
+  static_cast<void>(PartKind::Engine());
+  std::vector<std::string> keys = {"name", "tag", "active", "template", "position", "scale",
+                                   "components", "children"};
+  for (const PartKind* kind : PartKind::All()) keys.push_back(kind->Key());
+  return keys;
+}
 
 nlohmann::json ReadJsonFile(const fs::path& path, const std::string& what) {
   std::string text;
@@ -138,7 +140,10 @@ nlohmann::json ReadJsonFile(const fs::path& path, const std::string& what) {
 }  // namespace
 
 SceneLoader::SceneLoader(const ComponentRegistry& registry, fs::path scenesDir, fs::path assetsDir)
-    : registry_(registry), scenesDir_(std::move(scenesDir)), assetsDir_(std::move(assetsDir)) {}
+    : registry_(registry),
+      scenesDir_(std::move(scenesDir)),
+      assetsDir_(std::move(assetsDir)),
+      objectKeys_(ObjectKeys()) {}
 
 SceneLoader::~SceneLoader() = default;
 
@@ -149,23 +154,7 @@ bool SceneLoader::ClipExists(const std::string& name) const {
          fs::exists(assetsDir_ / "music" / (name + ".tune"));
 }
 
-std::shared_ptr<const AnimatorController> SceneLoader::Controller(const std::string& name,
-                                                                 const std::string& where) {
-  auto it = controllers_.find(name);
-  if (it != controllers_.end()) return it->second;
-  if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos)
-    throw LoadError(where + ", animator.controller: '" + name + "' is not a controller name");
-  const fs::path path = assetsDir_ / "anim" / (name + ".json");
-  if (!fs::exists(path))
-    throw LoadError(where + ", animator.controller: no file assets/anim/" + name + ".json");
-  try {
-    auto controller = AnimatorController::LoadFile(path);
-    controllers_[name] = controller;
-    return controller;
-  } catch (const LoadError& e) {
-    throw LoadError(where + ", animator.controller: " + e.what());
-  }
-}
+std::shared_ptr<const void>& SceneLoader::Shared(const std::string& key) { return shared_[key]; }
 
 std::unique_ptr<Scene> SceneLoader::Load(const std::string& name, Vector2& gravity, int& nextId) {
   const std::string what = "scene '" + name + "'";
@@ -245,9 +234,7 @@ SceneObject& SceneLoader::Create(Build& build, const nlohmann::json& desc, Scene
   const std::string path = parent ? parent->Path() + "/" + name : name;
   const std::string where = sceneWhat + ", object '" + path + "'";
   JsonReader r(desc, where);
-  r.OnlyKeys({"name", "tag", "active", "template", "position", "scale", "sprite", "body", "box",
-              "animator", "text", "image", "button", "slider", "input", "audio", "camera",
-              "rect", "components", "children"});
+  r.OnlyKeys(objectKeys_);
 
   auto owned = std::make_unique<SceneObject>(build.nextId++, name);
   SceneObject& object = build.scene.Add(std::move(owned));
@@ -265,7 +252,7 @@ SceneObject& SceneLoader::Create(Build& build, const nlohmann::json& desc, Scene
   SceneObject* outerScope = build.scope;
   if (!build.scope && (object.IsTemplate() || build.copying)) build.scope = &object;
   LoadParts(object, desc, where);
-  if (object.button || object.slider || object.inputField)
+  if (object.GetPart<Button>() || object.GetPart<Slider>() || object.GetPart<InputField>())
     build.controls.emplace_back(&object, build.scope);
 
   if (desc.contains("components")) {
@@ -296,48 +283,13 @@ SceneObject& SceneLoader::Create(Build& build, const nlohmann::json& desc, Scene
 
 void SceneLoader::LoadParts(SceneObject& object, const nlohmann::json& desc,
                             const std::string& where) {
-  auto part = [&](const char* key) -> const nlohmann::json* {
-    auto it = desc.find(key);
-    return it == desc.end() || it->is_null() ? nullptr : &*it;
-  };
-  if (auto* p = part("sprite")) {
-    object.sprite = Sprite::Load(*p, where);
-    const std::string sheet = object.sprite->Image().substr(0, object.sprite->Image().find(':'));
-    if (!sheet.empty() && !fs::exists(assetsDir_ / "sprites" / (sheet + ".pix")))
-      throw LoadError(where + ", sprite.image: no sheet assets/sprites/" + sheet + ".pix");
+  const std::vector<const PartKind*>& kinds = PartKind::All();
+  for (const PartKind* kind : kinds) {
+    auto it = desc.find(kind->Key());
+    if (it == desc.end() || it->is_null()) continue;
+    object.SetPart(*kind, kind->Read(*it, where, *this, object));
   }
-  if (auto* p = part("body")) object.body = Body::Load(*p, where);
-  if (auto* p = part("box")) {
-    object.box = Box::Load(*p, where);
-    // The physics places a box's corners in floats relative to its body: far off its object, a
-    // small box would lose its area (and the solver stops the program).
-    const Vector2 offset = object.box->Offset();
-    if (std::fabs(offset.x) > kMaxBoxOffset || std::fabs(offset.y) > kMaxBoxOffset)
-      throw LoadError(where + ", box.offset: farther than 1000 units from its object");
-  }
-  if (auto* p = part("animator")) {
-    JsonReader r(*p, where + ", animator");
-    r.OnlyKeys({"controller"});
-    const std::string name = r.String("controller", "");
-    object.animator = std::make_unique<Animator>(Controller(name, where));
-    object.animator->SetControllerName(name);
-    object.animator->Attach(object);
-  }
-  if (auto* p = part("text")) object.text = Text::Load(*p, where);
-  if (auto* p = part("image")) object.image = Image::Load(*p, where);
-  if (auto* p = part("button")) object.button = Button::Load(*p, where);
-  if (auto* p = part("slider")) object.slider = Slider::Load(*p, where);
-  if (auto* p = part("input")) object.inputField = InputField::Load(*p, where);
-  if (auto* p = part("audio")) {
-    object.audio = AudioSource::Load(*p, where);
-    if (object.audio->Clip().IsSet() && !ClipExists(object.audio->Clip().name))
-      throw LoadError(where + ", audio.clip: no sound '" + object.audio->Clip().name + "'");
-  }
-  if (auto* p = part("camera")) object.camera = Camera::Load(*p, where);
-  if (auto* p = part("rect")) object.rect = ScreenRect::Load(*p, where);
-  if ((object.text || object.image || object.button || object.slider || object.inputField) &&
-      !object.rect)
-    throw LoadError(where + ", rect: screen-space parts (text, image, button, slider, input) need a rect");
+  for (const PartKind* kind : kinds) kind->CheckRule(object, where);
 }
 
 void SceneLoader::Bind(Build& build) {
@@ -372,11 +324,11 @@ void SceneLoader::Bind(Build& build) {
           throw LoadError(where + ", " + field + ": " + b.className + " has no operation " + b.operation);
       }
     };
-    if (object->button) resolve(object->button->OnClick(), "button.onClick");
-    if (object->slider) resolve(object->slider->OnValueChanged(), "slider.onValueChanged");
-    if (object->inputField) {
-      resolve(object->inputField->OnValueChanged(), "input.onValueChanged");
-      resolve(object->inputField->OnEndEdit(), "input.onEndEdit");
+    if (object->GetPart<Button>()) resolve(object->GetPart<Button>()->OnClick(), "button.onClick");
+    if (object->GetPart<Slider>()) resolve(object->GetPart<Slider>()->OnValueChanged(), "slider.onValueChanged");
+    if (object->GetPart<InputField>()) {
+      resolve(object->GetPart<InputField>()->OnValueChanged(), "input.onValueChanged");
+      resolve(object->GetPart<InputField>()->OnEndEdit(), "input.onEndEdit");
     }
   }
 }

@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/scene/part_assets.h"
 #include "platform/scene/scene.h"
 
 namespace sky {
 
-class AnimatorController;
 class Component;
 class ComponentRegistry;
 class JsonReader;
@@ -25,16 +25,20 @@ class JsonReader;
 //                 "audio": {...}, "camera": {...}, "rect": {...},
 //                 "components": [{"type": "Class", "fields": {"field": "Object name"}}],
 //                 "children": [...]}]}
+// An object's parts are those of the kinds of part (PartKind), each under its kind's key and
+// read by its kind; the class of each kind describes its value.
 // "objects" is required (it may be empty). An included file (path under scenes/) holds
 // "objects", which become templates, and may include further files; each file is read once.
 // Objects nest at most 100 levels deep and stay within 1000000 units of the origin; a box sits
 // within 1000 units of its object.
 // Errors are LoadErrors that name the scene, the object and the field.
-class SceneLoader {
+class SceneLoader : private PartAssets {
  public:
   SceneLoader(const ComponentRegistry& registry, std::filesystem::path scenesDir,
               std::filesystem::path assetsDir);
   ~SceneLoader();
+  SceneLoader(const SceneLoader&) = delete;
+  SceneLoader& operator=(const SceneLoader&) = delete;
 
   // The scene named `name`. `gravity` receives the file's world gravity.
   std::unique_ptr<Scene> Load(const std::string& name, Vector2& gravity, int& nextId);
@@ -57,14 +61,16 @@ class SceneLoader {
                       bool inTemplate, const std::string& pathPrefix);
   void LoadParts(SceneObject& object, const nlohmann::json& desc, const std::string& where);
   void Bind(Build& build);
-  std::shared_ptr<const AnimatorController> Controller(const std::string& name,
-                                                       const std::string& where);
-  bool ClipExists(const std::string& name) const;
+  // What the kinds of part read besides their values.
+  const std::filesystem::path& AssetsDir() const override { return assetsDir_; }
+  bool ClipExists(const std::string& name) const override;
+  std::shared_ptr<const void>& Shared(const std::string& key) override;
 
   const ComponentRegistry& registry_;
   std::filesystem::path scenesDir_;
   std::filesystem::path assetsDir_;
-  std::map<std::string, std::shared_ptr<const AnimatorController>> controllers_;
+  std::vector<std::string> objectKeys_;
+  std::map<std::string, std::shared_ptr<const void>> shared_;  // assets the parts share
 };
 
 }  // namespace sky

@@ -2,20 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/audio/audio_source.h"
 #include "platform/scene/component.h"
 #include "platform/scene/engine.h"
-#include "platform/gfx/animator.h"
-#include "platform/gfx/camera.h"
-#include "platform/gfx/sprite.h"
-#include "platform/physics/body.h"
-#include "platform/physics/box.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image.h"
-#include "platform/ui/input_field.h"
-#include "platform/ui/screen_rect.h"
-#include "platform/ui/slider.h"
-#include "platform/ui/text.h"
 
 namespace sky {
 
@@ -29,6 +17,15 @@ Vector2 Multiply(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
 SceneObject::SceneObject(int id, std::string name) : id_(id), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
+
+SceneObject::PartTable::~PartTable() {
+  const std::vector<const PartKind*>& kinds = PartKind::All();
+  for (auto kind = kinds.rbegin(); kind != kinds.rend(); ++kind) slots[(*kind)->Slot()].reset();
+}
+
+void SceneObject::SetPart(const PartKind& kind, std::unique_ptr<Part> part) {
+  parts_.slots[kind.Slot()] = std::move(part);
+}
 
 void SceneObject::SetName(std::string name) {
   if (name_ == name) return;

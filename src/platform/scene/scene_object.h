@@ -1,29 +1,21 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/vector2.h"
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 
 namespace sky {
 
 class Component;
 class Engine;
-class Body;
-class Box;
-class Sprite;
-class Animator;
-class Text;
-class Image;
-class Button;
-class Slider;
-class InputField;
-class AudioSource;
-class Camera;
-class ScreenRect;
 
-// A placed or copied object of a scene: name, tag, active flag, transform and optional parts.
+// A placed or copied object of a scene: name, tag, active flag, transform, components and
+// optional parts.
 // The owning Scene keeps it alive; everything else holds plain pointers.
 class SceneObject {
  public:
@@ -81,19 +73,25 @@ class SceneObject {
   Component& AddComponent(std::unique_ptr<Component> component);
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
-  // Optional parts; null when absent.
-  std::unique_ptr<Sprite> sprite;
-  std::unique_ptr<Body> body;
-  std::unique_ptr<Box> box;
-  std::unique_ptr<Animator> animator;
-  std::unique_ptr<Text> text;
-  std::unique_ptr<Image> image;
-  std::unique_ptr<Button> button;
-  std::unique_ptr<Slider> slider;
-  std::unique_ptr<InputField> inputField;
-  std::unique_ptr<AudioSource> audio;
-  std::unique_ptr<Camera> camera;
-  std::unique_ptr<ScreenRect> rect;  // present on screen-space (canvas) objects
+  // Parts, at most one of each kind (PartKind): null when absent. T is the kind's class.
+  template <class T>
+  T* GetPart() const {
+    return static_cast<T*>(parts_.slots[T::kKind.Slot()].get());
+  }
+  // Puts `part` in its kind's place (replacing one there) and returns it.
+  template <class T>
+  T& AddPart(std::unique_ptr<T> part) {
+    T& added = *part;
+    SetPart(T::kKind, std::move(part));
+    return added;
+  }
+  template <class T>
+  void RemovePart() {
+    SetPart(T::kKind, nullptr);
+  }
+  // The same by kind, for code that goes over every kind (the loader).
+  Part* GetPart(const PartKind& kind) const { return parts_.slots[kind.Slot()].get(); }
+  void SetPart(const PartKind& kind, std::unique_ptr<Part> part);
 
   // The engine running this object; null for objects not (yet) placed in a running scene.
   Engine* GetEngine() const { return engine_; }
@@ -106,6 +104,18 @@ class SceneObject {
   // Hierarchies may be deep: every walk over parents or children is a loop, not a recursion.
   static SceneObject* FindBelow(const SceneObject& top, std::string_view name);
 
+  // One place per kind, so that the per-frame lookups cost an index, not a search. Freed in
+  // the reverse of the kinds' read order (a box before its body).
+  struct PartTable {
+    std::array<std::unique_ptr<Part>, PartKind::kMaxKinds> slots;
+    PartTable() = default;
+    PartTable(const PartTable&) = delete;
+    PartTable& operator=(const PartTable&) = delete;
+    ~PartTable();
+  };
+
+  // Declared first, so freed after the components, which may still reach them.
+  PartTable parts_;
   int id_;
   std::string name_;
   std::string tag_;

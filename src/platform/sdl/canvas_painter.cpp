@@ -63,11 +63,11 @@ SDL_FRect CanvasPainter::ToView(const PixelRect& r) const {
 void CanvasPainter::Draw(const SceneObject& object, bool focused, const std::string& composition) {
   const SDL_FRect box = ToView(ScreenRect::Resolve(object, screen_));
   if (box.w <= 0 || box.h <= 0) return;
-  if (object.button) DrawButtonLook(object, box);
-  else if (object.image) DrawImage(object, box);
-  if (object.slider) DrawSlider(object, box);
-  if (object.inputField) DrawField(object, box, focused, composition);
-  else if (object.text) DrawText(object, box);
+  if (object.GetPart<Button>()) DrawButtonLook(object, box);
+  else if (object.GetPart<Image>()) DrawImage(object, box);
+  if (object.GetPart<Slider>()) DrawSlider(object, box);
+  if (object.GetPart<InputField>()) DrawField(object, box, focused, composition);
+  else if (object.GetPart<Text>()) DrawText(object, box);
 }
 
 void CanvasPainter::Fill(const SDL_FRect& box, SDL_Color colour) {
@@ -114,9 +114,9 @@ void CanvasPainter::NineSlice(const SpriteFrame& frame, const SDL_FRect& box) {
 }
 
 void CanvasPainter::DrawImage(const SceneObject& object, const SDL_FRect& box) {
-  const SDL_Color colour = ToSdl(object.image->GetColor());
-  if (object.image->Picture().empty()) Fill(box, colour);
-  else DrawPicture(object.image->Picture(), box, colour);
+  const SDL_Color colour = ToSdl(object.GetPart<Image>()->GetColor());
+  if (object.GetPart<Image>()->Picture().empty()) Fill(box, colour);
+  else DrawPicture(object.GetPart<Image>()->Picture(), box, colour);
 }
 
 std::string CanvasPainter::PressedPicture(const std::string& picture) {
@@ -130,30 +130,30 @@ std::string CanvasPainter::PressedPicture(const std::string& picture) {
 
 SDL_Color CanvasPainter::ButtonTint(const SceneObject& object, SDL_Color base,
                                     bool hasPressedFrame) const {
-  if (object.button->Pressed() && !hasPressedFrame) {
+  if (object.GetPart<Button>()->Pressed() && !hasPressedFrame) {
     base.r = static_cast<uint8_t>(base.r * kPressedShade);
     base.g = static_cast<uint8_t>(base.g * kPressedShade);
     base.b = static_cast<uint8_t>(base.b * kPressedShade);
   }
-  if (!object.button->Interactable()) base.a = static_cast<uint8_t>(base.a * kDisabledOpacity);
+  if (!object.GetPart<Button>()->Interactable()) base.a = static_cast<uint8_t>(base.a * kDisabledOpacity);
   return base;
 }
 
 void CanvasPainter::DrawButtonLook(const SceneObject& object, const SDL_FRect& box) {
   // A button shows its own image when it has one, else the shared button frame; pressed, it
   // swaps to the "_pressed" frame when the sheet has one, or darkens.
-  const SDL_Color base = object.image ? ToSdl(object.image->GetColor()) : SDL_Color{255, 255, 255, 255};
-  const std::string picture = object.image ? object.image->Picture() : kButton;
+  const SDL_Color base = object.GetPart<Image>() ? ToSdl(object.GetPart<Image>()->GetColor()) : SDL_Color{255, 255, 255, 255};
+  const std::string picture = object.GetPart<Image>() ? object.GetPart<Image>()->Picture() : kButton;
   if (picture.empty()) {
     Fill(box, ButtonTint(object, base, false));
     return;
   }
-  const std::string pressed = object.button->Pressed() ? PressedPicture(picture) : std::string();
+  const std::string pressed = object.GetPart<Button>()->Pressed() ? PressedPicture(picture) : std::string();
   DrawPicture(pressed.empty() ? picture : pressed, box, ButtonTint(object, base, !pressed.empty()));
 }
 
 void CanvasPainter::DrawSlider(const SceneObject& object, const SDL_FRect& box) {
-  const Slider& s = *object.slider;
+  const Slider& s = *object.GetPart<Slider>();
   const float trackH = box.h * kTrackHeight;
   DrawPicture(kSliderTrack, {box.x, box.y + (box.h - trackH) * 0.5f, box.w, trackH}, {255, 255, 255, 255});
   const float range = s.Max() - s.Min();
@@ -166,13 +166,13 @@ void CanvasPainter::DrawSlider(const SceneObject& object, const SDL_FRect& box) 
 
 void CanvasPainter::DrawField(const SceneObject& object, const SDL_FRect& box, bool focused,
                               const std::string& composition) {
-  if (!object.image) DrawPicture(kInputField, box, {255, 255, 255, 255});
-  const InputField& field = *object.inputField;
+  if (!object.GetPart<Image>()) DrawPicture(kInputField, box, {255, 255, 255, 255});
+  const InputField& field = *object.GetPart<InputField>();
   TextStyle style;
   style.align = Text::Align::Left;
-  style.color = object.text ? object.text->GetColor() : kFieldTextColour;
+  style.color = object.GetPart<Text>() ? object.GetPart<Text>()->GetColor() : kFieldTextColour;
   style.pixelSize = static_cast<int>(std::lround(
-      object.text ? object.text->Size() * referenceScale_ : box.h * kFieldTextSize));
+      object.GetPart<Text>() ? object.GetPart<Text>()->Size() * referenceScale_ : box.h * kFieldTextSize));
   const std::string shown = field.Value() + (focused ? composition : std::string());
   const float pad = box.h * kFieldPadding;
   const float caretW = std::max(1.0f, std::round(kCaretWidth * referenceScale_));
@@ -221,7 +221,7 @@ void CanvasPainter::DrawField(const SceneObject& object, const SDL_FRect& box, b
 }
 
 void CanvasPainter::DrawText(const SceneObject& object, const SDL_FRect& box) {
-  const Text& t = *object.text;
+  const Text& t = *object.GetPart<Text>();
   TextStyle style;
   // The object's own scale grows its rectangle (ScreenRect) and its lettering alike, so a
   // "pop" animation on a label scales the text too.

@@ -10,7 +10,7 @@ namespace sky {
 
 void FieldEditor::Sync(const PointerMapper& mapper) {
   SceneObject* field = engine_.FocusedField();
-  const bool want = field && field->inputField && field->rect;
+  const bool want = field && field->GetPart<InputField>() && field->GetPart<ScreenRect>();
   if (want) {
     const PixelRect r = ScreenRect::Resolve(*field, engine_.Config().screen);
     const Letterbox w = mapper.ToWindow(r.x, r.y, r.w, r.h);
@@ -26,7 +26,7 @@ void FieldEditor::Sync(const PointerMapper& mapper) {
 
 bool FieldEditor::Handle(const SDL_Event& event) {
   SceneObject* field = engine_.FocusedField();
-  InputField* input = field ? field->inputField.get() : nullptr;
+  InputField* input = field ? field->GetPart<InputField>() : nullptr;
   switch (event.type) {
     case SDL_TEXTINPUT:
       composition_.clear();
@@ -52,7 +52,7 @@ bool FieldEditor::HandleKey(SDL_Keycode key) {
   if (!composition_.empty()) return false;
   switch (key) {
     case SDLK_BACKSPACE:
-      engine_.FocusedField()->inputField->Backspace();
+      engine_.FocusedField()->GetPart<InputField>()->Backspace();
       return true;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:

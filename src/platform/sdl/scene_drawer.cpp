@@ -62,9 +62,9 @@ SceneDrawer::~SceneDrawer() = default;
 
 SceneObject* SceneDrawer::FindCamera(const Engine& engine) {
   for (SceneObject* o : engine.FindAllWithTag(kMainCameraTag))
-    if (o->camera) return o;
+    if (o->GetPart<Camera>()) return o;
   for (SceneObject* o : engine.AllObjects())
-    if (o->camera && Drawable(*o)) return o;
+    if (o->GetPart<Camera>() && Drawable(*o)) return o;
   return nullptr;
 }
 
@@ -131,7 +131,7 @@ void SceneDrawer::ClipTo(bool whole) {
 SceneDrawer::Found& SceneDrawer::FoundFor(const SceneObject& object) {
   Found& found = found_[object.Id()];
   found.draw = draws_;
-  const std::string& image = object.sprite->Image();
+  const std::string& image = object.GetPart<Sprite>()->Image();
   if (found.image != image) {
     found.image = image;
     found.frame = textures_->Frame(image);
@@ -151,14 +151,14 @@ void SceneDrawer::DrawWorld(Engine& engine) {
   ForgetUnused();
   const SceneObject* cameraObject = FindCamera(engine);
   if (!cameraObject) return;
-  const Camera& camera = *cameraObject->camera;
+  const Camera& camera = *cameraObject->GetPart<Camera>();
   std::vector<Placed> placed;
   if (camera.Height() > 0) {
     // Culled to the view first: only what shows is sorted.
     const float pixelsPerUnit = view_.h / camera.Height();
     Placed p;
     for (const SceneObject* o : engine.AllObjects())
-      if (o->sprite && !o->rect && Drawable(*o) && Place(*o, cameraObject->Position(), pixelsPerUnit, p))
+      if (o->GetPart<Sprite>() && !o->GetPart<ScreenRect>() && Drawable(*o) && Place(*o, cameraObject->Position(), pixelsPerUnit, p))
         placed.push_back(p);
     // Higher order in front; equal orders keep scene order.
     std::stable_sort(placed.begin(), placed.end(),
@@ -192,7 +192,7 @@ void SceneDrawer::DrawWorld(Engine& engine) {
 }
 
 bool SceneDrawer::Place(const SceneObject& object, Vector2 cameraPosition, float pixelsPerUnit, Placed& out) {
-  const Sprite& sprite = *object.sprite;
+  const Sprite& sprite = *object.GetPart<Sprite>();
   if (sprite.Image().empty()) return false;
   const Color c = sprite.GetColor();
   out.colour = {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
@@ -286,8 +286,8 @@ void SceneDrawer::DrawPlaced(const Placed& p) {
 void SceneDrawer::DrawCanvas(Engine& engine) {
   const SceneObject* focused = engine.FocusedField();
   for (SceneObject* o : engine.AllObjects()) {
-    if (!o->rect || !Drawable(*o)) continue;
-    ClipTo(o->rect->Fill());
+    if (!o->GetPart<ScreenRect>() || !Drawable(*o)) continue;
+    ClipTo(o->GetPart<ScreenRect>()->Fill());
     canvas_->Draw(*o, o == focused, composition_);
   }
 }

@@ -4,6 +4,8 @@
 
 namespace sky {
 
+const PartKind Button::kKind{{.key = "button", .order = 70, .read = &PartKind::ReadByLoad<Button>, .screenSpace = true}};
+
 std::unique_ptr<Button> Button::Load(const nlohmann::json& part, const std::string& where) {
   JsonReader r(part, where + ", button");
   r.OnlyKeys({"onClick", "interactable"});

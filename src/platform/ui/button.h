@@ -5,14 +5,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 #include "platform/ui/binding.h"
 
 namespace sky {
 
 // A screen-space control that runs its bound operations when a press that began on it is
 // released on it. It shows a pressed state while held.
-class Button {
+class Button : public Part {
  public:
+  // The kind of the "button" of a scene file's objects.
+  static const PartKind kKind;
+
   // Scene file part: {"onClick": ["Object/Class.Operation", ...], "interactable": true}.
   static std::unique_ptr<Button> Load(const nlohmann::json& part, const std::string& where);
 

@@ -16,10 +16,10 @@ SceneObject* CanvasInput::HitTest(const std::vector<SceneObject*>& canvas, Vecto
   const bool onStage = ScreenRect::Stage(screen).Contains(pointer);
   for (auto it = canvas.rbegin(); it != canvas.rend(); ++it) {
     SceneObject& o = **it;
-    if (!o.rect || !o.ActiveInHierarchy()) continue;
-    if (!onStage && !o.rect->Fill()) continue;
-    const bool control = (o.button && o.button->Interactable()) || o.slider || o.inputField;
-    const bool blocks = control || o.image;  // panels catch presses meant for what is behind
+    if (!o.GetPart<ScreenRect>() || !o.ActiveInHierarchy()) continue;
+    if (!onStage && !o.GetPart<ScreenRect>()->Fill()) continue;
+    const bool control = (o.GetPart<Button>() && o.GetPart<Button>()->Interactable()) || o.GetPart<Slider>() || o.GetPart<InputField>();
+    const bool blocks = control || o.GetPart<Image>();  // panels catch presses meant for what is behind
     if (blocks && ScreenRect::Resolve(o, screen).Contains(pointer)) return control ? &o : nullptr;
   }
   return nullptr;
@@ -30,7 +30,7 @@ void CanvasInput::Handle(const PointerEvent& event, const std::vector<SceneObjec
   switch (event.kind) {
     case PointerEvent::Kind::Press:
       Press(canvas, event.position);
-      if (pressed_ && pressed_->button) pressed_->button->SetPressed(true);
+      if (pressed_ && pressed_->GetPart<Button>()) pressed_->GetPart<Button>()->SetPressed(true);
       Drag(event.position);
       break;
     case PointerEvent::Kind::Move: Drag(event.position); break;
@@ -40,9 +40,9 @@ void CanvasInput::Handle(const PointerEvent& event, const std::vector<SceneObjec
 
 // A slider follows the pointer held on it, and takes the release's position too.
 void CanvasInput::Drag(Vector2 pointer) {
-  if (!pressed_ || !pressed_->slider) return;
+  if (!pressed_ || !pressed_->GetPart<Slider>()) return;
   const PixelRect r = ScreenRect::Resolve(*pressed_, screen_);
-  if (r.w > 0) pressed_->slider->DragTo(Slider::FractionAt(pointer.x, r.x, r.w, r.h));
+  if (r.w > 0) pressed_->GetPart<Slider>()->DragTo(Slider::FractionAt(pointer.x, r.x, r.w, r.h));
 }
 
 void CanvasInput::Release(Vector2 pointer, const Invoke& click) {
@@ -50,12 +50,12 @@ void CanvasInput::Release(Vector2 pointer, const Invoke& click) {
   if (!control) return;
   Drag(pointer);
   pressed_ = nullptr;
-  if (!control->button) return;
-  control->button->SetPressed(false);
+  if (!control->GetPart<Button>()) return;
+  control->GetPart<Button>()->SetPressed(false);
   const PixelRect r = ScreenRect::Resolve(*control, screen_);
-  if (!r.Contains(pointer) || !control->button->Interactable()) return;
+  if (!r.Contains(pointer) || !control->GetPart<Button>()->Interactable()) return;
   // A click may change the button's own bindings (a screen that rebinds itself).
-  const std::vector<Binding> bindings = control->button->OnClick();
+  const std::vector<Binding> bindings = control->GetPart<Button>()->OnClick();
   for (const Binding& b : bindings) click(b);
 }
 
@@ -63,13 +63,13 @@ void CanvasInput::Press(const std::vector<SceneObject*>& canvas, Vector2 pointer
   SceneObject* hit = HitTest(canvas, pointer, screen_);
   pressed_ = hit;
   if (focused_ && focused_ != hit) Focus(nullptr);
-  if (hit && hit->inputField) Focus(hit);
+  if (hit && hit->GetPart<InputField>()) Focus(hit);
 }
 
 void CanvasInput::Focus(SceneObject* field) {
-  if (focused_ && focused_->inputField) focused_->inputField->EndEdit();
+  if (focused_ && focused_->GetPart<InputField>()) focused_->GetPart<InputField>()->EndEdit();
   focused_ = field;
-  if (field && field->inputField) field->inputField->Focus();
+  if (field && field->GetPart<InputField>()) field->GetPart<InputField>()->Focus();
 }
 
 void CanvasInput::Forget(const SceneObject& object) {

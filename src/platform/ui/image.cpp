@@ -4,6 +4,8 @@
 
 namespace sky {
 
+const PartKind Image::kKind{{.key = "image", .order = 60, .read = &PartKind::ReadByLoad<Image>, .screenSpace = true}};
+
 std::unique_ptr<Image> Image::Load(const nlohmann::json& part, const std::string& where) {
   JsonReader r(part, where + ", image");
   r.OnlyKeys({"image", "color"});

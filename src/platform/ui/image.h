@@ -5,13 +5,18 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/vector2.h"
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 
 namespace sky {
 
 // A screen-space picture filling its object's rectangle: a pixel-art frame ("sheet:frame"), or
 // a plain colour when no image is named (panels, the fade overlay).
-class Image {
+class Image : public Part {
  public:
+  // The kind of the "image" of a scene file's objects.
+  static const PartKind kKind;
+
   // Scene file part: {"image": "ui:panel", "color": [r, g, b, a]}.
   static std::unique_ptr<Image> Load(const nlohmann::json& part, const std::string& where);
 

@@ -5,6 +5,8 @@
 
 namespace sky {
 
+const PartKind InputField::kKind{{.key = "input", .order = 90, .read = &PartKind::ReadByLoad<InputField>, .screenSpace = true}};
+
 std::unique_ptr<InputField> InputField::Load(const nlohmann::json& part,
                                              const std::string& where) {
   JsonReader r(part, where + ", input");

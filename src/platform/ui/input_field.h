@@ -6,14 +6,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 #include "platform/ui/binding.h"
 
 namespace sky {
 
 // A one-line text entry. Typing changes the text (within the character limit, counted in
 // characters, not bytes) and notifies onValueChanged; ending the edit notifies onEndEdit.
-class InputField {
+class InputField : public Part {
  public:
+  // The kind of the "input" of a scene file's objects.
+  static const PartKind kKind;
+
   // Scene file part: {"text": "", "placeholder": "", "characterLimit": 0,
   // "onValueChanged": [...], "onEndEdit": [...]}. A limit of 0 means none.
   static std::unique_ptr<InputField> Load(const nlohmann::json& part, const std::string& where);

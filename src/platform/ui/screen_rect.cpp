@@ -4,9 +4,27 @@
 #include <cmath>
 
 #include "platform/base/json_reader.h"
+#include "platform/base/load_error.h"
 #include "platform/scene/scene_object.h"
 
 namespace sky {
+
+namespace {
+// The canvas places screen-space parts by their object's rect, so they cannot go without one.
+void NeedRect(const SceneObject& object, const std::string& where) {
+  if (object.GetPart<ScreenRect>()) return;
+  const std::vector<const PartKind*>& kinds = PartKind::All();
+  auto onScreen = [&](const PartKind* kind) { return kind->ScreenSpace() && object.GetPart(*kind); };
+  if (std::none_of(kinds.begin(), kinds.end(), onScreen)) return;
+  std::string keys;
+  for (const PartKind* kind : kinds)
+    if (kind->ScreenSpace()) keys += (keys.empty() ? "" : ", ") + std::string(kind->Key());
+  throw LoadError(where + ", rect: screen-space parts (" + keys + ") need a rect");
+}
+}  // namespace
+
+const PartKind ScreenRect::kKind{{.key = "rect", .order = 120, .read = &PartKind::ReadByLoad<ScreenRect>,
+                                  .rule = NeedRect}};
 
 std::unique_ptr<ScreenRect> ScreenRect::Load(const nlohmann::json& part,
                                              const std::string& where) {
@@ -32,19 +50,19 @@ PixelRect ScreenRect::Stage(Vector2 screen) {
 
 Vector2 ScreenRect::ChainScale(const SceneObject& object) {
   Vector2 scale = object.LocalScale();
-  for (const SceneObject* p = object.Parent(); p && p->rect; p = p->Parent())
+  for (const SceneObject* p = object.Parent(); p && p->GetPart<ScreenRect>(); p = p->Parent())
     scale = {scale.x * p->LocalScale().x, scale.y * p->LocalScale().y};
   return scale;
 }
 
 PixelRect ScreenRect::Resolve(const SceneObject& object, Vector2 screen) {
-  const ScreenRect& r = *object.rect;
+  const ScreenRect& r = *object.GetPart<ScreenRect>();
   if (r.fill_) return {0, 0, screen.x, screen.y};
   PixelRect parent = Stage(screen);
-  if (object.Parent() && object.Parent()->rect) parent = Resolve(*object.Parent(), screen);
+  if (object.Parent() && object.Parent()->GetPart<ScreenRect>()) parent = Resolve(*object.Parent(), screen);
   const float s = CanvasScale(screen);
   const Vector2 scale = ChainScale(object);
-  const Vector2 parentScale = object.Parent() && object.Parent()->rect
+  const Vector2 parentScale = object.Parent() && object.Parent()->GetPart<ScreenRect>()
                                   ? ChainScale(*object.Parent())
                                   : Vector2{1.0f, 1.0f};
   const Vector2 centre{

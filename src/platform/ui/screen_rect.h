@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/vector2.h"
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 
 namespace sky {
 
@@ -27,8 +29,11 @@ struct PixelRect {
 // The stage is the screen, or on a screen wider than 9:16 its centred 9:16 column: the canvas
 // is laid out in it and seen only there, so a screen that slid aside is gone on any shape. A
 // rectangle with `"fill": true` (a dimming or fading overlay) covers the whole screen instead.
-class ScreenRect {
+class ScreenRect : public Part {
  public:
+  // The kind of the "rect" of a scene file's objects.
+  static const PartKind kKind;
+
   static constexpr float kReferenceWidth = 1080.0f;
   static constexpr float kReferenceHeight = 1920.0f;
 

@@ -7,6 +7,8 @@
 
 namespace sky {
 
+const PartKind Slider::kKind{{.key = "slider", .order = 80, .read = &PartKind::ReadByLoad<Slider>, .screenSpace = true}};
+
 std::unique_ptr<Slider> Slider::Load(const nlohmann::json& part, const std::string& where) {
   JsonReader r(part, where + ", slider");
   r.OnlyKeys({"min", "max", "value", "wholeNumbers", "onValueChanged"});

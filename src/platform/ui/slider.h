@@ -6,14 +6,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 #include "platform/ui/binding.h"
 
 namespace sky {
 
 // A horizontal slider between min and max. A change of its value (by dragging or by code)
 // notifies its bound operations with the new value.
-class Slider {
+class Slider : public Part {
  public:
+  // The kind of the "slider" of a scene file's objects.
+  static const PartKind kKind;
+
   // Scene file part: {"min": 0, "max": 1, "value": 0, "wholeNumbers": false,
   // "onValueChanged": ["Object/Class.Operation"]}.
   static std::unique_ptr<Slider> Load(const nlohmann::json& part, const std::string& where);

@@ -4,6 +4,8 @@
 
 namespace sky {
 
+const PartKind Text::kKind{{.key = "text", .order = 50, .read = &PartKind::ReadByLoad<Text>, .screenSpace = true}};
+
 std::unique_ptr<Text> Text::Load(const nlohmann::json& part, const std::string& where) {
   JsonReader r(part, where + ", text");
   r.OnlyKeys({"value", "size", "color", "align", "shadow", "outline"});

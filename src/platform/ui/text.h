@@ -5,12 +5,17 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/vector2.h"
+#include "platform/scene/part.h"
+#include "platform/scene/part_kind.h"
 
 namespace sky {
 
 // An on-screen text (UTF-8), drawn in the pixel font inside its object's screen rectangle.
-class Text {
+class Text : public Part {
  public:
+  // The kind of the "text" of a scene file's objects.
+  static const PartKind kKind;
+
   enum class Align { Left, Center, Right };
   // Scene file part: {"value": "", "size": 64, "color": [r, g, b, a], "align": "center",
   // "shadow": false, "outline": false}. Size is in reference pixels.
