@@ -212,8 +212,8 @@ TEST(ClimbScenes, EveryPictureNamesAnExistingFrame) {
 // not painted into the sky as well.
 TEST(EndLessScene, NightStarsSitOnTheDarkNightsAndTheMoonIsOneSpriteOverTheDarkSky) {
   ClimbRun run("EndLess", 1);
-  const Sprite& moon = *run.Obj("Moon").sprite;
-  const Sprite& dark = *run.Obj("Dark Night Sky").sprite;
+  const Sprite& moon = *run.Obj("Moon").GetPart<Sprite>();
+  const Sprite& dark = *run.Obj("Dark Night Sky").GetPart<Sprite>();
   EXPECT_EQ(moon.GetColor().a, 0.0f);
   EXPECT_FALSE(moon.RepeatX());
   EXPECT_GT(moon.Order(), dark.Order());
