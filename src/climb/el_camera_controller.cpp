@@ -10,6 +10,8 @@ ELCameraController::ELCameraController() : TACameraController(kEndless) {}
 void ELCameraController::DescribeModeFields(Fields& f) {
   f.Object("darkNight_BackGround", darkNight_BackGround, Fields::Need::Required);
   f.PartOf<Sprite>("darkNight_BackGround", darkNight_BackGround, "sprite");
+  f.Object("moon_BackGround", moon_BackGround, Fields::Need::Required);
+  f.PartOf<Sprite>("moon_BackGround", moon_BackGround, "sprite");
   f.Object("elButtonObj", elButtonObj, Fields::Need::Required);
 }
 
@@ -19,6 +21,8 @@ void ELCameraController::LookUpNightStages() {
   TACameraController::LookUpNightStages();
   darkNight_color = darkNight_BackGround->GetPart<Sprite>();
   AddNightStage(darkNight_color, alpha_darkNight, *TuningRow().darkNight);
+  moon_color = moon_BackGround->GetPart<Sprite>();
+  AddNightStage(moon_color, alpha_moon, kMoon);
 }
 
 }  // namespace sky

@@ -6,7 +6,8 @@ namespace sky {
 
 // The view of an Endless climb: the Time Attack camera with the Endless row (a slower mountain
 // slide, later night stages, a sweep of 14 units per second, a finish that keeps following for
-// two seconds first), a second, darker night sprite, and no time display.
+// two seconds first), a second, darker night sprite with the moon as a sprite of its own, and
+// no time display.
 class ELCameraController : public TACameraController {
  public:
   static constexpr Tuning kEndless{
@@ -19,9 +20,15 @@ class ELCameraController : public TACameraController {
       .sweepDelay = 0.5f,
   };
 
+  // The moon comes in only once the dark night is fully in, over a short climb against the dark
+  // sky: faded in with the skies, it would show as a translucent ghost over a lighter one.
+  static constexpr NightStage kMoon{.startY = 420.0f, .span = 10.0f};
+  static_assert(kMoon.startY >= kEndless.darkNight->startY + kEndless.darkNight->span);
+
   ELCameraController();
 
   float AlphaDarkNight() const { return alpha_darkNight; }
+  float AlphaMoon() const { return alpha_moon; }
 
  protected:
   void DescribeModeFields(Fields& f) override;
@@ -31,9 +38,12 @@ class ELCameraController : public TACameraController {
 
  private:
   SceneObject* darkNight_BackGround = nullptr;
+  SceneObject* moon_BackGround = nullptr;
   SceneObject* elButtonObj = nullptr;
   Sprite* darkNight_color = nullptr;
+  Sprite* moon_color = nullptr;
   float alpha_darkNight = 0.0f;
+  float alpha_moon = 0.0f;
 };
 
 }  // namespace sky

@@ -86,8 +86,8 @@ void TACameraController::SlideMountain() {
 
 // Each stage is written only above its own threshold. Not clamped: above 1 the sprite simply
 // shows fully opaque. The night only comes, never goes back: when the view comes down after a
-// fall, a half-faded sky (the dark night's moon) stays as it was instead of turning to a ghost
-// and back; only the finish resets it.
+// fall, a half-faded sky stays as it was instead of fading out and in again; only the finish
+// resets it.
 void TACameraController::FadeNight() {
   const float y = ViewY();
   for (const NightSky& night : nights_) {

@@ -91,6 +91,7 @@ TEST_F(CameraTest, NightSkyAndMountainFollowTheViewHeight) {
     float night;                  // opacity of the first night sprite
     std::optional<float> dark;    // of the dark one; nullopt: untouched
     float mountain;
+    float moon = 0.0f;            // Endless: none until the dark night is fully in
   } cases[] = {
       {Mode::TimeAttack, 80.0f, 0.5f, std::nullopt, 7.6f},
       {Mode::TimeAttack, 110.0f, 1.0f, std::nullopt, 10.6f},
@@ -98,6 +99,9 @@ TEST_F(CameraTest, NightSkyAndMountainFollowTheViewHeight) {
       {Mode::TimeAttack, 50.0f, 0.0f, std::nullopt, 4.6f},
       {Mode::EndLess, 245.0f, 0.5f, std::nullopt, 9.64f},
       {Mode::EndLess, 390.0f, 180.0f / 70.0f, 0.5f, 15.44f},
+      {Mode::EndLess, 419.0f, 209.0f / 70.0f, 59.0f / 60.0f, 16.6f},
+      {Mode::EndLess, 420.0f, 3.0f, 1.0f, 16.64f},
+      {Mode::EndLess, 425.0f, 215.0f / 70.0f, 65.0f / 60.0f, 16.84f, 0.5f},
       {Mode::EndLess, 80.0f, 0.0f, std::nullopt, 3.04f},
   };
   for (const Case& c : cases) {
@@ -113,13 +117,14 @@ TEST_F(CameraTest, NightSkyAndMountainFollowTheViewHeight) {
     if (c.mode == Mode::EndLess) {
       EXPECT_NEAR(local.Obj("DarkNight").GetPart<Sprite>()->GetColor().a, c.dark.value_or(0.25f), kEps)
           << c.viewY;
+      EXPECT_NEAR(local.Obj("Moon").GetPart<Sprite>()->GetColor().a, c.moon, kEps) << c.viewY;
     }
   }
 }
 
-// A fall brings the view down through the fade; the sky keeps what has faded in (no ghost
-// moon coming and going), fades on only above the highest view so far, and the finish's
-// sweep fades it in once more from nothing.
+// A fall brings the view down through the fade; the sky keeps what has faded in, fades on only
+// above the highest view so far, and the finish's sweep fades it in once more from nothing,
+// the moon only once the dark night is fully in again.
 TEST_F(CameraTest, NightStaysWhenTheViewComesDownAndFadesInAgainOnlyInTheSweep) {
   ClimbFixture local;
   local.Start(Mode::EndLess);
@@ -129,26 +134,36 @@ TEST_F(CameraTest, NightStaysWhenTheViewComesDownAndFadesInAgainOnlyInTheSweep) 
   struct Step {
     float viewY;
     float dark;
-  } steps[] = {{390.0f, 0.5f}, {375.0f, 0.5f}, {350.0f, 0.5f}, {385.0f, 0.5f}, {402.0f, 0.7f}, {430.0f, 70.0f / 60.0f},
-               {400.0f, 70.0f / 60.0f}};
+    float moon;
+  } steps[] = {{390.0f, 0.5f, 0.0f},         {375.0f, 0.5f, 0.0f},         {350.0f, 0.5f, 0.0f},
+               {385.0f, 0.5f, 0.0f},         {402.0f, 0.7f, 0.0f},         {424.0f, 64.0f / 60.0f, 0.4f},
+               {400.0f, 64.0f / 60.0f, 0.4f}, {430.0f, 70.0f / 60.0f, 1.0f}, {400.0f, 70.0f / 60.0f, 1.0f}};
   for (const Step& s : steps) {
     view.SetPosition({0.0f, s.viewY});
     local.Frame();
     EXPECT_NEAR(local.Obj("DarkNight").GetPart<Sprite>()->GetColor().a, s.dark, kEps) << s.viewY;
+    EXPECT_NEAR(local.Obj("Moon").GetPart<Sprite>()->GetColor().a, s.moon, kEps) << s.viewY;
   }
   camera.MoveClearCamera({-1.0f, 450.0f});
-  std::vector<float> sweep;
+  std::vector<float> sweep, moon;
   bool dropped = false;
   while (!local.Obj("TimeUpPanel").ActiveSelf() && local.E().Time() < 60.0) {
     local.Frame();
     dropped = dropped || view.Position().y == TACameraController::kSweepStart;
-    if (dropped) sweep.push_back(local.Obj("DarkNight").GetPart<Sprite>()->GetColor().a);
+    if (!dropped) continue;
+    const float dark = local.Obj("DarkNight").GetPart<Sprite>()->GetColor().a;
+    sweep.push_back(dark);
+    moon.push_back(local.Obj("Moon").GetPart<Sprite>()->GetColor().a);
+    if (dark < 1.0f) EXPECT_EQ(moon.back(), 0.0f) << "moon over a half-dark sky at " << view.Position().y;
   }
   ASSERT_TRUE(local.Obj("TimeUpPanel").ActiveSelf());
   ASSERT_FALSE(sweep.empty());
   EXPECT_TRUE(std::is_sorted(sweep.begin(), sweep.end()));
+  EXPECT_TRUE(std::is_sorted(moon.begin(), moon.end()));
   EXPECT_EQ(sweep.front(), 0.0f);
+  EXPECT_EQ(moon.front(), 0.0f);
   EXPECT_GT(sweep.back(), 1.0f);
+  EXPECT_GT(moon.back(), 1.0f);
 }
 
 // When each step of the finish happens, measured from the call of MoveClearCamera.
@@ -288,7 +303,8 @@ TEST_F(CameraTest, FinalHeightBelowTwoEndsTheSweepInItsFirstFrame) {
   EXPECT_EQ(ViewY(), 3.0f) << "the view never rose";
 }
 
-// The drop to the bottom of the column resets the backdrops, also the Endless dark night.
+// The drop to the bottom of the column resets the backdrops, also the Endless dark night and
+// its moon.
 TEST_F(CameraTest, FinishResetsTheBackdrops) {
   for (Mode mode : {Mode::TimeAttack, Mode::EndLess}) {
     ClimbFixture local;
@@ -296,9 +312,10 @@ TEST_F(CameraTest, FinishResetsTheBackdrops) {
     local.Frame();
     auto& camera = local.Get<TACameraController>("Main Camera");
     SceneObject& view = local.Obj("Main Camera");
-    view.SetPosition({0.0f, 400.0f});
+    view.SetPosition({0.0f, 440.0f});
     local.Frame();
     ASSERT_GT(local.Obj("Night").GetPart<Sprite>()->GetColor().a, 0.0f);
+    if (mode == Mode::EndLess) ASSERT_GT(local.Obj("Moon").GetPart<Sprite>()->GetColor().a, 0.0f);
     camera.MoveClearCamera({-1.0f, 6.0f});
     while (view.Position().y != 3.0f && local.E().Time() < 5.0) local.Frame();
     ASSERT_EQ(view.Position().y, 3.0f);
@@ -308,6 +325,8 @@ TEST_F(CameraTest, FinishResetsTheBackdrops) {
     EXPECT_EQ(local.Obj("Night").GetPart<Sprite>()->GetColor(), (Color{1, 1, 1, 0}));
     if (mode == Mode::EndLess) {
       EXPECT_EQ(local.Obj("DarkNight").GetPart<Sprite>()->GetColor(), (Color{1, 1, 1, 0}));
+      EXPECT_EQ(local.Obj("Moon").GetPart<Sprite>()->GetColor(), (Color{1, 1, 1, 0}));
+      EXPECT_EQ(local.Get<ELCameraController>("Main Camera").AlphaMoon(), 0.0f);
     }
   }
 }

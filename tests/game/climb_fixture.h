@@ -84,6 +84,7 @@ class ClimbFixture : public GameHarness {
       cameraFields["taButtonObj"] = "Buttons";
     } else {
       cameraFields["darkNight_BackGround"] = "DarkNight";
+      cameraFields["moon_BackGround"] = "Moon";
       cameraFields["elButtonObj"] = "Buttons";
     }
     camera["components"] = {{{"type", p + "CameraController"}, {"fields", cameraFields}}};
@@ -96,9 +97,11 @@ class ClimbFixture : public GameHarness {
 
     // The dark night starts a quarter visible, so that a write to it shows.
     objects.push_back({{"name", "Night"}, {"sprite", {{"image", "panel"}, {"color", {1, 1, 1, 0}}}}});
-    if (!ta)
+    if (!ta) {
       objects.push_back(
           {{"name", "DarkNight"}, {"sprite", {{"image", "panel"}, {"color", {1, 1, 1, 0.25}}}}});
+      objects.push_back({{"name", "Moon"}, {"sprite", {{"image", "panel"}, {"color", {1, 1, 1, 0}}}}});
+    }
 
     if (ta) {
       json t2 = Label("TimerText2", true);

@@ -206,6 +206,62 @@ TEST(ClimbScenes, EveryPictureNamesAnExistingFrame) {
   }
 }
 
+// The Endless night skies cross-fade without a star showing twice: every star of the first
+// night sits on one of the dark night's. The moon is a sprite of its own over the dark sky,
+// hidden at the start, not repeated beside the view, on the sky's pixel grid over no star, and
+// not painted into the sky as well.
+TEST(EndLessScene, NightStarsSitOnTheDarkNightsAndTheMoonIsOneSpriteOverTheDarkSky) {
+  ClimbRun run("EndLess", 1);
+  const Sprite& moon = *run.Obj("Moon").GetPart<Sprite>();
+  const Sprite& dark = *run.Obj("Dark Night Sky").GetPart<Sprite>();
+  EXPECT_EQ(moon.GetColor().a, 0.0f);
+  EXPECT_FALSE(moon.RepeatX());
+  EXPECT_GT(moon.Order(), dark.Order());
+
+  const auto sheet = [](const std::string& picture) {
+    return PixelArt::LoadFile((kProject / "assets" / "sprites" / (picture + ".pix")).string());
+  };
+  const PixelSheet nightSheet = sheet("sky_night"), darkSheet = sheet("sky_darknight");
+  const PixelSheet::Frame* night = nightSheet.Find("sky");
+  const PixelSheet::Frame* darkSky = darkSheet.Find(dark.Image().substr(dark.Image().find(':') + 1));
+  const PixelSheet::Frame* moonArt = darkSheet.Find(moon.Image().substr(moon.Image().find(':') + 1));
+  ASSERT_TRUE(night && darkSky && moonArt);
+  ASSERT_EQ(night->image.width, darkSky->image.width);
+  ASSERT_EQ(night->image.height, darkSky->image.height);
+  // The skies are dark blues; stars and the moon are light.
+  const auto light = [](uint32_t p) {
+    return (p & 0xFF) != 0 && std::max({p >> 24, (p >> 16) & 0xFF, (p >> 8) & 0xFF}) >= 0xB0;
+  };
+  int stars = 0;
+  for (int y = 0; y < night->image.height; ++y)
+    for (int x = 0; x < night->image.width; ++x) {
+      if (!light(night->image.At(x, y))) continue;
+      ++stars;
+      EXPECT_TRUE(light(darkSky->image.At(x, y))) << "night star at " << x << "," << y << " alone";
+    }
+  EXPECT_GT(stars, 20);
+
+  const float ppu = static_cast<float>(darkSheet.pixelsPerUnit);
+  const Vector2 at = run.Obj("Moon").LocalPosition();
+  const float left = darkSky->pivotX + at.x * ppu - moonArt->pivotX;
+  const float top = darkSky->pivotY - at.y * ppu - moonArt->pivotY;
+  ASSERT_NEAR(left, std::round(left), 0.01f);
+  ASSERT_NEAR(top, std::round(top), 0.01f);
+  std::vector<uint32_t> moonColours;
+  for (int y = 0; y < moonArt->image.height; ++y)
+    for (int x = 0; x < moonArt->image.width; ++x) {
+      const uint32_t p = moonArt->image.At(x, y);
+      if ((p & 0xFF) == 0) continue;
+      moonColours.push_back(p);
+      const int sx = static_cast<int>(std::lround(left)) + x, sy = static_cast<int>(std::lround(top)) + y;
+      ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < darkSky->image.width && sy < darkSky->image.height);
+      EXPECT_FALSE(light(darkSky->image.At(sx, sy))) << "the moon hides a star at " << sx << "," << sy;
+    }
+  ASSERT_FALSE(moonColours.empty());
+  for (uint32_t p : darkSky->image.rgba)
+    EXPECT_EQ(std::count(moonColours.begin(), moonColours.end(), p), 0) << "moon colour in the dark sky";
+}
+
 // One gesture, as a player would make it: towards the lane of the lowest platform above the
 // climber (a straight tap when it is in the same lane). Only while the climber stands.
 void ClimbTowardsNextPlatform(ClimbRun& run, const std::string& climberName) {

@@ -69,6 +69,7 @@ inline json ClimbScene(const ClimbOptions& o) {
        {{{"type", o.endless ? "ELCameraController" : "TACameraController"},
          {"fields", o.endless ? json{{"Night_BackGround", "Night"},
                                      {"darkNight_BackGround", "DarkNight"},
+                                     {"moon_BackGround", "Moon"},
                                      {"Mountain_BackGround", "Main Camera/Mountain"},
                                      {"scoreControllerObj", "Main Camera/ScoreCounter"},
                                      {"elButtonObj", "Buttons"},
@@ -89,6 +90,7 @@ inline json ClimbScene(const ClimbOptions& o) {
   objects.push_back(camera);
   objects.push_back({{"name", "Night"}, {"sprite", {{"image", "panel:plain"}}}});
   objects.push_back({{"name", "DarkNight"}, {"sprite", {{"image", "panel:plain"}}}});
+  objects.push_back({{"name", "Moon"}, {"sprite", {{"image", "panel:plain"}}}});
   objects.push_back({{"name", "SE"},
                      {"tag", "SE"},
                      {"audio", json::object()},
