@@ -105,9 +105,27 @@ void DrawFrames(sky::SdlWindow& window, sky::SceneDrawer& drawer, sky::Engine& e
   cost.sprites = drawer.SpritesDrawn();
 }
 
+// The floor both modes pay: `frames` frames cleared and shown with nothing drawn.
+void EmptyFrames(sky::SdlWindow& window, int frames, Cost& cost) {
+  Finish(window.Renderer());
+  const double wall = WallSeconds(), cpu = CpuSeconds();
+  for (int i = 0; i < frames; ++i) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    SDL_SetRenderDrawColor(window.Renderer(), 0, 0, 0, 255);
+    SDL_RenderClear(window.Renderer());
+    window.Present();
+  }
+  Finish(window.Renderer());
+  cost.wall += WallSeconds() - wall;
+  cost.cpu += CpuSeconds() - cpu;
+  cost.frames += frames;
+}
+
 struct Moment {
   std::string name;
-  Cost lean, whole;
+  Cost lean, whole, empty;
   std::vector<double> wallRatios, cpuRatios;  // lean / whole, one a round
 };
 
@@ -119,13 +137,14 @@ double Median(std::vector<double> v) {
 
 Moment Measure(const std::string& name, sky::SdlWindow& window, sky::SceneDrawer& drawer, sky::Engine& engine,
                bool smoke) {
-  Moment m{name, {}, {}, {}, {}};
+  Moment m{name, {}, {}, {}, {}, {}};
   const int rounds = smoke ? 1 : kRounds;
   const int frames = smoke ? kSmokeFrames : kFramesPerRound;
   DrawFrames(window, drawer, engine, false, frames, m.lean);  // textures made, caches warm
   m.lean = {};
   for (int r = 0; r < rounds; ++r) {
     Cost lean, whole;
+    EmptyFrames(window, frames, m.empty);  // first, so the window ends on a drawn frame
     // Which goes first alternates, so neither always follows the other's leftovers.
     if (r % 2 == 0) DrawFrames(window, drawer, engine, false, frames, lean);
     DrawFrames(window, drawer, engine, true, frames, whole);
@@ -164,6 +183,12 @@ void Report(const Moment& m) {
               "(%2d sprites)\n",
               m.name.c_str(), ms(m.lean.wall, m.lean.frames), ms(m.lean.cpu, m.lean.frames), m.lean.sprites,
               ms(m.whole.wall, m.whole.frames), ms(m.whole.cpu, m.whole.frames), m.whole.sprites);
+  const double floor = ms(m.empty.wall, m.empty.frames);
+  const double leanWall = ms(m.lean.wall, m.lean.frames), wholeWall = ms(m.whole.wall, m.whole.frames);
+  std::printf("%-22s an empty frame (cleared and shown, nothing drawn) %.2f ms wall %.2f ms cpu; above it, "
+              "lean / whole wall %.2f\n",
+              m.name.c_str(), floor, ms(m.empty.cpu, m.empty.frames),
+              wholeWall > floor ? std::max(0.0, leanWall - floor) / (wholeWall - floor) : 0.0);
   std::printf("%-22s lean / whole (median of %zu rounds): wall %.2f (goal <= %.1f: %s), cpu %.2f (goal <= %.1f: %s)\n", m.name.c_str(),
               m.wallRatios.size(), wall, kGoal, wall <= kGoal ? "met" : "not met", cpu, kGoal, cpu <= kGoal ? "met" : "not met");
   std::fflush(stdout);
