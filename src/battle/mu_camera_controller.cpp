@@ -9,8 +9,7 @@ namespace sky {
 
 void MUCameraController::Describe(Fields& f) {
   f.Object("gameControllerObj", gameControllerObj);
-  f.Object("night_BackGroundObj", Night_BackGround, Fields::Need::Required);
-  f.PartOf<Sprite>("night_BackGroundObj", Night_BackGround, "sprite");
+  f.ObjectWith<Sprite>("night_BackGroundObj", Night_BackGround);
   f.Object("mountain_BackGroundObj", Mountain_BackGround);
   f.Object("timerTextObj", timerTextObj);
   f.Object("timeUpButtonObj", timeUpButtonObj);

@@ -9,14 +9,10 @@
 namespace sky {
 
 void MUTimer::Describe(Fields& f) {
-  f.Object("timerText1Obj", timerText1Obj, Fields::Need::Required);
-  f.PartOf<Text>("timerText1Obj", timerText1Obj, "text");
-  f.Object("timerText2Obj", timerText2Obj, Fields::Need::Required);
-  f.PartOf<Text>("timerText2Obj", timerText2Obj, "text");
-  f.Object("countDownText1Obj", countDown1Obj, Fields::Need::Required);
-  f.PartOf<Text>("countDownText1Obj", countDown1Obj, "text");
-  f.Object("countDownText2Obj", countDown2Obj, Fields::Need::Required);
-  f.PartOf<Text>("countDownText2Obj", countDown2Obj, "text");
+  f.ObjectWith<Text>("timerText1Obj", timerText1Obj);
+  f.ObjectWith<Text>("timerText2Obj", timerText2Obj);
+  f.ObjectWith<Text>("countDownText1Obj", countDown1Obj);
+  f.ObjectWith<Text>("countDownText2Obj", countDown2Obj);
   f.Object("seControllerObj", seControllerObj, Fields::Need::Required);
 }
 

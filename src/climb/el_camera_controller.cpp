@@ -8,10 +8,8 @@ namespace sky {
 ELCameraController::ELCameraController() : TACameraController(kEndless) {}
 
 void ELCameraController::DescribeModeFields(Fields& f) {
-  f.Object("darkNight_BackGround", darkNight_BackGround, Fields::Need::Required);
-  f.PartOf<Sprite>("darkNight_BackGround", darkNight_BackGround, "sprite");
-  f.Object("moon_BackGround", moon_BackGround, Fields::Need::Required);
-  f.PartOf<Sprite>("moon_BackGround", moon_BackGround, "sprite");
+  f.ObjectWith<Sprite>("darkNight_BackGround", darkNight_BackGround);
+  f.ObjectWith<Sprite>("moon_BackGround", moon_BackGround);
   f.Object("elButtonObj", elButtonObj, Fields::Need::Required);
 }
 

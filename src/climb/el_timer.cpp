@@ -6,10 +6,8 @@
 namespace sky {
 
 void ELTimer::DescribeModeFields(Fields& f) {
-  f.Object("countDownText1Obj", countDown1Obj, Fields::Need::Required);
-  f.PartOf<Text>("countDownText1Obj", countDown1Obj, "text");
-  f.Object("countDownText2Obj", countDown2Obj, Fields::Need::Required);
-  f.PartOf<Text>("countDownText2Obj", countDown2Obj, "text");
+  f.ObjectWith<Text>("countDownText1Obj", countDown1Obj);
+  f.ObjectWith<Text>("countDownText2Obj", countDown2Obj);
 }
 
 void ELTimer::LookUpParts() {

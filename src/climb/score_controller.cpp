@@ -13,22 +13,16 @@
 namespace sky {
 
 void ScoreController::Describe(Fields& f) {
-  f.Object("scoreTextObj", scoreTextObj, Fields::Need::Required);
-  f.PartOf<Text>("scoreTextObj", scoreTextObj, "text");
-  f.Object("scoreText_BlackObj", scoreText_BlackObj, Fields::Need::Required);
-  f.PartOf<Text>("scoreText_BlackObj", scoreText_BlackObj, "text");
+  f.ObjectWith<Text>("scoreTextObj", scoreTextObj);
+  f.ObjectWith<Text>("scoreText_BlackObj", scoreText_BlackObj);
   f.Object("seControllerObj", seControllerObj, Fields::Need::Required);
   f.Object("rankingControllerObj", rankingControllerObj);
   f.Object("scoreMessageObj", scoreMessageObj, Fields::Need::Required);
   f.Object("bestScoreMessageObj", bestScoreMessageObj, Fields::Need::Required);
-  f.Object("score1TextObj", score1TextObj, Fields::Need::Required);
-  f.PartOf<Text>("score1TextObj", score1TextObj, "text");
-  f.Object("score2TextObj", score2TextObj, Fields::Need::Required);
-  f.PartOf<Text>("score2TextObj", score2TextObj, "text");
-  f.Object("bestScore1TextObj", bestScore1TextObj, Fields::Need::Required);
-  f.PartOf<Text>("bestScore1TextObj", bestScore1TextObj, "text");
-  f.Object("bestScore2TextObj", bestScore2TextObj, Fields::Need::Required);
-  f.PartOf<Text>("bestScore2TextObj", bestScore2TextObj, "text");
+  f.ObjectWith<Text>("score1TextObj", score1TextObj);
+  f.ObjectWith<Text>("score2TextObj", score2TextObj);
+  f.ObjectWith<Text>("bestScore1TextObj", bestScore1TextObj);
+  f.ObjectWith<Text>("bestScore2TextObj", bestScore2TextObj);
   f.Object("newRecordObj", newRecordObj, Fields::Need::Required);
   f.Operation("SaveBestScore", [this] { SaveBestScore(); });
   f.Operation("DisplayScore", [this] { DisplayScore(); });

@@ -16,8 +16,7 @@ TACameraController::TACameraController(const Tuning& tuning)
     : cameraSpeed(tuning.normalSweepSpeed), tuning_(tuning) {}
 
 void TACameraController::Describe(Fields& f) {
-  f.Object("Night_BackGround", Night_BackGround, Fields::Need::Required);
-  f.PartOf<Sprite>("Night_BackGround", Night_BackGround, "sprite");
+  f.ObjectWith<Sprite>("Night_BackGround", Night_BackGround);
   f.Object("Mountain_BackGround", Mountain_BackGround, Fields::Need::Required);
   f.Object("scoreControllerObj", scoreControllerObj, Fields::Need::Required);
   f.Object("TimeUpButton", TimeUpButton, Fields::Need::Required);

@@ -21,14 +21,10 @@ void TATimer::Describe(Fields& f) {
 }
 
 void TATimer::DescribeModeFields(Fields& f) {
-  f.Object("timerText1Obj", timerText1Obj, Fields::Need::Required);
-  f.PartOf<Text>("timerText1Obj", timerText1Obj, "text");
-  f.Object("timerText2Obj", timerText2Obj, Fields::Need::Required);
-  f.PartOf<Text>("timerText2Obj", timerText2Obj, "text");
-  f.Object("countDown1Obj", countDown1Obj, Fields::Need::Required);
-  f.PartOf<Text>("countDown1Obj", countDown1Obj, "text");
-  f.Object("countDown2Obj", countDown2Obj, Fields::Need::Required);
-  f.PartOf<Text>("countDown2Obj", countDown2Obj, "text");
+  f.ObjectWith<Text>("timerText1Obj", timerText1Obj);
+  f.ObjectWith<Text>("timerText2Obj", timerText2Obj);
+  f.ObjectWith<Text>("countDown1Obj", countDown1Obj);
+  f.ObjectWith<Text>("countDown2Obj", countDown2Obj);
 }
 
 void TATimer::Start() {

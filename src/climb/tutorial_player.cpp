@@ -19,8 +19,7 @@ void TutorialPlayer::DescribeModeFields(Fields& f) {
   f.Object("finger1Obj", finger1Obj, Fields::Need::Required);
   f.Object("finger2Obj", finger2Obj, Fields::Need::Required);
   f.Object("fingerDownObj", fingerDownObj, Fields::Need::Required);
-  f.Object("fadeOutObj", fadeOutObj, Fields::Need::Required);
-  f.PartOf<Image>("fadeOutObj", fadeOutObj, "image");
+  f.ObjectWith<Image>("fadeOutObj", fadeOutObj);
 }
 
 // No platform is generated: the tutorial's platforms are placed in the scene.

@@ -13,8 +13,7 @@ namespace sky {
 void SEController::Describe(Fields& f) {
   f.Object("bgmSliderObj", bgmSliderObj);
   f.Object("seSliderObj", seSliderObj);
-  f.Object("bgmObj", bgmObj, Fields::Need::Required);
-  f.PartOf<AudioSource>("bgmObj", bgmObj, "audio");
+  f.ObjectWith<AudioSource>("bgmObj", bgmObj);
   f.Part("audio", Object().GetPart<AudioSource>());
   f.Clip("selectedSound", selectedSound);
   f.Clip("closedSound", closedSound);

@@ -64,11 +64,12 @@ class Fields {
   void Part(const std::string& name, const P* part) {
     NeedPart(name, part != nullptr);
   }
-  // A part that the object a reference names must have (the "text" of a countdown's object),
-  // checked once the reference is bound; an unset optional reference needs nothing.
+  // A required reference whose object must have a part of kind P (the "text" of a countdown's
+  // object): a missing reference or part is a load error naming the field, checked once bound.
   template <class P>
-  void PartOf(const std::string& field, const SceneObject* ref, const std::string& part) {
-    if (ref) NeedPartOf(field, *ref, part, ref->GetPart<P>() != nullptr);
+  void ObjectWith(const std::string& name, SceneObject*& ref) {
+    Object(name, ref, Need::Required);
+    if (ref) NeedPartOf(name, *ref, P::kKind.Key(), ref->GetPart<P>() != nullptr);
   }
   void Clip(const std::string& name, AudioClip& clip);
 
