@@ -5,23 +5,18 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "app/moment_shot.h"
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
+#include "platform/base/file_text.h"
 #include "platform/scene/engine.h"
 
 namespace sky {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(MomentShot, PicturesTheFirstFrameAMomentHoldsAndListsThoseThatNeverCame) {
   const fs::path dir = fs::temp_directory_path() / ("skyhop-moments-" + std::to_string(getpid()));
@@ -53,8 +48,8 @@ TEST(MomentShot, PicturesTheFirstFrameAMomentHoldsAndListsThoseThatNeverCame) {
   EXPECT_FALSE(fs::exists(dir / "never.png"));
   EXPECT_EQ(calls, 6) << "a moment is not tested again once pictured";
   // The frame ending at 0.12 is the sixth: both moments came in it.
-  EXPECT_EQ(Bytes(dir / "first.png"), Bytes(dir / "timed.png"));
-  EXPECT_EQ(Bytes(dir / "sixth.png"), Bytes(dir / "timed.png"));
+  EXPECT_EQ(FileText::Read(dir / "first.png"), FileText::Read(dir / "timed.png"));
+  EXPECT_EQ(FileText::Read(dir / "sixth.png"), FileText::Read(dir / "timed.png"));
   std::error_code ignored;
   fs::remove_all(dir, ignored);
 }

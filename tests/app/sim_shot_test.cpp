@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -11,16 +10,12 @@
 
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
+#include "platform/base/file_text.h"
 
 namespace sky {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class SimShotTest : public ::testing::Test {
  protected:
@@ -57,9 +52,9 @@ TEST_F(SimShotTest, ShootsTheFrameEndingAtOrAfterEachTime) {
     EXPECT_EQ(s->h, 960);
     SDL_FreeSurface(s);
   }
-  EXPECT_EQ(Bytes(dir_ / "a.png"), Bytes(dir_ / "exact.png")) << "0.11 falls inside the frame ending at 0.12";
-  EXPECT_EQ(Bytes(dir_ / "b.png"), Bytes(dir_ / "c.png")) << "two shots of one frame";
-  EXPECT_NE(Bytes(dir_ / "a.png"), Bytes(dir_ / "b.png")) << "the hand falls in between";
+  EXPECT_EQ(FileText::Read(dir_ / "a.png"), FileText::Read(dir_ / "exact.png")) << "0.11 falls inside the frame ending at 0.12";
+  EXPECT_EQ(FileText::Read(dir_ / "b.png"), FileText::Read(dir_ / "c.png")) << "two shots of one frame";
+  EXPECT_NE(FileText::Read(dir_ / "a.png"), FileText::Read(dir_ / "b.png")) << "the hand falls in between";
 }
 
 TEST_F(SimShotTest, AShotAfterTheEndIsAnErrorBeforeTheRun) {
