@@ -31,11 +31,19 @@ namespace sky::bench {
 using Clock = std::chrono::steady_clock;
 using sky::RoomMessage;
 
-// Enough client threads that the clients keep up and the servers are what is measured.
-// (at least 12, and one for every 100 rooms past that, up to 40).
+// Enough client threads that the clients keep up and the servers are what is measured
+// (at least 12, and one for every 25 rooms past that, up to 120): each thread's socket stands
+// for 50 devices, and a server's sends into one socket contend with each other less the more
+// sockets there are.
 constexpr int kLeastClientThreads = 12;
-constexpr int kMostClientThreads = 40;
-constexpr int kRoomsPerClientThread = 100;
+constexpr int kMostClientThreads = 120;
+constexpr int kRoomsPerClientThread = 25;
+// A device reads its socket once a frame; the clients read theirs every millisecond, woken by a
+// timer rather than by the socket. On loopback a datagram for a socket a thread waits on wakes
+// that thread inside the sender's own send call, so with clients waiting on their sockets the
+// servers' sends paid for waking them (18 % of one busy server's time, a third of each of three
+// servers'), which on a real network the device's kernel pays.
+constexpr auto kClientPoll = std::chrono::milliseconds(1);
 constexpr double kStreamRate = 60.0;
 constexpr double kCallRate = 1.0;
 constexpr double kSetupSeconds = 30.0;
@@ -188,12 +196,18 @@ inline void Send(ENetPeer* peer, const RoomMessage& m) {
   if (enet_peer_send(peer, stream ? 1 : 0, p) != 0) enet_packet_destroy(p);
 }
 
+// How the two clients of a pair choose among several servers.
+enum class Entry {
+  TwoServers,  // pair p enters through servers p and p + 1 (of the list, round), so that one
+               // of the two is sent on to the other's server
+  OneServer,   // both through server p: servers that share no directory
+};
+
 // One client thread: its own ENet host with `pairs` pairs of clients.
-// With several servers, the two clients of pair p enter through servers p and p + 1 (of the
-// list, round), so that one of them is sent on to the other's server.
-inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, int firstPair, int pairs,
-                       std::atomic<int>& readyCount, const std::atomic<double>& loadStart,
-                       const std::atomic<double>& loadEnd, Results& out) {
+inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, Entry entry, int firstPair,
+                       int pairs, std::atomic<int>& readyCount,
+                       const std::atomic<double>& loadStart, const std::atomic<double>& loadEnd,
+                       Results& out) {
   // Room for a second peer per client, for the one that follows a redirect.
   ENetHost* host = enet_host_create(nullptr, static_cast<size_t>(pairs) * 4, 2, 0, 0);
   auto connect = [&](Client& c, uint16_t port) {
@@ -209,7 +223,8 @@ inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, int first
     Client& c = clients[i];
     c.pair = firstPair + static_cast<int>(i / 2);
     c.first = i % 2 == 0;
-    const size_t server = (static_cast<size_t>(c.pair) + (c.first ? 0 : 1)) % ports.size();
+    const bool second = !c.first && entry == Entry::TwoServers;
+    const size_t server = (static_cast<size_t>(c.pair) + (second ? 1 : 0)) % ports.size();
     connect(c, ports[server]);
   }
   auto handle = [&](Client& c, const RoomMessage& m) {
@@ -281,7 +296,8 @@ inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, int first
         }
       }
     }
-    int got = enet_host_service(host, &e, 1);
+    std::this_thread::sleep_for(kClientPoll);
+    int got = enet_host_service(host, &e, 0);
     while (got > 0) {
       if (!e.peer->data) {  // a connection left for a redirect
         if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
@@ -327,7 +343,7 @@ struct Figures {
 };
 
 inline Figures Measure(const std::vector<const Server*>& servers, bool rooms, int roomCount,
-                       double seconds) {
+                       double seconds, Entry entry = Entry::TwoServers) {
   std::vector<uint16_t> ports;
   for (const Server* s : servers) ports.push_back(s->port);
   auto cpu = [&] {
@@ -346,8 +362,8 @@ inline Figures Measure(const std::vector<const Server*>& servers, bool rooms, in
     const int first = t * perThread;
     const int pairs = std::min(perThread, roomCount - first);
     if (pairs <= 0) break;
-    threads.emplace_back(RunClients, std::cref(ports), rooms, first, pairs, std::ref(ready),
-                         std::cref(loadStart), std::cref(loadEnd),
+    threads.emplace_back(RunClients, std::cref(ports), rooms, entry, first, pairs,
+                         std::ref(ready), std::cref(loadStart), std::cref(loadEnd),
                          std::ref(results[static_cast<size_t>(t)]));
   }
   const double setupStart = Now();
