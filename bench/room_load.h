@@ -84,6 +84,8 @@ struct Server {
   FILE* out = nullptr;
   // How many peers it closed (its " closed: " lines).
   std::shared_ptr<std::atomic<int>> closed = std::make_shared<std::atomic<int>>(0);
+  // And how many rooms it made (its "room ... created" lines).
+  std::shared_ptr<std::atomic<int>> created = std::make_shared<std::atomic<int>>(0);
 
   static Server Start(const std::vector<std::string>& args) {
     const sky::test::SpawnedServer child = sky::test::SpawnServer(args);
@@ -96,10 +98,12 @@ struct Server {
     if (!at) throw std::runtime_error(std::string("unexpected first line: ") + line);
     s.port = static_cast<uint16_t>(std::atoi(at + std::strlen("listening on 127.0.0.1:")));
     // Keep reading its output so that it never blocks on a full pipe.
-    std::thread([f = s.out, closed = s.closed] {
+    std::thread([f = s.out, closed = s.closed, created = s.created] {
       char l[512];
-      while (fgets(l, sizeof l, f))
+      while (fgets(l, sizeof l, f)) {
         if (std::strstr(l, " closed: ")) ++*closed;
+        if (std::strstr(l, "\" created")) ++*created;
+      }
     }).detach();
     return s;
   }
@@ -171,6 +175,7 @@ struct Client {
   int pair = 0;
   bool first = false;  // side 0 of its pair
   bool ready = false;
+  bool welcomed = false;  // said hello and has not asked for its room yet
   int64_t object = 0;
   double nextStream = 0;
   double nextCall = 0;
@@ -227,6 +232,16 @@ inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, Entry ent
     const size_t server = (static_cast<size_t>(c.pair) + (second ? 1 : 0)) % ports.size();
     connect(c, ports[server]);
   }
+  // The first of a pair makes the room where it entered and the second asks once it is there,
+  // as a friend joins a keyword battle: the rooms are spread over the servers as evenly as the
+  // devices that make them, not by which of two requests reached the directory first.
+  auto partner = [&](const Client& c) -> Client& {
+    return clients[static_cast<size_t>(&c - clients.data()) ^ 1];
+  };
+  auto ask = [&](Client& c) {
+    c.welcomed = false;
+    Send(c.peer, sky::JoinOrCreateMsg{"b" + std::to_string(c.pair), {2, false, true}});
+  };
   auto handle = [&](Client& c, const RoomMessage& m) {
     if (auto* redirect = std::get_if<sky::RedirectMsg>(&m)) {
       const size_t colon = redirect->address.rfind(':');
@@ -235,10 +250,12 @@ inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, Entry ent
       ++c.redirects;
       connect(c, static_cast<uint16_t>(std::atoi(redirect->address.c_str() + colon + 1)));
     } else if (std::holds_alternative<sky::WelcomeMsg>(m)) {
-      Send(c.peer, sky::JoinOrCreateMsg{"b" + std::to_string(c.pair), {2, false, true}});
+      c.welcomed = true;
+      if (c.first || partner(c).ready) ask(c);
     } else if (auto* joined = std::get_if<sky::JoinedMsg>(&m)) {
       c.object = joined->actor * sky::kObjectIdsPerActor + 1;
       Send(c.peer, sky::InstantiateMsg{c.object, "Player", 0, 0});
+      if (c.first && partner(c).welcomed) ask(partner(c));
       if (!c.ready) {
         c.ready = true;
         ++readyCount;
@@ -336,6 +353,7 @@ struct Figures {
   double median = 0, p99 = 0, cpu = 0;  // cpu: the servers' CPU time per second, added up
   long long lost = 0, sent = 0, streams = 0, redirects = 0;
   int closed = 0;
+  std::vector<int> created;  // rooms made, server by server
   int ready = 0, clients = 0;  // clients in their rooms at the start of the load, of all
   double setupSeconds = 0;     // from the first connect until every client was in its room
   // The load ran as set up: every client in its room, and round trips measured.
@@ -398,7 +416,10 @@ inline Figures Measure(const std::vector<const Server*>& servers, bool rooms, in
     f.p99 = trips[std::min(trips.size() - 1, trips.size() * 99 / 100)];
   }
   f.cpu = (cpuAfter - cpuBefore) / seconds;
-  for (const Server* s : servers) f.closed += s->closed->load();
+  for (const Server* s : servers) {
+    f.closed += s->closed->load();
+    f.created.push_back(s->created->load());
+  }
   return f;
 }
 

@@ -105,11 +105,16 @@ std::vector<Server> StartServers(int count, const Redis* redis, int sendTickMs =
 bool Passes(const Figures& f) { return f.SetUp() && f.lost == 0 && f.p99 < kP99GoalSeconds; }
 
 void PrintLevel(int servers, int rooms, const Figures& f, const char* label = "") {
+  std::string made;
+  if (f.created.size() > 1)
+    for (size_t i = 0; i < f.created.size(); ++i)
+      made += (i ? "/" : ", made ") + std::to_string(f.created[i]);
   std::printf(
       "  %s%d server%s, %5d rooms: p99 %7.2f ms, median %6.2f ms, servers' CPU %5.1f %%, lost "
-      "%lld, in rooms %d/%d, redirects %lld, set-up %.1f s -> %s\n",
+      "%lld, in rooms %d/%d, redirects %lld%s, set-up %.1f s -> %s\n",
       label, servers, servers == 1 ? " " : "s", rooms, f.p99 * 1e3, f.median * 1e3, f.cpu * 100,
-      f.lost, f.ready, f.clients, f.redirects, f.setupSeconds, Passes(f) ? "holds" : "does not hold");
+      f.lost, f.ready, f.clients, f.redirects, made.c_str(), f.setupSeconds,
+      Passes(f) ? "holds" : "does not hold");
 }
 
 std::string LoadAverage() {
