@@ -32,12 +32,12 @@ using Clock = std::chrono::steady_clock;
 using sky::RoomMessage;
 
 // Enough client threads that the clients keep up and the servers are what is measured
-// (at least 12, and one for every 25 rooms past that, up to 120): each thread's socket stands
-// for 50 devices, and a server's sends into one socket contend with each other less the more
-// sockets there are.
+// (at least 12, and one for every 100 rooms past that, up to 40). More threads of fewer clients
+// each cost the machine more (at 1,875 rooms on three servers, 25 rooms a thread took the clients
+// 374 % of a core and the servers 299 %; 100 a thread, 280 % and 270 %).
 constexpr int kLeastClientThreads = 12;
-constexpr int kMostClientThreads = 120;
-constexpr int kRoomsPerClientThread = 25;
+constexpr int kMostClientThreads = 40;
+constexpr int kRoomsPerClientThread = 100;
 // A device reads its socket once a frame; the clients read theirs every millisecond, woken by a
 // timer rather than by the socket. On loopback a datagram for a socket a thread waits on wakes
 // that thread inside the sender's own send call, so with clients waiting on their sockets the
