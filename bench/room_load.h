@@ -31,11 +31,19 @@ namespace sky::bench {
 using Clock = std::chrono::steady_clock;
 using sky::RoomMessage;
 
-// Enough client threads that the clients keep up and the servers are what is measured.
-// (at least 12, and one for every 100 rooms past that, up to 40).
+// Enough client threads that the clients keep up and the servers are what is measured
+// (at least 12, and one for every 100 rooms past that, up to 40). More threads of fewer clients
+// each cost the machine more (at 1,875 rooms on three servers, 25 rooms a thread took the clients
+// 374 % of a core and the servers 299 %; 100 a thread, 280 % and 270 %).
 constexpr int kLeastClientThreads = 12;
 constexpr int kMostClientThreads = 40;
 constexpr int kRoomsPerClientThread = 100;
+// A device reads its socket once a frame; the clients read theirs every millisecond, woken by a
+// timer rather than by the socket. On loopback a datagram for a socket a thread waits on wakes
+// that thread inside the sender's own send call, so with clients waiting on their sockets the
+// servers' sends paid for waking them (18 % of one busy server's time, a third of each of three
+// servers'), which on a real network the device's kernel pays.
+constexpr auto kClientPoll = std::chrono::milliseconds(1);
 constexpr double kStreamRate = 60.0;
 constexpr double kCallRate = 1.0;
 constexpr double kSetupSeconds = 30.0;
@@ -76,6 +84,8 @@ struct Server {
   FILE* out = nullptr;
   // How many peers it closed (its " closed: " lines).
   std::shared_ptr<std::atomic<int>> closed = std::make_shared<std::atomic<int>>(0);
+  // And how many rooms it made (its "room ... created" lines).
+  std::shared_ptr<std::atomic<int>> created = std::make_shared<std::atomic<int>>(0);
 
   static Server Start(const std::vector<std::string>& args) {
     const sky::test::SpawnedServer child = sky::test::SpawnServer(args);
@@ -88,10 +98,12 @@ struct Server {
     if (!at) throw std::runtime_error(std::string("unexpected first line: ") + line);
     s.port = static_cast<uint16_t>(std::atoi(at + std::strlen("listening on 127.0.0.1:")));
     // Keep reading its output so that it never blocks on a full pipe.
-    std::thread([f = s.out, closed = s.closed] {
+    std::thread([f = s.out, closed = s.closed, created = s.created] {
       char l[512];
-      while (fgets(l, sizeof l, f))
+      while (fgets(l, sizeof l, f)) {
         if (std::strstr(l, " closed: ")) ++*closed;
+        if (std::strstr(l, "\" created")) ++*created;
+      }
     }).detach();
     return s;
   }
@@ -163,6 +175,7 @@ struct Client {
   int pair = 0;
   bool first = false;  // side 0 of its pair
   bool ready = false;
+  bool welcomed = false;  // said hello and has not asked for its room yet
   int64_t object = 0;
   double nextStream = 0;
   double nextCall = 0;
@@ -188,12 +201,18 @@ inline void Send(ENetPeer* peer, const RoomMessage& m) {
   if (enet_peer_send(peer, stream ? 1 : 0, p) != 0) enet_packet_destroy(p);
 }
 
+// How the two clients of a pair choose among several servers.
+enum class Entry {
+  TwoServers,  // pair p enters through servers p and p + 1 (of the list, round), so that one
+               // of the two is sent on to the other's server
+  OneServer,   // both through server p: servers that share no directory
+};
+
 // One client thread: its own ENet host with `pairs` pairs of clients.
-// With several servers, the two clients of pair p enter through servers p and p + 1 (of the
-// list, round), so that one of them is sent on to the other's server.
-inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, int firstPair, int pairs,
-                       std::atomic<int>& readyCount, const std::atomic<double>& loadStart,
-                       const std::atomic<double>& loadEnd, Results& out) {
+inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, Entry entry, int firstPair,
+                       int pairs, std::atomic<int>& readyCount,
+                       const std::atomic<double>& loadStart, const std::atomic<double>& loadEnd,
+                       Results& out) {
   // Room for a second peer per client, for the one that follows a redirect.
   ENetHost* host = enet_host_create(nullptr, static_cast<size_t>(pairs) * 4, 2, 0, 0);
   auto connect = [&](Client& c, uint16_t port) {
@@ -209,9 +228,20 @@ inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, int first
     Client& c = clients[i];
     c.pair = firstPair + static_cast<int>(i / 2);
     c.first = i % 2 == 0;
-    const size_t server = (static_cast<size_t>(c.pair) + (c.first ? 0 : 1)) % ports.size();
+    const bool second = !c.first && entry == Entry::TwoServers;
+    const size_t server = (static_cast<size_t>(c.pair) + (second ? 1 : 0)) % ports.size();
     connect(c, ports[server]);
   }
+  // The first of a pair makes the room where it entered and the second asks once it is there,
+  // as a friend joins a keyword battle: the rooms are spread over the servers as evenly as the
+  // devices that make them, not by which of two requests reached the directory first.
+  auto partner = [&](const Client& c) -> Client& {
+    return clients[static_cast<size_t>(&c - clients.data()) ^ 1];
+  };
+  auto ask = [&](Client& c) {
+    c.welcomed = false;
+    Send(c.peer, sky::JoinOrCreateMsg{"b" + std::to_string(c.pair), {2, false, true}});
+  };
   auto handle = [&](Client& c, const RoomMessage& m) {
     if (auto* redirect = std::get_if<sky::RedirectMsg>(&m)) {
       const size_t colon = redirect->address.rfind(':');
@@ -220,10 +250,12 @@ inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, int first
       ++c.redirects;
       connect(c, static_cast<uint16_t>(std::atoi(redirect->address.c_str() + colon + 1)));
     } else if (std::holds_alternative<sky::WelcomeMsg>(m)) {
-      Send(c.peer, sky::JoinOrCreateMsg{"b" + std::to_string(c.pair), {2, false, true}});
+      c.welcomed = true;
+      if (c.first || partner(c).ready) ask(c);
     } else if (auto* joined = std::get_if<sky::JoinedMsg>(&m)) {
       c.object = joined->actor * sky::kObjectIdsPerActor + 1;
       Send(c.peer, sky::InstantiateMsg{c.object, "Player", 0, 0});
+      if (c.first && partner(c).welcomed) ask(partner(c));
       if (!c.ready) {
         c.ready = true;
         ++readyCount;
@@ -281,7 +313,8 @@ inline void RunClients(const std::vector<uint16_t>& ports, bool rooms, int first
         }
       }
     }
-    int got = enet_host_service(host, &e, 1);
+    std::this_thread::sleep_for(kClientPoll);
+    int got = enet_host_service(host, &e, 0);
     while (got > 0) {
       if (!e.peer->data) {  // a connection left for a redirect
         if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
@@ -320,6 +353,7 @@ struct Figures {
   double median = 0, p99 = 0, cpu = 0;  // cpu: the servers' CPU time per second, added up
   long long lost = 0, sent = 0, streams = 0, redirects = 0;
   int closed = 0;
+  std::vector<int> created;  // rooms made, server by server
   int ready = 0, clients = 0;  // clients in their rooms at the start of the load, of all
   double setupSeconds = 0;     // from the first connect until every client was in its room
   // The load ran as set up: every client in its room, and round trips measured.
@@ -327,7 +361,7 @@ struct Figures {
 };
 
 inline Figures Measure(const std::vector<const Server*>& servers, bool rooms, int roomCount,
-                       double seconds) {
+                       double seconds, Entry entry = Entry::TwoServers) {
   std::vector<uint16_t> ports;
   for (const Server* s : servers) ports.push_back(s->port);
   auto cpu = [&] {
@@ -346,8 +380,8 @@ inline Figures Measure(const std::vector<const Server*>& servers, bool rooms, in
     const int first = t * perThread;
     const int pairs = std::min(perThread, roomCount - first);
     if (pairs <= 0) break;
-    threads.emplace_back(RunClients, std::cref(ports), rooms, first, pairs, std::ref(ready),
-                         std::cref(loadStart), std::cref(loadEnd),
+    threads.emplace_back(RunClients, std::cref(ports), rooms, entry, first, pairs,
+                         std::ref(ready), std::cref(loadStart), std::cref(loadEnd),
                          std::ref(results[static_cast<size_t>(t)]));
   }
   const double setupStart = Now();
@@ -382,7 +416,10 @@ inline Figures Measure(const std::vector<const Server*>& servers, bool rooms, in
     f.p99 = trips[std::min(trips.size() - 1, trips.size() * 99 / 100)];
   }
   f.cpu = (cpuAfter - cpuBefore) / seconds;
-  for (const Server* s : servers) f.closed += s->closed->load();
+  for (const Server* s : servers) {
+    f.closed += s->closed->load();
+    f.created.push_back(s->created->load());
+  }
   return f;
 }
 

@@ -3,8 +3,9 @@
 // directory, each pair entering through two different servers (so that one of the two follows a
 // redirect); the matchmaking pairs per second through Redis; and the directory's own scripts
 // per second against Redis's plain SET on the same server. Bounded: a few seconds per level.
-// ./rooms_scale_bench [--seconds S] [--three N] [--per-core [--rooms N]] [--tick MS] [--smoke]
-// (other arguments ignored; --three tries only that many rooms on three servers; --per-core runs
+// ./rooms_scale_bench [--seconds S] [--three N [--apart]] [--per-core [--rooms N]] [--tick MS]
+// [--smoke] (other arguments ignored; --three tries only that many rooms on three servers, and
+// with --apart on three that share no directory too; --per-core runs
 // only one server's rooms per core, sending at once and on the send tick (--tick, default 8
 // ms) side by side, at every level or only at N rooms; --smoke is the tests' short form,
 // which checks that every pair meets across the servers and no call is lost, not how fast)
@@ -104,11 +105,16 @@ std::vector<Server> StartServers(int count, const Redis* redis, int sendTickMs =
 bool Passes(const Figures& f) { return f.SetUp() && f.lost == 0 && f.p99 < kP99GoalSeconds; }
 
 void PrintLevel(int servers, int rooms, const Figures& f, const char* label = "") {
+  std::string made;
+  if (f.created.size() > 1)
+    for (size_t i = 0; i < f.created.size(); ++i)
+      made += (i ? "/" : ", made ") + std::to_string(f.created[i]);
   std::printf(
       "  %s%d server%s, %5d rooms: p99 %7.2f ms, median %6.2f ms, servers' CPU %5.1f %%, lost "
-      "%lld, in rooms %d/%d, redirects %lld, set-up %.1f s -> %s\n",
+      "%lld, in rooms %d/%d, redirects %lld%s, set-up %.1f s -> %s\n",
       label, servers, servers == 1 ? " " : "s", rooms, f.p99 * 1e3, f.median * 1e3, f.cpu * 100,
-      f.lost, f.ready, f.clients, f.redirects, f.setupSeconds, Passes(f) ? "holds" : "does not hold");
+      f.lost, f.ready, f.clients, f.redirects, made.c_str(), f.setupSeconds,
+      Passes(f) ? "holds" : "does not hold");
 }
 
 std::string LoadAverage() {
@@ -123,30 +129,39 @@ struct Capacity {
   Figures at;          // the figures of the largest level held
   double PerCore() const { return at.cpu > 0 ? rooms / at.cpu : 0.0; }
   Figures failed;      // and of the first level not held
+  int failedRooms = 0;
   bool failedAny = false;
 };
 
+// `rooms` on `count` fresh servers. A level that fails is tried once more: other work on the
+// machine can spoil one run.
+Figures TryLevel(int count, const Redis* redis, int rooms, double seconds, Entry entry,
+                 int sendTickMs, const char* label) {
+  Figures f;
+  for (int attempt = 0; attempt < 2 && !Passes(f); ++attempt) {
+    std::vector<Server> servers = StartServers(count, redis, sendTickMs);
+    std::vector<const Server*> list;
+    for (const Server& s : servers) list.push_back(&s);
+    f = Measure(list, true, rooms, seconds, entry);
+    for (Server& s : servers) s.Stop();
+    PrintLevel(count, rooms, f, label);
+  }
+  return f;
+}
+
 // The largest of `levels` that `count` servers hold, trying them in order until one fails.
 Capacity Search(int count, const Redis* redis, const std::vector<int>& levels, double seconds,
-                double deadline, int sendTickMs = -1) {
+                double deadline, Entry entry = Entry::TwoServers) {
   Capacity c;
   for (int rooms : levels) {
     if (Now() > deadline) {
       std::printf("  (the bench's time is up: %d rooms and more not run)\n", rooms);
       break;
     }
-    // A level that fails is tried once more: other work on the machine can spoil one run.
-    Figures f;
-    for (int attempt = 0; attempt < 2 && !Passes(f); ++attempt) {
-      std::vector<Server> servers = StartServers(count, redis, sendTickMs);
-      std::vector<const Server*> list;
-      for (const Server& s : servers) list.push_back(&s);
-      f = Measure(list, true, rooms, seconds);
-      for (Server& s : servers) s.Stop();
-      PrintLevel(count, rooms, f);
-    }
+    const Figures f = TryLevel(count, redis, rooms, seconds, entry, -1, redis ? "" : "apart: ");
     if (!Passes(f)) {
       c.failed = f;
+      c.failedRooms = rooms;
       c.failedAny = true;
       break;
     }
@@ -179,18 +194,14 @@ Capacity PerCore(const std::vector<int>& levels, double seconds, double deadline
     }
     for (Sweep& sweep : sweeps) {
       if (sweep.done) continue;
-      Figures f;
-      for (int attempt = 0; attempt < 2 && !Passes(f); ++attempt) {
-        std::vector<Server> servers = StartServers(1, nullptr, sweep.tickMs);
-        f = Measure({&servers[0]}, true, rooms, seconds);
-        servers[0].Stop();
-        PrintLevel(1, rooms, f, sweep.label);
-      }
+      const Figures f =
+          TryLevel(1, nullptr, rooms, seconds, Entry::TwoServers, sweep.tickMs, sweep.label);
       if (Passes(f)) {
         sweep.capacity.rooms = rooms;
         sweep.capacity.at = f;
       } else {
         sweep.capacity.failed = f;
+        sweep.capacity.failedRooms = rooms;
         sweep.capacity.failedAny = sweep.done = true;
       }
     }
@@ -219,6 +230,23 @@ Capacity PerCore(const std::vector<int>& levels, double seconds, double deadline
                 "one ENet host can serve; its rooms per core are read off its CPU there\n",
                 after.rooms);
   return before;
+}
+
+// Halves the gap between the largest level one server held and the first it did not, twice, so
+// that the three servers' levels are multiples of what one holds to within a quarter of a step,
+// rather than of the level a step below it.
+void Refine(Capacity& one, double seconds, double deadline) {
+  for (int i = 0; i < 2 && one.failedAny && one.rooms > 0 && Now() < deadline; ++i) {
+    const int middle = (one.rooms + one.failedRooms) / 2;
+    const Figures f = TryLevel(1, nullptr, middle, seconds, Entry::TwoServers, 0, "send at once: ");
+    if (Passes(f)) {
+      one.rooms = middle;
+      one.at = f;
+    } else {
+      one.failedRooms = middle;
+      one.failed = f;
+    }
+  }
 }
 
 // The directory's scripts, pipelined from one room server's directory, as fast as Redis answers.
@@ -254,6 +282,7 @@ void DirectoryThroughput(const Redis& redis) {
 int main(int argc, char** argv) {
   double seconds = 5;
   int threeOnly = 0;
+  bool apartToo = false;
   bool smoke = false;
   bool perCoreOnly = false;
   int tickMs = kTickMs;
@@ -269,6 +298,8 @@ int main(int argc, char** argv) {
       tickMs = std::clamp(std::atoi(argv[++i]), 1, 100);
     else if (std::string(argv[i]) == "--three" && i + 1 < argc)
       threeOnly = std::clamp(std::atoi(argv[++i]), 1, 6000);
+    else if (std::string(argv[i]) == "--apart")
+      apartToo = true;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   signal(SIGPIPE, SIG_IGN);
@@ -302,6 +333,7 @@ int main(int argc, char** argv) {
   }
   if (threeOnly) {
     Search(3, &redis, {threeOnly}, seconds, deadline);
+    if (apartToo) Search(3, nullptr, {threeOnly}, seconds, deadline, Entry::OneServer);
     return 0;
   }
   if (perCoreOnly) {
@@ -336,28 +368,32 @@ int main(int argc, char** argv) {
                 static_cast<double>(after.commands - before.commands) / kPairs);
   }
 
-  const Capacity one = PerCore(kLevels, seconds, deadline, tickMs);
+  Capacity one = PerCore(kLevels, seconds, deadline, tickMs);
   if (one.rooms == 0) {
     std::printf("FAILED: one server held no level\n");
     return 1;
   }
+  Refine(one, seconds, deadline);
   std::vector<int> levels;
   for (double k : {1.5, 2.0, 2.25, 2.5, 2.75, 3.0}) levels.push_back(static_cast<int>(one.rooms * k));
   const Capacity three = Search(3, &redis, levels, seconds, deadline);
+  // What this machine lets three servers hold side by side with nothing between them: their
+  // clients and they share its cores, caches and loopback, as three machines would not.
+  const Capacity apart = Search(3, nullptr, levels, seconds, deadline, Entry::OneServer);
   const double ratio = static_cast<double>(three.rooms) / one.rooms;
   std::printf("one server sending at once: %d rooms (%.0f rooms per core of its CPU), p99 %.2f ms\n", one.rooms,
               one.at.cpu > 0 ? one.rooms / one.at.cpu : 0.0, one.at.p99 * 1e3);
   std::printf("three servers on the directory (sending at once): %d rooms, p99 %.2f ms\n", three.rooms,
               three.at.p99 * 1e3);
+  std::printf("three servers apart (no directory, each pair on one server): %d rooms, p99 %.2f ms\n",
+              apart.rooms, apart.at.p99 * 1e3);
   const bool met = ratio >= kScaleGoal && three.rooms > 0 && three.at.p99 < kP99GoalSeconds;
   std::printf("ratio three / one: %.2f (goal >= %.1f with p99 under %.0f ms): %s\n", ratio,
               kScaleGoal, kP99GoalSeconds * 1e3, met ? "met" : "not met");
-  // The clients of every level run in this one process on this machine: when the servers are
-  // far from a full core each while the round trips grow, the load, not the servers, gave out.
-  if (!met && three.failedAny && three.failed.cpu / 3 < 0.9)
-    std::printf("note: at the first level not held the three servers used %.0f %% of a core "
-                "each: the clients on this machine gave out before the servers did\n",
-                three.failed.cpu / 3 * 100);
+  std::printf("three apart / one: %.2f (3 on three machines; below it what sharing this machine "
+              "costs); three on the directory / three apart: %.2f (what the directory costs)\n",
+              static_cast<double>(apart.rooms) / one.rooms,
+              apart.rooms > 0 ? static_cast<double>(three.rooms) / apart.rooms : 0.0);
   RemoveLoadSettingsFiles();
   return 0;
 }
