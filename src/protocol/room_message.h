@@ -61,12 +61,12 @@ struct InstantiateMsg {
 struct CallMsg {
   int64_t id = 0;
   std::string method;
-  std::vector<float> values;
+  std::vector<float> values = {};
   bool operator==(const CallMsg&) const = default;
 };
 struct StreamMsg {
   int64_t id = 0;
-  std::vector<float> values;
+  std::vector<float> values = {};
   bool operator==(const StreamMsg&) const = default;
 };
 struct PingMsg {
@@ -128,7 +128,7 @@ struct CalledMsg {
   int64_t id = 0;
   std::string method;
   int sender = 0;
-  std::vector<float> values;
+  std::vector<float> values = {};
   bool operator==(const CalledMsg&) const = default;
 };
 // StreamMsg travels back unchanged from the server to the other players.

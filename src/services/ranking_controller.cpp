@@ -238,8 +238,8 @@ void RankingController::LoadRanking(const Board& b) {
       engine->GetLog().Log(kQueryFailed);
       // A board with nothing cached says why it is empty; a cached one stays as it is.
       if (alive.expired() || !*alive.lock()) return;
-      const Board b = ta ? TA() : EL();
-      if (GetPrefs().GetString(b.namesKey, "").empty()) SetTexts(b.nameObjs, kUnreachable);
+      const Board board = ta ? TA() : EL();
+      if (GetPrefs().GetString(board.namesKey, "").empty()) SetTexts(board.nameObjs, kUnreachable);
       return;
     }
     Columns c = BuildColumns(results, ownId);

@@ -41,7 +41,7 @@ TEST(AdShot, TheShownAdCoversTheMenuAndItsCanvas) {
   sim.SetScript(InputScript::Parse(script, o.dt));
   sim.Run();
   // Beside the card: the sky, then dimmed; the back button (canvas) above it, dimmed too.
-  for (const auto [x, y] : {std::pair{0.02f, 0.5f}, std::pair{0.13f, 0.06f}}) {
+  for (const auto& [x, y] : {std::pair{0.02f, 0.5f}, std::pair{0.13f, 0.06f}}) {
     SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
     const int before = Brightness(Pixel(dir.Path() / "menu.png", x, y));
     EXPECT_GT(before, 150);

@@ -43,7 +43,7 @@ struct RunPlan {
   bool fromMenu = false;  // picked in the menu (tap the mode, then the squirrel) after it ran a while
   std::string cloudUrl = "";  // a data store server; empty: the simulator's own
   double after = 0.0;     // seconds played on after the end (the posts' answers come in)
-  std::optional<Engine::DealtRun> deal;  // a run a data store dealt, for a climb started directly
+  std::optional<Engine::DealtRun> deal = std::nullopt;  // a run a data store dealt, for a climb started directly
 };
 
 inline Played PlayRun(const RunPlan& plan) {

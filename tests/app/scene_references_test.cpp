@@ -89,8 +89,9 @@ TEST(SceneReferences, ALeftOutReferenceOrPartIsALoadErrorThatNamesIt) {
       const std::string said = e.what();
       EXPECT_EQ(said.rfind("scene '" + std::string(c.scene) + "', object '", 0), 0u) << said;
       EXPECT_NE(said.find(c.says), std::string::npos) << said;
-      if (!c.component && std::string(c.says).find("field") != std::string::npos)
+      if (!c.component && std::string(c.says).find("field") != std::string::npos) {
         EXPECT_NE(said.find("has no part '" + std::string(c.name) + "'"), std::string::npos) << said;
+      }
     }
   }
 }

@@ -27,7 +27,9 @@ class CloudOps : public BackendTest {
     http.set_read_timeout(10, 0);
     auto r = http.Get("/metrics");
     EXPECT_TRUE(r && r->status == 200);
-    if (r) EXPECT_NE(r->get_header_value("Content-Type").find("text/plain"), std::string::npos);
+    if (r) {
+      EXPECT_NE(r->get_header_value("Content-Type").find("text/plain"), std::string::npos);
+    }
     return r ? r->body : "";
   }
   // The value of the series whose line starts with `series`, -1 when there is none.
@@ -117,7 +119,9 @@ TEST_P(CloudProgram, SqliteSyncIsFullOrNormalAndAnyOtherValueIsRefusedByName) {
     const auto file = Write("sync.json", {{"cloud", {{"applicationKey", "k"}, {"classes", classes}, {"sqliteSync", c.value}}}});
     const std::string out = (Dir() / "out").string();
     EXPECT_EQ(Exit(program + " --check-config " + file.string() + " > " + out + " 2>&1") == 0, c.ok) << c.value;
-    if (!c.ok) EXPECT_NE(Read(out).find("cloud.sqliteSync"), std::string::npos) << c.value << ": " << Read(out);
+    if (!c.ok) {
+      EXPECT_NE(Read(out).find("cloud.sqliteSync"), std::string::npos) << c.value << ": " << Read(out);
+    }
   }
   const std::string out = (Dir() / "out").string();
   const auto file = Write("sync.json", {{"cloud", {{"applicationKey", "k"}, {"classes", classes}}}});

@@ -54,7 +54,7 @@ TEST_P(BattleAcrossServersTest, DevicesOnTwoServersMeetPlayToTheEndAndAgreeOnThe
 
 INSTANTIATE_TEST_SUITE_P(Battles, BattleAcrossServersTest,
                          ::testing::Values(Entry{"Random", ""}, Entry{"Keyword", "sky7"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace sky::test

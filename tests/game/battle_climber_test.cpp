@@ -156,7 +156,7 @@ TEST_P(BattleClimberTest, ALandingOnAFreshPlatformRetagsItAndOnlyTheOwnerAsksFor
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPlayers, BattleClimberTest, ::testing::ValuesIn(kPlayers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace sky::test

@@ -154,7 +154,9 @@ TEST_F(CameraTest, NightStaysWhenTheViewComesDownAndFadesInAgainOnlyInTheSweep) 
     const float dark = local.Obj("DarkNight").GetPart<Sprite>()->GetColor().a;
     sweep.push_back(dark);
     moon.push_back(local.Obj("Moon").GetPart<Sprite>()->GetColor().a);
-    if (dark < 1.0f) EXPECT_EQ(moon.back(), 0.0f) << "moon over a half-dark sky at " << view.Position().y;
+    if (dark < 1.0f) {
+      EXPECT_EQ(moon.back(), 0.0f) << "moon over a half-dark sky at " << view.Position().y;
+    }
   }
   ASSERT_TRUE(local.Obj("TimeUpPanel").ActiveSelf());
   ASSERT_FALSE(sweep.empty());
@@ -315,7 +317,9 @@ TEST_F(CameraTest, FinishResetsTheBackdrops) {
     view.SetPosition({0.0f, 440.0f});
     local.Frame();
     ASSERT_GT(local.Obj("Night").GetPart<Sprite>()->GetColor().a, 0.0f);
-    if (mode == Mode::EndLess) ASSERT_GT(local.Obj("Moon").GetPart<Sprite>()->GetColor().a, 0.0f);
+    if (mode == Mode::EndLess) {
+      ASSERT_GT(local.Obj("Moon").GetPart<Sprite>()->GetColor().a, 0.0f);
+    }
     camera.MoveClearCamera({-1.0f, 6.0f});
     while (view.Position().y != 3.0f && local.E().Time() < 5.0) local.Frame();
     ASSERT_EQ(view.Position().y, 3.0f);

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Taps{"Apart500At40", 40, 500}, Taps{"SameFrame100", 100, 0}, Taps{"Apart1At100", 100, 1},
                       Taps{"Apart200At100", 100, 200}, Taps{"SameFrame300", 300, 0},
                       Taps{"Apart100At300", 300, 100}, Taps{"Apart500At300", 300, 500}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(LobbyTest, FriendsMeetOnTheKeywordShownAsItWasWhenTheRoomWasJoined) {
   Start(3);

@@ -225,7 +225,9 @@ TEST_P(WrongGesture, DuringTheFadeChangesNothing) {
   for (int i = 0; i < 120 && t.E().ActiveSceneName() == "Tutorial"; ++i) {
     last = t.Climber().Alpha();
     t.Frames(1);
-    if (t.E().ActiveSceneName() == "Tutorial" && last < 1.0f) EXPECT_GT(t.Climber().Alpha(), last);
+    if (t.E().ActiveSceneName() == "Tutorial" && last < 1.0f) {
+      EXPECT_GT(t.Climber().Alpha(), last);
+    }
   }
   EXPECT_NE(t.E().ActiveSceneName(), "Tutorial") << "the tutorial never ended";
   EXPECT_TRUE(t.E().GetPrefs().GetBool("tutorial", false));

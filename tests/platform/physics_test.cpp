@@ -538,42 +538,42 @@ INSTANTIATE_TEST_SUITE_P(
     Physics, TriggerSweepStart,
     ::testing::Values(
         SweepStartCase{"StaticMovedByCode", true,
-                       [](PhysicsScene& s, SceneObject& t) { s.Move(t, {1, 0}); }},
+                       [](PhysicsScene& s, SceneObject& mover) { s.Move(mover, {1, 0}); }},
         SweepStartCase{"StaticMovedTwice", true,
-                       [](PhysicsScene& s, SceneObject& t) {
-                         s.Move(t, {0.8f, 0});  // already past the wall: the sweep starts at -1
-                         s.Move(t, {1, 0});
+                       [](PhysicsScene& s, SceneObject& mover) {
+                         s.Move(mover, {0.8f, 0});  // already past the wall: the sweep starts at -1
+                         s.Move(mover, {1, 0});
                        }},
         SweepStartCase{"StaticTurnedKinematic", true,
-                       [](PhysicsScene&, SceneObject& t) {
-                         t.GetPart<Body>()->SetType(BodyType::Kinematic);
-                         t.GetPart<Body>()->SetVelocity({90, 0});
+                       [](PhysicsScene&, SceneObject& mover) {
+                         mover.GetPart<Body>()->SetType(BodyType::Kinematic);
+                         mover.GetPart<Body>()->SetVelocity({90, 0});
                        }},
         SweepStartCase{"StaticMovedThenTurnedDynamic", true,
-                       [](PhysicsScene& s, SceneObject& t) {
-                         s.Move(t, {0.8f, 0});
-                         t.GetPart<Body>()->SetType(BodyType::Dynamic);
-                         t.GetPart<Body>()->SetVelocity({10, 0});
+                       [](PhysicsScene& s, SceneObject& mover) {
+                         s.Move(mover, {0.8f, 0});
+                         mover.GetPart<Body>()->SetType(BodyType::Dynamic);
+                         mover.GetPart<Body>()->SetVelocity({10, 0});
                        }},
         SweepStartCase{"KinematicTurnedStaticThenMoved", true,
-                       [](PhysicsScene& s, SceneObject& t) {
+                       [](PhysicsScene& s, SceneObject& mover) {
                          // Kinematic through the previous step, so it was collected there.
-                         t.GetPart<Body>()->SetType(BodyType::Kinematic);
+                         mover.GetPart<Body>()->SetType(BodyType::Kinematic);
                          s.Step();
-                         t.GetPart<Body>()->SetType(BodyType::Static);
-                         s.Move(t, {1, 0});
+                         mover.GetPart<Body>()->SetType(BodyType::Static);
+                         s.Move(mover, {1, 0});
                        }},
         SweepStartCase{"KinematicPastTheWallTurnedStaticThenMovedAStepLater", false,
-                       [](PhysicsScene& s, SceneObject& t) {
-                         t.GetPart<Body>()->SetType(BodyType::Kinematic);
-                         t.GetPart<Body>()->SetVelocity({90, 0});
+                       [](PhysicsScene& s, SceneObject& mover) {
+                         mover.GetPart<Body>()->SetType(BodyType::Kinematic);
+                         mover.GetPart<Body>()->SetVelocity({90, 0});
                          s.Step();  // to 0.8
-                         t.GetPart<Body>()->SetType(BodyType::Static);
+                         mover.GetPart<Body>()->SetType(BodyType::Static);
                          s.Step();
-                         s.Move(t, {1, 0});
+                         s.Move(mover, {1, 0});
                        }},
         SweepStartCase{"NewThenMovedByCode", false,
-                       [](PhysicsScene& s, SceneObject& t) { s.Move(t, {1, 0}); },
+                       [](PhysicsScene& s, SceneObject& mover) { s.Move(mover, {1, 0}); },
                        true}),
     CaseName());
 

@@ -36,7 +36,9 @@ TEST(PlayerName, TheGameCleansWhatTheStoreWouldRefuse) {
     const std::string saved = PlayerName::Clean(c.typed, 10);
     EXPECT_EQ(saved, c.saved);
     // What the game saves the store takes; what it changed the store refuses.
-    if (!saved.empty()) EXPECT_TRUE(PlayerName::Follows(saved, 10));
+    if (!saved.empty()) {
+      EXPECT_TRUE(PlayerName::Follows(saved, 10));
+    }
     EXPECT_EQ(PlayerName::Follows(c.typed, 10), !c.typed.empty() && saved == c.typed);
   }
 }
