@@ -10,6 +10,7 @@
 // ms) side by side, at every level or only at N rooms; --smoke is the tests' short form,
 // which checks that every pair meets across the servers and no call is lost, not how fast)
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -375,7 +376,9 @@ int main(int argc, char** argv) {
   }
   Refine(one, seconds, deadline);
   std::vector<int> levels;
-  for (double k : {1.5, 2.0, 2.25, 2.5, 2.75, 3.0}) levels.push_back(static_cast<int>(one.rooms * k));
+  // Rounded up: a level held at 2.5 times one's rooms is a ratio of at least 2.5.
+  for (double k : {1.5, 2.0, 2.25, 2.5, 2.75, 3.0})
+    levels.push_back(static_cast<int>(std::ceil(one.rooms * k)));
   const Capacity three = Search(3, &redis, levels, seconds, deadline);
   // What this machine lets three servers hold side by side with nothing between them: their
   // clients and they share its cores, caches and loopback, as three machines would not.
