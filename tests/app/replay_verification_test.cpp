@@ -79,11 +79,12 @@ Replay PlayDealt(const nlohmann::json& ticket) {
   return PlayRun(plan).replay;
 }
 
-// A dealt run that scores: the seed is the server's, and with some seeds the plan's swipes reach
-// no platform, so a few deals are tried (bounded).
+// A dealt run that scores: the seed is the server's, and the plan's swipes score with about one
+// deal in four (35 of 142 counted), so deals are tried until one does, at most 48 (all missing:
+// about one in a million; 12 missed once in 30 or so).
 Replay PlayScoring(const std::function<nlohmann::json()>& deal) {
   Replay run;
-  for (int i = 0; i < 12 && run.score <= 0; ++i) run = PlayDealt(deal());
+  for (int i = 0; i < 48 && run.score <= 0; ++i) run = PlayDealt(deal());
   return run;
 }
 
@@ -168,11 +169,12 @@ TEST(VerifiedScores, ADealtRunRanksWhetherPostedWithItsSaveOrAfterItAndAScoreAlo
 TEST(VerifiedScores, ANewBestMadeInTheGameIsDealtVerifiedAndRanked) {
   const std::string key = Settings::Load(Settings::DefaultFile(Simulator::ProjectDir())).GetOr(Settings::kCloudApplicationKey);
   ASSERT_FALSE(key.empty());
-  // The seed is the server's: with some seeds the plan's swipes reach no platform, so a few
-  // installations play (each on a fresh server, so the board holds one record).
+  // The seed is the server's, and the plan's swipes score with about one deal in four, so
+  // installations play until one does, at most 32 (each on a fresh server, so the board holds
+  // one record; 8 missed about once in 40 runs).
   std::unique_ptr<VerifyingServer> held;
   Played run;
-  for (int i = 0; i < 8 && run.replay.score <= 0; ++i) {
+  for (int i = 0; i < 32 && run.replay.score <= 0; ++i) {
     held = std::make_unique<VerifyingServer>(nlohmann::json::object(), key);
     const std::string url = "http://127.0.0.1:" + std::to_string(held->Port());
     run = PlayRun(RunPlan{"TimeAttack", 1, false, 0.8, Zigzag, 60.0, true, url, 1.0});
