@@ -16,7 +16,18 @@ namespace sky::test {
 namespace {
 
 using PostgresqlOutage = BackendTest;
-using SqliteOutage = BackendTest;
+
+class SqliteOutage : public BackendTest {
+ protected:
+  // The test's server with its SQLite file at `at` (a small disk's mount); returns the file.
+  std::string StartOn(const std::filesystem::path& at, CloudProcess& server) const {
+    const std::string file = (at / "cloud.sqlite").string();
+    std::vector<std::string> args = ServerArgs();
+    args[1] = file;  // the value of --db
+    server.Start(args);
+    return file;
+  }
+};
 
 void ExpectUnavailable(const Answer& a, const std::string& what) {
   EXPECT_EQ(a.status, 503) << what << ": " << a.body.dump();
@@ -80,11 +91,8 @@ class SmallDisk {
 TEST_P(SqliteOutage, AFullDiskRefusesSavesWith503AndLosesNoneThatWasAcknowledged) {
   SmallDisk disk(Dir() / "small", "2m");
   if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small filesystem here (needs root): " << std::strerror(errno);
-  const std::string file = (Dir() / "small" / "cloud.sqlite").string();
-  std::vector<std::string> args = ServerArgs();
-  args[1] = file;  // the value of --db
   CloudProcess server;
-  server.Start(args);
+  const std::string file = StartOn(Dir() / "small", server);
   CloudClient client(server.Port());
   std::map<std::string, int> acknowledged;  // objectId -> the score last acknowledged
   const std::string first = client.Create("TAScore", {{"Score", 1}, {"Name", "first"}});
@@ -142,11 +150,8 @@ TEST_P(SqliteOutage, AFullDiskRefusesSavesWith503AndLosesNoneThatWasAcknowledged
 TEST_P(SqliteOutage, SavesSharingATransactionOnAFullDiskAreEachAnswered503) {
   SmallDisk disk(Dir() / "small", "2m");
   if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small filesystem here (needs root): " << std::strerror(errno);
-  const std::string file = (Dir() / "small" / "cloud.sqlite").string();
-  std::vector<std::string> args = ServerArgs();
-  args[1] = file;  // the value of --db
   CloudProcess server;
-  server.Start(args);
+  const std::string file = StartOn(Dir() / "small", server);
   constexpr int kPlayers = 16;
   std::vector<std::unique_ptr<CloudClient>> players;
   std::vector<std::string> ids;
