@@ -12,6 +12,7 @@
 #include "app/simulator.h"
 #include "platform/base/file_text.h"
 #include "platform/scene/engine.h"
+#include "window_scene_options.h"
 
 namespace sky {
 namespace {
@@ -21,13 +22,7 @@ namespace fs = std::filesystem;
 TEST(MomentShot, PicturesTheFirstFrameAMomentHoldsAndListsThoseThatNeverCame) {
   const fs::path dir = fs::temp_directory_path() / ("skyhop-moments-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  SimOptions o;
-  o.scenesDir = std::string(SKYHOP_TEST_DIR) + "/sdl/fixtures/scenes";
-  o.assetsDir = std::string(SKYHOP_SOURCE_DIR) + "/assets";
-  o.scene = "Window";
-  o.dt = 0.02;
-  o.screen = {540, 960};
-  o.seconds = 0.3;
+  SimOptions o = WindowSceneOptions(0.3);
   o.shots = {{0.12, (dir / "timed.png").string()}};
   Simulator(o, SimProgramParts()).Run();
 

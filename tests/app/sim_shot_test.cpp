@@ -11,6 +11,7 @@
 #include "app/sim_program_parts.h"
 #include "app/simulator.h"
 #include "platform/base/file_text.h"
+#include "window_scene_options.h"
 
 namespace sky {
 namespace {
@@ -28,13 +29,7 @@ class SimShotTest : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
   SimOptions Options(double seconds, std::vector<SimOptions::Shot> shots) const {
-    SimOptions o;
-    o.scenesDir = std::string(SKYHOP_TEST_DIR) + "/sdl/fixtures/scenes";
-    o.assetsDir = std::string(SKYHOP_SOURCE_DIR) + "/assets";
-    o.scene = "Window";
-    o.dt = 0.02;
-    o.screen = {540, 960};
-    o.seconds = seconds;
+    SimOptions o = WindowSceneOptions(seconds);
     for (auto& s : shots) s.file = (dir_ / s.file).string();
     o.shots = std::move(shots);
     return o;
